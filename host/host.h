@@ -1,0 +1,53 @@
+/* Services and globals the host display server provides to its modules.
+ * The modules bind to these by name when the host loads them. */
+#ifndef LUMENIX_HOST_HOST_H
+#define LUMENIX_HOST_HOST_H
+
+#include <stdarg.h>
+#include <stddef.h>
+
+#include "export.h"
+#include "records.h"
+
+/* Interface version that XcfgConfig and setup accept. */
+#define XCFG_INTERFACE_VERSION 0x5160000
+
+/* Path of the configuration file; never null. */
+LX_EXPORT const char *ddxGetConfigFile(void);
+
+/* Full path for path (relative to the server home, absolute, or "$NAME/rest")
+ * into out of size bytes. Nonzero on success; 0 when a variable is unset or
+ * the result does not fit. */
+LX_EXPORT int ddxExpandPath(const char *path, char *out, int size);
+
+/* The host allocator. Xfree also takes strings made by strdup. */
+LX_EXPORT void *Xalloc(unsigned long size);
+LX_EXPORT void *Xcalloc(unsigned long size);
+LX_EXPORT void *Xrealloc(void *block, unsigned long size);
+LX_EXPORT void Xfree(void *block);
+
+/* The server log. */
+LX_EXPORT void ErrorF(const char *format, ...) __attribute__((format(printf, 1, 2)));
+LX_EXPORT void VErrorF(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
+
+LX_EXPORT ServerInfoRec ddxInfo;
+LX_EXPORT char *ddxServerHome;
+LX_EXPORT char *ddxOSName;
+LX_EXPORT int ddxNoBanner;
+LX_EXPORT int ddxDebug;
+
+LX_EXPORT char *defaultFontPath;
+LX_EXPORT char *rgbPath;
+LX_EXPORT int defaultSnfFormat;
+LX_EXPORT int limitNoFile;
+LX_EXPORT int limitStackSpace;
+LX_EXPORT int limitDataSpace;
+LX_EXPORT int noShmExtensions;
+LX_EXPORT int noTestExtensions;
+LX_EXPORT int terminateAtReset;
+LX_EXPORT int disableBackingStore;
+LX_EXPORT int disableSaveUnders;
+LX_EXPORT int connBufSize;
+LX_EXPORT int connBufWaterMark;
+
+#endif

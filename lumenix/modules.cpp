@@ -1,0 +1,70 @@
+#include "modules.h"
+
+#include <climits>
+#include <cstdio>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumenix {
+
+namespace {
+
+bool isDirectory(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string executableDir()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string moduleDir()
+{
+    std::string dir = executableDir();
+    if (isDirectory(dir + "/modules"))
+        return dir + "/modules";
+    return dir + "/../lib/lumenix/modules";
+}
+
+std::string defaultServerHome()
+{
+    std::string dir = executableDir();
+    if (isDirectory(dir + "/share/etc"))
+        return dir + "/share";
+    return dir + "/../share/lumenix";
+}
+
+void *openModule(const char *name)
+{
+    std::string path = moduleDir() + "/" + name + ".so";
+    // RTLD_NOW: a module whose host symbols are missing fails here, at load,
+    // not later in the middle of a call.
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        std::fprintf(stderr, "lumenix: cannot load module \"%s\" (%s): %s\n", name, path.c_str(),
+                     dlerror());
+    return handle;
+}
+
+void *bindSymbol(void *module, const char *moduleName, const char *symbol)
+{
+    dlerror();
+    void *address = dlsym(module, symbol);
+    if (!address)
+        std::fprintf(stderr, "lumenix: module \"%s\" has no entry point \"%s\"\n", moduleName,
+                     symbol);
+    return address;
+}
+
+} // namespace lumenix

@@ -1,0 +1,35 @@
+// Loading modules and binding their entry points by name, as a server's
+// module loader does.
+#ifndef LUMENIX_MODULES_H
+#define LUMENIX_MODULES_H
+
+#include <string>
+
+namespace lumenix {
+
+// Directory of the running executable.
+std::string executableDir();
+// Where modules live: <exe dir>/modules in the build tree, else
+// <exe dir>/../lib/lumenix/modules after installation.
+std::string moduleDir();
+// The bundled server home: <exe dir>/share in the build tree, else
+// <exe dir>/../share/lumenix after installation.
+std::string defaultServerHome();
+
+// Loads <module dir>/<name>.so. On failure prints a message naming the
+// module file and dlerror's reason to stderr and returns null.
+void *openModule(const char *name);
+
+// Looks symbol up in module; on failure prints a message naming both.
+void *bindSymbol(void *module, const char *moduleName, const char *symbol);
+
+template <class F>
+bool bind(void *module, const char *moduleName, const char *symbol, F *&out)
+{
+    out = reinterpret_cast<F *>(bindSymbol(module, moduleName, symbol));
+    return out != nullptr;
+}
+
+} // namespace lumenix
+
+#endif

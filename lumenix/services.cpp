@@ -1,0 +1,240 @@
+// Host services and globals for the modules: allocator, log, paths.
+#include "services.h"
+
+#include "../config/vdif.h"
+#include "../config/xqa.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <sys/utsname.h>
+
+// Host globals with the defaults the modules assume before configuration.
+ServerInfoRec ddxInfo;
+char *ddxServerHome;
+char *ddxOSName;
+int ddxNoBanner;
+int ddxDebug;
+char *defaultFontPath;
+char *rgbPath;
+int defaultSnfFormat;
+int limitNoFile = -1;
+int limitStackSpace = -1;
+int limitDataSpace = -1;
+int noShmExtensions;
+int noTestExtensions;
+int terminateAtReset;
+int disableBackingStore;
+int disableSaveUnders;
+int connBufSize = lumenix::kDefaultConnBufSize;
+int connBufWaterMark = lumenix::kDefaultConnBufWaterMark;
+
+namespace {
+
+std::string g_home = ".";
+std::string g_configFile; // empty: etc/Qorvel.ini under the server home
+std::string g_osName;
+std::FILE *g_logFile;
+lumenix::LogSink g_sink;
+
+void replaceGlobal(char *&global, std::string_view value)
+{
+    std::free(global);
+    global = static_cast<char *>(std::malloc(value.size() + 1));
+    std::memcpy(global, value.data(), value.size());
+    global[value.size()] = '\0';
+}
+
+} // namespace
+
+namespace lumenix {
+
+void setServerHome(std::string_view home)
+{
+    g_home.assign(home);
+    while (g_home.size() > 1 && g_home.back() == '/')
+        g_home.pop_back();
+    replaceGlobal(ddxServerHome, g_home);
+}
+
+void setConfigFile(std::string_view path) { g_configFile.assign(path); }
+
+void setOSName(std::string_view name)
+{
+    g_osName.assign(name);
+    replaceGlobal(ddxOSName, g_osName);
+}
+
+std::string systemOSName()
+{
+    struct utsname u;
+    if (uname(&u) != 0)
+        return "UNKNOWN";
+    std::string name = u.sysname;
+    for (char &c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+void setLogFile(std::FILE *file) { g_logFile = file; }
+void setLogSink(LogSink sink) { g_sink = std::move(sink); }
+
+namespace {
+
+void releaseBoard(XQABoard *board)
+{
+    if (!board)
+        return;
+    for (char *s : {board->module, board->vendor, board->board, board->graphicsChip,
+                    board->ramdac, board->clockChip})
+        std::free(s);
+    std::free(board->clocks);
+    for (int32_t i = 0; i < board->numVisuals; ++i) {
+        std::free(board->visuals[i].resolutions);
+        std::free(board->visuals[i].desktops);
+    }
+    std::free(board->visuals);
+    std::free(board);
+}
+
+void releaseScreen(ScreenRec *screen)
+{
+    if (!screen)
+        return;
+    if (ModeRec *first = screen->modes) {
+        ModeRec *mode = first;
+        do {
+            ModeRec *next = mode->next;
+            std::free(mode->name);
+            std::free(mode);
+            mode = next;
+        } while (mode && mode != first);
+    }
+    // The screen shares the board's strings and, until clocks are derived
+    // for it, the board's clock array.
+    if (!screen->board || screen->clocks != screen->board->clocks)
+        std::free(screen->clocks);
+    releaseBoard(screen->board);
+    std::free(screen->monitor);
+    std::free(screen->driverName);
+    std::free(screen);
+}
+
+} // namespace
+
+void releaseConfiguration()
+{
+    for (int32_t i = 0; i < ddxInfo.numScreens && i < XCFG_MAX_SCREENS; ++i) {
+        releaseScreen(ddxInfo.screens[i]);
+        ddxInfo.screens[i] = nullptr;
+    }
+    ddxInfo.numScreens = 0;
+    std::free(ddxInfo.keyboard.layout);
+    ddxInfo.keyboard.layout = nullptr;
+    std::free(ddxInfo.pointer.device);
+    ddxInfo.pointer.device = nullptr;
+    for (char **s : {&ddxInfo.supportPhone, &ddxInfo.supportFax, &ddxInfo.supportEmail,
+                     &ddxInfo.supportFtp, &ddxInfo.supportWeb, &ddxInfo.bugReportEmail}) {
+        std::free(*s);
+        *s = nullptr;
+    }
+    std::free(defaultFontPath);
+    defaultFontPath = nullptr;
+    std::free(rgbPath);
+    rgbPath = nullptr;
+}
+
+void resetGlobals()
+{
+    releaseConfiguration();
+    ddxInfo = ServerInfoRec{};
+    ddxNoBanner = 0;
+    ddxDebug = 0;
+    defaultSnfFormat = 0;
+    limitNoFile = limitStackSpace = limitDataSpace = -1;
+    noShmExtensions = noTestExtensions = 0;
+    terminateAtReset = disableBackingStore = disableSaveUnders = 0;
+    connBufSize = kDefaultConnBufSize;
+    connBufWaterMark = kDefaultConnBufWaterMark;
+}
+
+LogCapture::LogCapture()
+{
+    setLogSink([this](std::string_view s) { text_.append(s); });
+}
+
+LogCapture::~LogCapture() { setLogSink(nullptr); }
+
+} // namespace lumenix
+
+const char *ddxGetConfigFile(void)
+{
+    static std::string full;
+    if (!g_configFile.empty())
+        return g_configFile.c_str();
+    full = g_home + "/etc/Qorvel.ini";
+    return full.c_str();
+}
+
+int ddxExpandPath(const char *path, char *out, int size)
+{
+    if (!path || !out || size <= 0)
+        return 0;
+    std::string result;
+    std::string_view p(path);
+    if (!p.empty() && p[0] == '/') {
+        result.assign(p);
+    } else if (!p.empty() && p[0] == '$') {
+        // "$NAME/rest": the variable's value in place of $NAME.
+        std::string_view rest = p.substr(1);
+        size_t slash = rest.find('/');
+        std::string name(rest.substr(0, slash));
+        const char *value = name.empty() ? nullptr : std::getenv(name.c_str());
+        if (!value)
+            return 0;
+        result = value;
+        if (slash != std::string_view::npos)
+            result.append(rest.substr(slash));
+    } else {
+        result = g_home + "/";
+        result.append(p);
+    }
+    if (result.size() + 1 > static_cast<size_t>(size))
+        return 0;
+    std::memcpy(out, result.c_str(), result.size() + 1);
+    return 1;
+}
+
+void *Xalloc(unsigned long size) { return std::malloc(size ? size : 1); }
+void *Xcalloc(unsigned long size) { return std::calloc(1, size ? size : 1); }
+void *Xrealloc(void *block, unsigned long size) { return std::realloc(block, size ? size : 1); }
+void Xfree(void *block) { std::free(block); }
+
+void VErrorF(const char *format, va_list args)
+{
+    if (g_sink) {
+        va_list copy;
+        va_copy(copy, args);
+        int n = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        if (n < 0)
+            return;
+        std::string text(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(n));
+        g_sink(text);
+        return;
+    }
+    std::FILE *out = g_logFile ? g_logFile : stderr;
+    std::vfprintf(out, format, args);
+    std::fflush(out);
+}
+
+void ErrorF(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    VErrorF(format, args);
+    va_end(args);
+}

@@ -1,0 +1,61 @@
+// The reference host's own side of its services: how the host (and the
+// test hosts built on it) sets the paths and routes the log.
+#ifndef LUMENIX_SERVICES_H
+#define LUMENIX_SERVICES_H
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "../host/host.h"
+
+namespace lumenix {
+
+// Server home: ddxServerHome and the base of relative paths.
+void setServerHome(std::string_view home);
+// Configuration file returned by ddxGetConfigFile, as given; empty means
+// etc/Qorvel.ini under the server home.
+void setConfigFile(std::string_view path);
+void setOSName(std::string_view name);
+// The running system's name as the setup tool expects it ("LINUX" on Linux).
+std::string systemOSName();
+
+// Log destination: a file (stderr by default) or, for tests, a sink that
+// receives every formatted piece. A sink wins over the file.
+void setLogFile(std::FILE *file);
+using LogSink = std::function<void(std::string_view)>;
+void setLogSink(LogSink sink);
+
+// Releases everything the configuration hung into the host: screens with
+// their mode rings, boards and monitor images, the keyboard and pointer
+// strings, the support contacts, the font and colour paths. The modules
+// never release these; a host that reads its configuration again does.
+void releaseConfiguration();
+
+// Releases the configuration, then puts every host global back to the host
+// defaults: an empty ddxInfo, no paths, the connection buffer sizes and
+// limits the host starts with.
+void resetGlobals();
+
+// Host defaults the configuration reader falls back on.
+inline constexpr int kDefaultConnBufSize = 2048;
+inline constexpr int kDefaultConnBufWaterMark = 1024;
+
+// Captures the log for the lifetime of the object (tests).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+    const std::string &text() const { return text_; }
+    void clear() { text_.clear(); }
+
+private:
+    std::string text_;
+};
+
+} // namespace lumenix
+
+#endif
