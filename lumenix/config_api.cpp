@@ -1,0 +1,24 @@
+#include "config_api.h"
+
+#include "modules.h"
+
+namespace lumenix {
+
+bool ConfigApi::load()
+{
+    constexpr const char *kModule = "config";
+    void *module = openModule(kModule);
+    if (!module)
+        return false;
+    // Bind every name even after a failure, so all missing ones are listed.
+    bool ok = bind(module, kModule, "XcfgConfig", config);
+    ok &= bind(module, kModule, "XcfgSiteInfo", siteInfo);
+    ok &= bind(module, kModule, "XcfgSetupScreen", setupScreen);
+    ok &= bind(module, kModule, "XcfgCalculateClocks", calculateClocks);
+    ok &= bind(module, kModule, "XQAQuery", xqaQuery);
+    ok &= bind(module, kModule, "VDIFQuery", vdifQuery);
+    ok &= bind(module, kModule, "VESAErrors", vesaErrors);
+    return ok;
+}
+
+} // namespace lumenix

@@ -1,0 +1,27 @@
+// The config module's entry points, bound by name from config.so.
+#ifndef LUMENIX_CONFIG_API_H
+#define LUMENIX_CONFIG_API_H
+
+#include "../config/Xcfg.h"
+#include "../config/vdif.h"
+#include "../config/xqa.h"
+
+namespace lumenix {
+
+struct ConfigApi {
+    decltype(&XcfgConfig) config = nullptr;
+    decltype(&XcfgSiteInfo) siteInfo = nullptr;
+    decltype(&XcfgSetupScreen) setupScreen = nullptr;
+    decltype(&XcfgCalculateClocks) calculateClocks = nullptr;
+    decltype(&XQAQuery) xqaQuery = nullptr;
+    decltype(&VDIFQuery) vdifQuery = nullptr;
+    int *vesaErrors = nullptr; // the reader's error counter
+
+    // Loads config.so and binds every entry point above; on failure the
+    // reason (module or symbol) has been printed.
+    bool load();
+};
+
+} // namespace lumenix
+
+#endif
