@@ -6,6 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Where an installed host finds its modules and home, relative to its own
+// directory; set by the build from the install layout.
+#ifndef LUMENIX_REL_MODULE_DIR
+#define LUMENIX_REL_MODULE_DIR "../lib/lumenix/modules"
+#endif
+#ifndef LUMENIX_REL_HOME
+#define LUMENIX_REL_HOME "../share/lumenix"
+#endif
+
 namespace lumenix {
 
 namespace {
@@ -34,7 +43,7 @@ std::string moduleDir()
     std::string dir = executableDir();
     if (isDirectory(dir + "/modules"))
         return dir + "/modules";
-    return dir + "/../lib/lumenix/modules";
+    return dir + "/" LUMENIX_REL_MODULE_DIR;
 }
 
 std::string defaultServerHome()
@@ -42,7 +51,7 @@ std::string defaultServerHome()
     std::string dir = executableDir();
     if (isDirectory(dir + "/share/etc"))
         return dir + "/share";
-    return dir + "/../share/lumenix";
+    return dir + "/" LUMENIX_REL_HOME;
 }
 
 void *openModule(const char *name)

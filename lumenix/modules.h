@@ -10,10 +10,10 @@ namespace lumenix {
 // Directory of the running executable.
 std::string executableDir();
 // Where modules live: <exe dir>/modules in the build tree, else
-// <exe dir>/../lib/lumenix/modules after installation.
+// <libdir>/lumenix/modules beside the installed executable.
 std::string moduleDir();
 // The bundled server home: <exe dir>/share in the build tree, else
-// <exe dir>/../share/lumenix after installation.
+// <datadir>/lumenix beside the installed executable.
 std::string defaultServerHome();
 
 // Loads <module dir>/<name>.so. On failure prints a message naming the

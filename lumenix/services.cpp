@@ -37,6 +37,8 @@ std::string g_configFile; // empty: etc/Qorvel.ini under the server home
 std::string g_osName;
 std::FILE *g_logFile;
 lumenix::LogSink g_sink;
+unsigned long g_logLines;
+bool g_midLine; // the last piece written did not end its line
 
 void replaceGlobal(char *&global, std::string_view value)
 {
@@ -79,6 +81,7 @@ std::string systemOSName()
 
 void setLogFile(std::FILE *file) { g_logFile = file; }
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
+unsigned long logLineCount() { return g_logLines; }
 
 namespace {
 
@@ -213,21 +216,26 @@ void Xfree(void *block) { std::free(block); }
 
 void VErrorF(const char *format, va_list args)
 {
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0)
+        return;
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(n));
+    for (char c : text) {
+        if (!g_midLine)
+            ++g_logLines;
+        g_midLine = c != '\n';
+    }
     if (g_sink) {
-        va_list copy;
-        va_copy(copy, args);
-        int n = std::vsnprintf(nullptr, 0, format, copy);
-        va_end(copy);
-        if (n < 0)
-            return;
-        std::string text(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(n));
         g_sink(text);
         return;
     }
     std::FILE *out = g_logFile ? g_logFile : stderr;
-    std::vfprintf(out, format, args);
+    std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }
 

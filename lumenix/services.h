@@ -27,6 +27,13 @@ void setLogFile(std::FILE *file);
 using LogSink = std::function<void(std::string_view)>;
 void setLogSink(LogSink sink);
 
+// Lines written to the log since the host started, wherever they went; a
+// line is counted when its first byte is written, so a last line without
+// its line feed counts too. Every line the modules log while reading the
+// configuration reports a problem, so a host counts the lines of a read by
+// taking this before and after it.
+unsigned long logLineCount();
+
 // Releases everything the configuration hung into the host: screens with
 // their mode rings, boards and monitor images, the keyboard and pointer
 // strings, the support contacts, the font and colour paths. The modules
