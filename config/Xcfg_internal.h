@@ -10,4 +10,18 @@
 // screen failed (XcfgConfig then stops at once), 1 otherwise.
 int xcfgReadScreens(VESAContext *root);
 
+// A copy of text from the host allocator; null when memory runs out.
+char *xcfgStrdup(const char *text);
+
+// Reads statement key of section as two numbers joined by one or more x or X
+// (640x480), the way "%ld%*[xX]%ld" reads them. A value of any other shape
+// is reported on its statement's line and def is read instead.
+void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *first,
+                 long *second);
+
+// Reports an error in a description file for which no context is at hand:
+// "[name] " and the message through ErrorF, counted in VESAErrors.
+void vesaFileErrorF(const char *fileName, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 #endif

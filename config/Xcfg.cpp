@@ -1,0 +1,323 @@
+// The server configuration file: font path, colour database, connection
+// buffers, server settings and input devices, then the screens; and the
+// site-information file with the support contacts.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+#include "../host/host.h"
+#include "Xcfg_internal.h"
+#include "Xcfg_words.h"
+
+using xcfg::getWord;
+
+namespace {
+
+constexpr int kListSlots = 256;          // elements of a [FONTPATH] or [RGBPATH] list
+constexpr size_t kFontPathSize = 32768;  // the joined font path, NUL included
+constexpr int kPathSize = 1024;          // one expanded path, NUL included
+
+// The support contacts the server shows when the site names none of its own.
+struct SiteKey {
+    const char *key;
+    char *ServerInfoRec::*field;
+    const char *def;
+};
+
+constexpr SiteKey kSiteKeys[] = {
+    {"SUPPORTPHONE", &ServerInfoRec::supportPhone, "+1 555 0100"},
+    {"SUPPORTFAX", &ServerInfoRec::supportFax, "+1 555 0199"},
+    {"SUPPORTEMAIL", &ServerInfoRec::supportEmail, "support@lumenix.example.org"},
+    {"SUPPORTFTP", &ServerInfoRec::supportFtp, "ftp.lumenix.example.org"},
+    {"SUPPORTWEB", &ServerInfoRec::supportWeb, "https://www.lumenix.example.org/support"},
+    {"BUGREPORTEMAIL", &ServerInfoRec::bugReportEmail, "bugs@lumenix.example.org"},
+};
+
+struct ContextCloser {
+    void operator()(VESAContext *context) const { VESADestroy(context); }
+};
+using Context = std::unique_ptr<VESAContext, ContextCloser>;
+
+Context section(VESAContext *root, const char *name)
+{
+    return Context(VESASection(root, nullptr, name));
+}
+
+// The string slots that the list sections are read into. Whatever a list
+// read left in them is released before the next use and at the end.
+class StringList {
+public:
+    StringList() : slots_(static_cast<char **>(Xcalloc(kListSlots * sizeof(char *)))) {}
+    ~StringList()
+    {
+        clear();
+        Xfree(slots_);
+    }
+    StringList(const StringList &) = delete;
+    StringList &operator=(const StringList &) = delete;
+
+    bool valid() const { return slots_ != nullptr; }
+    char *operator[](int i) const { return slots_[i]; }
+
+    // The list of context; a list longer than the slots counts as empty.
+    int read(VESAContext *context)
+    {
+        int count = VESAGetStringArray(context, slots_, kListSlots - 1);
+        return count < 0 ? 0 : count;
+    }
+
+    void clear()
+    {
+        if (!slots_)
+            return;
+        for (int i = 0; i < kListSlots; ++i) {
+            Xfree(slots_[i]);
+            slots_[i] = nullptr;
+        }
+    }
+
+private:
+    char **slots_;
+};
+
+// A new string of exactly the needed length: home, then rest.
+char *underHome(const char *rest)
+{
+    const char *home = ddxServerHome ? ddxServerHome : ".";
+    size_t homeLength = std::strlen(home);
+    size_t restLength = std::strlen(rest);
+    char *path = static_cast<char *>(Xalloc(homeLength + restLength + 1));
+    if (path) {
+        std::memcpy(path, home, homeLength);
+        std::memcpy(path + homeLength, rest, restLength + 1);
+    }
+    return path;
+}
+
+// The joined font path of the [FONTPATH] list: font servers as written,
+// directories expanded, each with its final slash, when they hold a readable
+// fonts.dir.
+void readFontPath(VESAContext *root, StringList &list)
+{
+    Context fonts = section(root, "[FONTPATH]");
+    if (!fonts)
+        return;
+    int count = list.read(fonts.get());
+    char *path = static_cast<char *>(Xalloc(kFontPathSize));
+    if (path) {
+        size_t length = 0;
+        path[0] = '\0';
+        for (int i = 0; i < count; ++i) {
+            const char *element = list[i];
+            char directory[kPathSize + sizeof "/fonts.dir"];
+            const char *accepted = element;
+            if (std::strncmp(element, "tcp/", 4) != 0) {
+                if (!ddxExpandPath(element, directory, kPathSize))
+                    continue;
+                size_t n = std::strlen(directory);
+                if (n == 0 || directory[n - 1] != '/')
+                    directory[n++] = '/';
+                std::memcpy(directory + n, "fonts.dir", sizeof "fonts.dir");
+                bool readable = access(directory, R_OK) == 0;
+                directory[n] = '\0';
+                if (!readable) {
+                    ErrorF("Illegal element in fontpath \"%s\".\n", element);
+                    continue;
+                }
+                accepted = directory;
+            }
+            size_t n = std::strlen(accepted);
+            // The element, its comma and the final NUL must fit.
+            if (length + n + 2 > kFontPathSize) {
+                ErrorF("Font path too long, \"%s\" and later elements left out.\n", element);
+                break;
+            }
+            std::memcpy(path + length, accepted, n);
+            length += n;
+            path[length++] = ',';
+            path[length] = '\0';
+        }
+        if (length > 0)
+            path[--length] = '\0';
+        if (char *shrunk = static_cast<char *>(Xrealloc(path, length + 1)))
+            path = shrunk;
+        defaultFontPath = path;
+    }
+    list.clear();
+}
+
+// The colour database: the first element of the [RGBPATH] list, expanded.
+void readRgbPath(VESAContext *root, StringList &list)
+{
+    Context rgb = section(root, "[RGBPATH]");
+    if (!rgb)
+        return;
+    char expanded[kPathSize];
+    if (list.read(rgb.get()) > 0 && ddxExpandPath(list[0], expanded, kPathSize))
+        rgbPath = xcfgStrdup(expanded);
+    list.clear();
+}
+
+void readConnection(VESAContext *root)
+{
+    Context connection = section(root, "[CONNECTION]");
+    if (!connection)
+        return;
+    char def[16];
+    std::snprintf(def, sizeof def, "%d", connBufSize);
+    connBufSize = VESAGetInt(connection.get(), "CONNBUFSIZE", def);
+    std::snprintf(def, sizeof def, "%d", connBufWaterMark);
+    connBufWaterMark = VESAGetInt(connection.get(), "CONNBUFWATERMARK", def);
+}
+
+void readSettings(VESAContext *root)
+{
+    Context settings = section(root, "[SETTINGS]");
+    if (!settings)
+        return;
+    VESAContext *s = settings.get();
+    defaultSnfFormat = getWord(s, "SNFFORMAT", "ISC", xcfg::kSnfFormats);
+    limitNoFile = VESAGetInt(s, "FILELIMIT", "-1");
+    limitStackSpace = VESAGetInt(s, "STACKLIMIT", "-1");
+    limitDataSpace = VESAGetInt(s, "DATALIMIT", "-1");
+    noShmExtensions = !VESAGetBool(s, "SHAREDMEMORY", "TRUE");
+    noTestExtensions = !VESAGetBool(s, "TESTEXTENSIONS", "TRUE");
+    terminateAtReset = VESAGetBool(s, "TERMINATEATRESET", "FALSE");
+    disableBackingStore = !VESAGetBool(s, "BACKINGSTORE", "NO");
+    disableSaveUnders = !VESAGetBool(s, "SAVEUNDERS", "NO");
+    // A banner the host has already turned off stays off.
+    ddxNoBanner = ddxNoBanner ? 1 : VESAGetBool(s, "NOBANNER", "FALSE");
+    long x = 0, y = 0;
+    xcfgGetPair(s, "SCREENGRID", "32767X32767", &x, &y);
+    ddxInfo.screenGridX = static_cast<int16_t>(x);
+    ddxInfo.screenGridY = static_cast<int16_t>(y);
+    bool noGrid = ddxInfo.screenGridX == 32767 && ddxInfo.screenGridY == 32767;
+    ddxInfo.screenWrap =
+        getWord(s, "SCREENWRAP", noGrid ? "HORIZONTAL" : "NONE", xcfg::kScreenWraps);
+}
+
+// A device string that an earlier section of the same configuration made is
+// ours to release once a later section has replaced it; what the host held
+// before stays the host's.
+class MadeString {
+public:
+    explicit MadeString(char *&field) : field_(field) {}
+    void taken()
+    {
+        if (made_ && made_ != field_)
+            Xfree(made_);
+        made_ = field_;
+    }
+
+private:
+    char *&field_;
+    char *made_ = nullptr;
+};
+
+void readDevices(VESAContext *root)
+{
+    KeyboardRec &keyboard = ddxInfo.keyboard;
+    PointerRec &pointer = ddxInfo.pointer;
+    MadeString layout(keyboard.layout);
+    MadeString device(pointer.device);
+
+    if (Context queue = section(root, "[XQUEUE]")) {
+        XcfgKeyboard(&keyboard, queue.get());
+        layout.taken();
+        keyboard.source = 2;
+        XcfgMouse(&pointer, queue.get());
+        device.taken();
+        pointer.source = 2;
+    }
+    if (Context c = section(root, "[KEYBOARD]")) {
+        XcfgKeyboard(&keyboard, c.get());
+        layout.taken();
+        keyboard.source = 1;
+    }
+    // One record serves every pointing device: the later kind wins.
+    constexpr struct {
+        const char *name;
+        int (*read)(PointerRec *, VESAContext *);
+    } kPointers[] = {
+        {"[MOUSE]", XcfgMouse},
+        {"[TABLET]", XcfgTablet},
+        {"[TOUCHSCREEN]", XcfgTouchScreen},
+    };
+    for (const auto &kind : kPointers) {
+        if (Context c = section(root, kind.name)) {
+            kind.read(&pointer, c.get());
+            device.taken();
+            pointer.source = 1;
+        }
+    }
+}
+
+} // namespace
+
+int XcfgConfig(int version)
+{
+    if (version != XCFG_INTERFACE_VERSION)
+        return 0;
+    rgbPath = nullptr;
+    defaultFontPath = nullptr;
+    ddxInfo.screenGridX = 32767;
+    ddxInfo.screenGridY = 32767;
+    ddxInfo.screenWrap = 1;
+
+    const char *file = ddxGetConfigFile();
+    Context root(VESAOpen(file));
+    if (!root) {
+        ErrorF("Failed to open Qorvel.ini file \"%s\".\n", file);
+        return 0;
+    }
+    StringList list;
+    if (!list.valid())
+        return 0;
+
+    readFontPath(root.get(), list);
+    readRgbPath(root.get(), list);
+    readConnection(root.get());
+    readSettings(root.get());
+    readDevices(root.get());
+    if (!xcfgReadScreens(root.get()))
+        return 0;
+    root.reset();
+
+    // Nothing usable in the file: the server home's own colour database and fonts.
+    if (!rgbPath || !*rgbPath) {
+        Xfree(rgbPath);
+        rgbPath = underHome("/etc/Xrgb");
+    }
+    if (!defaultFontPath || !*defaultFontPath) {
+        Xfree(defaultFontPath);
+        defaultFontPath = underHome("/fonts/misc/");
+    }
+    return 1;
+}
+
+void XcfgSiteInfo(void)
+{
+    char *path = underHome("/etc/Xsiteinfo");
+    if (!path)
+        return;
+    Context root(VESAOpen(path));
+    if (!root) {
+        ErrorF("Failed to open Xsiteinfo file \"%s\".\n", path);
+        Xfree(path);
+        return;
+    }
+    Xfree(path);
+
+    if (access("/bin/mail", X_OK) == 0)
+        ddxInfo.mailProgram = "/bin/mail";
+    else if (access("/usr/bin/mail", X_OK) == 0)
+        ddxInfo.mailProgram = "/usr/bin/mail";
+    else
+        ddxInfo.mailProgram = nullptr;
+
+    if (Context site = section(root.get(), "[SITE_INFO]")) {
+        for (const SiteKey &k : kSiteKeys)
+            ddxInfo.*k.field = xcfgStrdup(VESAGetString(site.get(), k.key, k.def));
+    }
+}
