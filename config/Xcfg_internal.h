@@ -24,9 +24,4 @@ void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *f
 void vesaFileErrorF(const char *fileName, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Reports an error in a description file for which no context is at hand:
-// "[name] " and the message through ErrorF, counted in VESAErrors.
-void vesaFileErrorF(const char *fileName, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
-
 #endif
