@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ std::string moduleDir()
     std::string dir = executableDir();
     if (isDirectory(dir + "/modules"))
         return dir + "/modules";
-    return dir + "/" LUMENIX_REL_MODULE_DIR;
+    return std::filesystem::path(dir + "/" LUMENIX_REL_MODULE_DIR).lexically_normal();
 }
 
 std::string defaultServerHome()
@@ -51,12 +52,18 @@ std::string defaultServerHome()
     std::string dir = executableDir();
     if (isDirectory(dir + "/share/etc"))
         return dir + "/share";
-    return dir + "/" LUMENIX_REL_HOME;
+    return std::filesystem::path(dir + "/" LUMENIX_REL_HOME).lexically_normal();
 }
 
 void *openModule(const char *name)
 {
-    std::string path = moduleDir() + "/" + name + ".so";
+    std::string dir = moduleDir();
+    std::string path = dir + "/" + name + ".so";
+    if (!isDirectory(dir)) {
+        std::fprintf(stderr, "lumenix: cannot load module \"%s\": module directory %s not found\n",
+                     name, dir.c_str());
+        return nullptr;
+    }
     // RTLD_NOW: a module whose host symbols are missing fails here, at load,
     // not later in the middle of a call.
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from the Debian archive, and only
+# what is missing: on a machine that has everything it touches nothing.
+#
+#   scripts/install-deps.sh
+set -euo pipefail
+
+# One package a line; add what a new part of the build needs.
+packages=(
+  cmake
+  g++
+  make
+  binutils
+  libgtest-dev
+  libgmock-dev
+  googletest
+  libbenchmark-dev
+  libncurses-dev
+  clang
+  libclang-rt-14-dev
+  python3
+)
+
+installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  installed "$p" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

@@ -1,0 +1,267 @@
+// The reference host as an administrator runs it: build/lumenix with its
+// options and the check command, in the build tree and installed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kLumenix = LUMENIX_BINARY_DIR "/lumenix";
+const std::string kData = LUMENIX_SOURCE_DIR "/tests/data/lumenix_cli";
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char name[] = "/tmp/lumenix-cli-XXXXXX";
+        path_ = mkdtemp(name) ? name : "";
+    }
+    ~TempDir()
+    {
+        if (!path_.empty())
+            std::system(("rm -rf " + quote(path_)).c_str());
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command line with its output and errors caught apart.
+Result run(const std::string &command)
+{
+    TempDir tmp;
+    std::string out = tmp.path() + "/out", err = tmp.path() + "/err";
+    int raw = std::system((command + " >" + quote(out) + " 2>" + quote(err) + " </dev/null").c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+std::string lumenix(const std::string &args) { return quote(kLumenix) + " " + args; }
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+#define EXPECT_CONTAINS(text, part) \
+    EXPECT_TRUE(contains(text, part)) << "missing: " << (part) << "\nin:\n" << (text)
+
+TEST(LumenixCheck, BundledHomeIsClean)
+{
+    Result r = run(lumenix("check"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_CONTAINS(r.out, "Configuration file:    " LUMENIX_BINARY_DIR "/share/etc/Qorvel.ini\n");
+    EXPECT_CONTAINS(r.out, "Server home:           " LUMENIX_BINARY_DIR "/share\n");
+    EXPECT_CONTAINS(r.out, "Problems while reading: 0\n");
+    EXPECT_CONTAINS(r.out, "Configuration OK.\n");
+}
+
+// What each option changes, seen in the summary.
+TEST(LumenixCheck, SummaryOfAnotherHome)
+{
+    const std::string home = kData + "/home";
+    Result r = run(lumenix("--home " + quote(home) + " --os SCO check"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string expected[] = {
+        "Configuration file:    " + home + "/etc/Qorvel.ini\n",
+        "Server home:           " + home + "\n",
+        "Operating system:      SCO\n",
+        // One element per line, in the file's order.
+        "Font path:\n  " + home + "/fonts/misc/\n  tcp/fonts.example.org:7100\n",
+        "Colour database:       /usr/share/X11/rgb.txt\n",
+        "Connection buffers:    size 8192, water mark 4096\n",
+        "  SNF format           SCO\n",
+        "  file limit           256\n",
+        "  stack limit          unlimited\n",
+        "  shared memory        no\n",
+        "  test extensions      yes\n",
+        "  backing store        yes\n",
+        "  save unders          no\n",
+        "  screen grid          2x1\n",
+        // A grid without SCREENWRAP does not wrap.
+        "  screen wrap          NONE\n",
+        "Keyboard:              [KEYBOARD]\n",
+        "  layout               de_DE.xkm\n",
+        "  hot keys             exit yes, VT yes, zoom no\n",
+        "Pointer:               TABLET, from [TABLET]\n",
+        "  device               /dev/ttyS1\n",
+        "  protocol             BITPADONE\n",
+        "  baud rate            9600\n",
+        "  transducer           STYLUS\n",
+        "  buttons              2\n",
+        "  parity               EVEN\n",
+        "  stop bits            DEFAULT\n",
+        "  lines per inch       200\n",
+        "  scale                1.500 x 1.000\n",
+        "  size                 1200x900\n",
+        "  phone                +1 555 0100\n",
+        "  e-mail               help@example.org\n",
+        "Problems while reading: 0\n",
+        "Configuration OK.\n",
+    };
+    for (const std::string &line : expected)
+        EXPECT_CONTAINS(r.out, line);
+}
+
+// Every problem is shown as it is logged and makes check fail.
+TEST(LumenixCheck, ProblemsAreShownAndFail)
+{
+    const std::string bad = kData + "/bad.ini";
+    const std::string home = kData + "/home";
+    struct Case {
+        const char *name;
+        std::string args;
+        std::vector<std::string> errors;
+        std::string summary;
+    } cases[] = {
+        {"bad word, bad number, illegal character",
+         "--config " + quote(bad) + " check",
+         {"[" + bad + ":2] Invalid value\n",
+          "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n",
+          "[" + bad + ":6] illegal character 64\n"},
+         "  SNF format           HP\n"},
+        {"missing configuration file",
+         "--config /nonexistent/Qorvel.ini check",
+         {"Failed to open Qorvel.ini file \"/nonexistent/Qorvel.ini\".\n"},
+         "The configuration was not read.\n"},
+        {"font directory without fonts.dir",
+         "--home " + quote(home) + " --config " + quote(kData + "/badfont.ini") + " check",
+         {"Illegal element in fontpath \"fonts/none\".\n"},
+         "Font path:\n  " + home + "/fonts/misc/\nColour database"},
+        {"server home without site information",
+         "--home /nonexistent/home --config " + quote(kData + "/minimal.ini") + " check",
+         {"Failed to open Xsiteinfo file \"/nonexistent/home/etc/Xsiteinfo\".\n"},
+         "Problems while reading: 1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = run(lumenix(c.args));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        for (const std::string &e : c.errors)
+            EXPECT_CONTAINS(r.err, e);
+        EXPECT_CONTAINS(r.out, c.summary);
+        EXPECT_FALSE(contains(r.out, "Problems while reading: 0\n")) << r.out;
+        EXPECT_CONTAINS(r.out, "Configuration has problems.\n");
+    }
+}
+
+TEST(LumenixCheck, LogOptionTakesTheLog)
+{
+    TempDir tmp;
+    const std::string log = tmp.path() + "/server.log";
+    const std::string bad = kData + "/bad.ini";
+    Result r = run(lumenix("--log " + quote(log) + " --config " + quote(bad) + " check"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_CONTAINS(readFile(log), "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n");
+    EXPECT_CONTAINS(r.out, "(see " + log + ")");
+}
+
+TEST(LumenixCheck, ConfigIsRelativeToTheCurrentDirectory)
+{
+    Result r = run("cd " + quote(kData) + " && " +
+                lumenix("--home home --config home/etc/Qorvel.ini check"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_CONTAINS(r.out, "Configuration file:    home/etc/Qorvel.ini\n");
+    EXPECT_CONTAINS(r.out, "Font path:\n  home/fonts/misc/\n");
+}
+
+// An installed host finds its modules and the bundled home from where it
+// was installed.
+TEST(LumenixCheck, WorksAfterInstall)
+{
+    TempDir prefix;
+    Result install = run(quote(LUMENIX_CMAKE_COMMAND) + " --install " + quote(LUMENIX_BINARY_DIR) +
+                      " --prefix " + quote(prefix.path()));
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    Result r = run(quote(prefix.path() + "/bin/lumenix") + " check");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_CONTAINS(r.out, "Server home:           " + prefix.path() + "/share/lumenix\n");
+    EXPECT_CONTAINS(r.out, "Configuration OK.\n");
+}
+
+TEST(LumenixCheck, MissingModuleIsNamed)
+{
+    // The host alone, first with no module directory beside it, then with an
+    // empty one.
+    TempDir tmp;
+    const std::string copy = tmp.path() + "/lumenix";
+    ASSERT_EQ(run("cp " + quote(kLumenix) + " " + quote(copy)).status, 0);
+    const std::string command = quote(copy) + " --home " + quote(kData + "/home") + " check";
+    Result r = run(command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_CONTAINS(r.err, "cannot load module \"config\": module directory");
+    EXPECT_EQ(r.out, "");
+
+    ASSERT_EQ(mkdir((tmp.path() + "/modules").c_str(), 0755), 0);
+    r = run(command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_CONTAINS(r.err, "cannot load module \"config\" (" + tmp.path() + "/modules/config.so)");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(LumenixOptions, HelpAndMistakes)
+{
+    Result help = run(lumenix("--help"));
+    EXPECT_EQ(help.status, 0);
+    for (const char *word : {"check", "--home DIR", "--config FILE", "--log FILE", "--os NAME"})
+        EXPECT_CONTAINS(help.out, word);
+
+    struct Case {
+        const char *args;
+        const char *error;
+    } cases[] = {
+        {"--frobnicate check", "unknown option --frobnicate"},
+        {"--home", "option --home needs a value"},
+        {"frobnicate", "unknown command frobnicate"},
+        {"", "usage: lumenix"},
+        {"check extra", "unexpected argument extra"},
+        {"--log /nonexistent/dir/x.log check", "cannot open log file /nonexistent/dir/x.log"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = run(lumenix(c.args));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_CONTAINS(r.err, c.error);
+    }
+}
+
+} // namespace
