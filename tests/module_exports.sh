@@ -22,7 +22,9 @@ connBufSize connBufWaterMark"
 # Of those, the ones reading the configuration cannot do without.
 needed="ErrorF VErrorF Xalloc Xfree ddxGetConfigFile ddxExpandPath ddxInfo ddxServerHome"
 
-defined=$("$nm" -D --defined-only "$module" | awk 'NF >= 3 { print $3 }' | sort -u) || exit 1
+# AddressSanitizer adds an __odr_asan.<name> marker for every exported
+# variable; it belongs to the sanitizer build, not to the interface.
+defined=$("$nm" -D --defined-only "$module" | awk 'NF >= 3 && $3 !~ /^__odr_asan\./ { print $3 }' | sort -u) || exit 1
 undefined=$("$nm" -D --undefined-only "$module" | awk '{ print $NF }' | sort -u) || exit 1
 
 want=$(tr ' ' '\n' <<<"$expected" | tr -s '\n' | sort -u)
