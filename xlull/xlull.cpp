@@ -1,0 +1,30 @@
+// The "XLull" extension on our host's extension hooks.
+#include "xlull.h"
+
+#include "xlull_core.h"
+
+unsigned char XLullReqCode;
+
+int XLull(ClientPtr client)
+{
+    xlull::Reply reply;
+    if (!xlull::buildReply(client->req_len, client->swapped != 0,
+                           static_cast<uint32_t>(client->sequence), GetTimeInMillis(),
+                           lastDeviceEventTime.milliseconds, &reply))
+        return BadLength;
+    WriteToClient(client, sizeof reply, &reply);
+    return client->noClientException;
+}
+
+void XLullReset(void) {}
+
+void XLullExtensionInit(void)
+{
+    // Clients of the other byte order go through the host's SProcSimpleReq:
+    // the request is its header alone, so swapping its length is all.
+    ExtensionEntry *entry = AddExtension(xlull::kExtensionName, 0, 0, XLull, SProcSimpleReq,
+                                         XLullReset, StandardMinorOpcode);
+    if (!entry)
+        FatalError("%s", xlull::kAddExtensionFailed);
+    XLullReqCode = static_cast<unsigned char>(entry->base);
+}
