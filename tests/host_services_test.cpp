@@ -20,13 +20,23 @@ protected:
         lumenix::setConfigFile("");
         setenv("LUMENIX_TEST_DIR", "/data/fonts", 1);
         unsetenv("LUMENIX_TEST_UNSET");
+        if (const char *home = std::getenv("HOME"))
+            savedHome_ = home;
+        setenv("HOME", "/home/admin", 1);
     }
     void TearDown() override
     {
         unsetenv("LUMENIX_TEST_DIR");
+        if (savedHome_.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", savedHome_.c_str(), 1);
         lumenix::setConfigFile("");
         lumenix::resetGlobals();
     }
+
+private:
+    std::string savedHome_;
 };
 
 struct ExpandCase {
@@ -40,6 +50,7 @@ TEST_F(HostServicesTest, ExpandPath)
     const ExpandCase cases[] = {
         {"fonts/misc", 1024, "/srv/home/fonts/misc"},
         {"/usr/lib/X11/rgb", 1024, "/usr/lib/X11/rgb"},
+        {"$HOME/fonts", 1024, "/home/admin/fonts"},
         {"$LUMENIX_TEST_DIR/misc", 1024, "/data/fonts/misc"},
         {"$LUMENIX_TEST_DIR", 1024, "/data/fonts"},
         {"$LUMENIX_TEST_UNSET/misc", 1024, nullptr},
