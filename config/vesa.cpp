@@ -579,7 +579,6 @@ char *VESAGetString(VESAContext *context, const char *key, const char *def)
         return context->token;
     if (!def)
         return nullptr;
-    // The default may itself live in the token buffer.
     const size_t n = strnlen(def, kTokenMax);
     std::memmove(context->token, def, n);
     context->token[n] = '\0';
