@@ -3,6 +3,8 @@
 #ifndef LUMENIX_CONFIG_XCFG_INTERNAL_H
 #define LUMENIX_CONFIG_XCFG_INTERNAL_H
 
+#include <stddef.h>
+
 #include "Xcfg.h"
 
 // Step of XcfgConfig that reads every [SCREEN] section of the file open in
@@ -23,5 +25,37 @@ void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *f
 // "[name] " and the message through ErrorF, counted in VESAErrors.
 void vesaFileErrorF(const char *fileName, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Board and monitor descriptions.
+struct XQABoard;
+struct VDIFHeader;
+struct VDIFTiming;
+
+// Releases a board record from XQAQuery with everything it owns.
+void xqaFreeBoard(XQABoard *board);
+
+// Converts the text monitor description at path into a VDIF image; null on
+// any reader error or a missing [MONITOR_DESCRIPTION].
+VDIFHeader *vdifConvertText(const char *path);
+
+// Whether size bytes hold a well-formed VDIF image: a whole header with
+// fileLength equal to size, every limits, timing and option block inside the
+// image on a 4-byte boundary with its tag, lengths and counts consistent
+// (offsetNextLimits spans the block and its timings, a gamma block holds
+// exactly its entries), and every string offset inside the string table and
+// terminated there. Walking an image that passes stays inside it.
+bool vdifImageValid(const void *image, size_t size);
+
+// Reads the timing keys of one [PREADJUSTED_TIMING] section into timing,
+// all fields but sectionLength, sectionTag and preadjustedTimingName.
+void _VDIFGetTiming(VESAContext *section, VDIFTiming *timing);
+
+// The cached established timing named name (case ignored), the first in
+// file order; the cache is read from <server home>/etc/Xtimings when empty.
+const VDIFTiming *_VDIFGetEstablishedTiming(const char *name);
+
+// Empties the established-timings cache (tests, and hosts that change the
+// server home); the next lookup reads the file again.
+void vdifReleaseEstablishedTimings();
 
 #endif

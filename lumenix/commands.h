@@ -30,6 +30,8 @@ struct Command {
 };
 
 int cmdCheck(const Options &, Args);
+int cmdVdif(const Options &, Args);
+int cmdBoard(const Options &, Args);
 
 } // namespace lumenix
 

@@ -15,6 +15,12 @@ namespace {
 constexpr Command kCommands[] = {
     {"check", "check", "read the configuration and show what was read; exit 1 on any error",
      cmdCheck},
+    {"vdif", "vdif dump FILE", "print a monitor description (text or binary) as its loaded image",
+     cmdVdif},
+    {"vdif", "vdif compile IN.vda OUT.vdb", "write a monitor description as a binary VDIF file",
+     cmdVdif},
+    {"board", "board FILE", "print a board description: clocks, formats, resolutions, desktops",
+     cmdBoard},
 };
 
 struct OptionDoc {

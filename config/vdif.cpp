@@ -1,0 +1,266 @@
+// Monitor descriptions: loading a binary VDIF file or converting a text
+// description into the same image, and the established-timings cache that
+// text descriptions name their standard timings from.
+#include "vdif.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <strings.h>
+
+#include "../host/host.h"
+#include "Xcfg_internal.h"
+#include "vesa.h"
+
+// The image is the file's bytes as they are: its numbers are little-endian,
+// and the records are read in place, so only little-endian hosts are built.
+static_assert(std::endian::native == std::endian::little,
+              "VDIF images are read in place and are little-endian");
+
+namespace {
+
+// One entry of the established-timings cache: the timing, and its name kept
+// as the entry's own string (there is no string table to point into).
+struct EstablishedTiming {
+    VDIFTiming timing;
+    char *name;
+};
+
+EstablishedTiming *timings = nullptr;
+int ntimings = 0;
+
+struct Context {
+    VESAContext *p = nullptr;
+    explicit Context(VESAContext *c) : p(c) {}
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    ~Context() { VESADestroy(p); }
+};
+
+// Fills the cache from <server home>/etc/Xtimings. A missing file, or one
+// without timings, leaves it empty so the next lookup tries again.
+void loadEstablishedTimings()
+{
+    if (!ddxServerHome)
+        return;
+    std::string path = std::string(ddxServerHome) + "/etc/Xtimings";
+    Context root(VESAOpen(path.c_str()));
+    if (!root.p)
+        return;
+    for (VESAContext *section = VESASection(root.p, nullptr, "[PREADJUSTED_TIMING]"); section;
+         section = VESASection(section, &section, nullptr)) {
+        void *grown = Xrealloc(timings, (ntimings + 1) * sizeof(EstablishedTiming));
+        char *name = xcfgStrdup(VESAGetString(section, "PREADJUSTEDTIMINGNAME", ""));
+        if (!grown || !name) {
+            if (grown)
+                timings = static_cast<EstablishedTiming *>(grown);
+            Xfree(name);
+            VESADestroy(section);
+            break;
+        }
+        timings = static_cast<EstablishedTiming *>(grown);
+        EstablishedTiming &entry = timings[ntimings++];
+        std::memset(&entry.timing, 0, sizeof entry.timing);
+        entry.timing.sectionLength = sizeof(VDIFTiming);
+        entry.timing.sectionTag = VDIF_TAG_TIMING;
+        entry.name = name;
+        _VDIFGetTiming(section, &entry.timing);
+    }
+}
+
+uint32_t readLE32(const uint8_t *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A binary VDIF file: the image is the file's first fileLength bytes,
+// accepted when its checksum matches and its blocks lie inside it.
+VDIFHeader *loadBinary(std::FILE *file)
+{
+    uint8_t lengthBytes[4];
+    if (std::fread(lengthBytes, 1, sizeof lengthBytes, file) != sizeof lengthBytes)
+        return nullptr;
+    uint32_t length = readLE32(lengthBytes);
+    // Nothing shorter than a header can be an image, and a length beyond the
+    // end of the file cannot be read; refuse both before allocating.
+    if (length < sizeof(VDIFHeader) || std::fseek(file, 0, SEEK_END) != 0)
+        return nullptr;
+    long fileSize = std::ftell(file);
+    if (fileSize < 0 || static_cast<unsigned long>(fileSize) < length)
+        return nullptr;
+    std::rewind(file);
+    auto *image = static_cast<uint8_t *>(Xalloc(length));
+    if (!image)
+        return nullptr;
+    uint32_t sum = 0;
+    bool ok = std::fread(image, 1, length, file) == length;
+    if (ok) {
+        for (uint32_t i = 12; i < length; ++i)
+            sum += image[i];
+        ok = sum == readLE32(image + 8) && vdifImageValid(image, length);
+    }
+    if (!ok) {
+        Xfree(image);
+        return nullptr;
+    }
+    return reinterpret_cast<VDIFHeader *>(image);
+}
+
+} // namespace
+
+void _VDIFGetTiming(VESAContext *section, VDIFTiming *t)
+{
+    t->horPixel = static_cast<uint16_t>(VESAGetInt(section, "HORPIXEL", "0"));
+    t->verPixel = static_cast<uint16_t>(VESAGetInt(section, "VERPIXEL", "0"));
+    t->horAddrLength = static_cast<uint16_t>(VESAGetInt(section, "HORADDRLENGTH", "0"));
+    t->verAddrHeight = static_cast<uint16_t>(VESAGetInt(section, "VERADDRHEIGHT", "0"));
+    t->pixelWidthRatio = static_cast<uint8_t>(VESAGetInt(section, "PIXELWIDTHRATIO", "4"));
+    t->pixelHeightRatio = static_cast<uint8_t>(VESAGetInt(section, "PIXELHEIGHTRATIO", "3"));
+    t->scanType = static_cast<uint8_t>(VESAGetToken(section, "SCANTYPE", "NONINTERLACED",
+                                                    "NONINTERLACED", 0, "INTERLACED", 1, "OTHER",
+                                                    2, static_cast<const char *>(nullptr)));
+    t->horSyncPolarity = static_cast<uint8_t>(
+        VESAGetToken(section, "HORSYNCPOLARITY", "NEGATIVE", "NEGATIVE", 0, "POSITIVE", 1,
+                     static_cast<const char *>(nullptr)));
+    t->verSyncPolarity = static_cast<uint8_t>(
+        VESAGetToken(section, "VERSYNCPOLARITY", "NEGATIVE", "NEGATIVE", 0, "POSITIVE", 1,
+                     static_cast<const char *>(nullptr)));
+    t->characterWidth = static_cast<uint16_t>(VESAGetInt(section, "CHARACTERWIDTH", "8"));
+    t->pixelClock = static_cast<uint32_t>(VESAGetScaled(section, "PIXELCLOCK", "0.0"));
+    t->horFrequency = static_cast<uint32_t>(VESAGetScaled(section, "HORFREQUENCY", "0.0"));
+    t->verFrequency = static_cast<uint32_t>(VESAGetScaled(section, "VERFREQUENCY", "0.0"));
+    t->horTotalTime = static_cast<uint32_t>(VESAGetScaled(section, "HORTOTALTIME", "0.0"));
+    t->verTotalTime = static_cast<uint32_t>(VESAGetScaled(section, "VERTOTALTIME", "0.0"));
+    struct Time {
+        const char *key;
+        uint16_t VDIFTiming::*field;
+    };
+    static constexpr Time kTimes[] = {
+        {"HORADDRTIME", &VDIFTiming::horAddrTime},     {"HORBLANKSTART", &VDIFTiming::horBlankStart},
+        {"HORBLANKTIME", &VDIFTiming::horBlankTime},   {"HORSYNCSTART", &VDIFTiming::horSyncStart},
+        {"HORSYNCTIME", &VDIFTiming::horSyncTime},     {"VERADDRTIME", &VDIFTiming::verAddrTime},
+        {"VERBLANKSTART", &VDIFTiming::verBlankStart}, {"VERBLANKTIME", &VDIFTiming::verBlankTime},
+        {"VERSYNCSTART", &VDIFTiming::verSyncStart},   {"VERSYNCTIME", &VDIFTiming::verSyncTime},
+    };
+    for (const Time &time : kTimes)
+        t->*time.field = static_cast<uint16_t>(VESAGetScaled(section, time.key, "0.0"));
+}
+
+const VDIFTiming *_VDIFGetEstablishedTiming(const char *name)
+{
+    if (ntimings == 0)
+        loadEstablishedTimings();
+    for (int i = 0; i < ntimings; ++i)
+        if (strcasecmp(timings[i].name, name) == 0)
+            return &timings[i].timing;
+    return nullptr;
+}
+
+void vdifReleaseEstablishedTimings()
+{
+    for (int i = 0; i < ntimings; ++i)
+        Xfree(timings[i].name);
+    Xfree(timings);
+    timings = nullptr;
+    ntimings = 0;
+}
+
+bool vdifImageValid(const void *data, size_t size)
+{
+    const auto *base = static_cast<const uint8_t *>(data);
+    if (!base || size < sizeof(VDIFHeader))
+        return false;
+    VDIFHeader header;
+    std::memcpy(&header, base, sizeof header);
+    if (header.fileLength != size)
+        return false;
+
+    // Strings run from offsetStringTable to the end of the image.
+    const uint64_t strings = header.offsetStringTable;
+    if (strings < sizeof(VDIFHeader) || strings > size)
+        return false;
+    auto stringValid = [&](uint32_t offset) {
+        uint64_t at = strings + offset;
+        return at < size && std::memchr(base + at, 0, size - at) != nullptr;
+    };
+    for (uint32_t offset : {header.fileRevision, header.manufacturer, header.modelNumber,
+                            header.minVdifIndex, header.version, header.serialNumber})
+        if (!stringValid(offset))
+            return false;
+
+    // A block lies after the header, on a 4-byte boundary (its fields are
+    // read in place), carries the expected tag when one is expected, and is
+    // at least minLength long; its length is returned, 0 when it is invalid.
+    auto block = [&](uint64_t at, uint32_t minLength, uint32_t tag) -> uint64_t {
+        if (at < sizeof(VDIFHeader) || at % 4 != 0 || at + minLength > size)
+            return 0;
+        uint32_t length = readLE32(base + at);
+        uint32_t actualTag = readLE32(base + at + 4);
+        if ((tag && actualTag != tag) || length < minLength || at + length > size)
+            return 0;
+        return length;
+    };
+
+    // Every step below moves forward by at least one block inside the image,
+    // so the walks end even for absurd counts.
+    uint64_t at = header.offsetOperationalLimits;
+    for (uint32_t i = 0; i < header.numberOperationalLimits; ++i) {
+        uint64_t length = block(at, sizeof(VDIFLimits), VDIF_TAG_LIMITS);
+        if (!length)
+            return false;
+        VDIFLimits limits;
+        std::memcpy(&limits, base + at, sizeof limits);
+        uint64_t next = at + length;
+        for (uint32_t j = 0; j < limits.numberPreadjustedTimings; ++j) {
+            uint64_t timingLength = block(next, sizeof(VDIFTiming), VDIF_TAG_TIMING);
+            if (!timingLength)
+                return false;
+            VDIFTiming timing;
+            std::memcpy(&timing, base + next, sizeof timing);
+            if (!stringValid(timing.preadjustedTimingName))
+                return false;
+            next += timingLength;
+        }
+        if (limits.offsetNextLimits != next - at)
+            return false;
+        at = next;
+    }
+
+    at = header.offsetOptions;
+    for (uint32_t i = 0; i < header.numberOptions; ++i) {
+        uint64_t length = block(at, 8, 0);
+        if (!length)
+            return false;
+        if (readLE32(base + at + 4) == VDIF_TAG_GAMMA) {
+            if (length < sizeof(VDIFGamma))
+                return false;
+            VDIFGamma gamma;
+            std::memcpy(&gamma, base + at, sizeof gamma);
+            uint64_t entries = uint64_t(gamma.gammaTableEntries) * (header.monitorType ? 3 : 1);
+            if (length != sizeof(VDIFGamma) + 2 * entries)
+                return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+VDIFHeader *VDIFQuery(const char *path)
+{
+    if (!path)
+        return nullptr;
+    if (std::FILE *file = std::fopen(path, "rb")) {
+        char id[4];
+        if (std::fread(id, 1, sizeof id, file) == sizeof id && std::memcmp(id, "VDIF", 4) == 0) {
+            VDIFHeader *image = loadBinary(file);
+            std::fclose(file);
+            return image;
+        }
+        std::fclose(file);
+    }
+    return vdifConvertText(path);
+}

@@ -1,0 +1,363 @@
+// Converting a text monitor description (.vda) into a VDIF image. The first
+// pass only counts limits blocks and timings so the blocks can be laid out
+// in one allocation; the second fills it in place. The gamma table and the
+// strings follow the blocks in room that grows when they need more.
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "../host/host.h"
+#include "Xcfg_internal.h"
+#include "vdif.h"
+#include "vesa.h"
+
+// The image is written field by field in place and is little-endian.
+static_assert(std::endian::native == std::endian::little,
+              "VDIF images are written in place and are little-endian");
+
+namespace {
+
+// Room for the gamma block and the string table, beyond the fixed blocks.
+constexpr size_t kExtraRoom = 32768;
+// An [ESTABLISHED_TIMINGS] list holds at most this many names.
+constexpr int kListSlots = 256;
+
+struct Context {
+    VESAContext *p = nullptr;
+    explicit Context(VESAContext *c) : p(c) {}
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    ~Context() { VESADestroy(p); }
+};
+
+// The image under construction: zero-filled, grown on demand. Blocks are
+// addressed by offset because growing may move the buffer.
+class Image {
+public:
+    ~Image() { Xfree(data_); }
+    bool reserve(size_t size)
+    {
+        if (size <= capacity_)
+            return true;
+        size_t capacity = capacity_ ? capacity_ : size;
+        while (capacity < size)
+            capacity *= 2;
+        void *grown = Xrealloc(data_, capacity);
+        if (!grown) {
+            failed_ = true;
+            return false;
+        }
+        data_ = static_cast<uint8_t *>(grown);
+        std::memset(data_ + capacity_, 0, capacity - capacity_);
+        capacity_ = capacity;
+        return true;
+    }
+    template <class T> T *at(size_t offset) { return reinterpret_cast<T *>(data_ + offset); }
+    VDIFHeader *header() { return at<VDIFHeader>(0); }
+    bool failed() const { return failed_; }
+    // Hands the buffer over, shrunk to size bytes.
+    VDIFHeader *release(size_t size)
+    {
+        void *shrunk = Xrealloc(data_, size);
+        auto *image = static_cast<VDIFHeader *>(shrunk ? shrunk : data_);
+        data_ = nullptr;
+        return image;
+    }
+
+    size_t end = 0; // S: the end of the image so far
+
+    // Appends a string with its terminating zero to the string table and
+    // returns its offset in the table.
+    uint32_t appendString(const char *text)
+    {
+        size_t length = std::strlen(text) + 1;
+        uint32_t offset = static_cast<uint32_t>(end - header()->offsetStringTable);
+        if (reserve(end + length)) {
+            std::memcpy(data_ + end, text, length);
+            end += length;
+        }
+        return offset;
+    }
+
+private:
+    uint8_t *data_ = nullptr;
+    size_t capacity_ = 0;
+    bool failed_ = false;
+};
+
+// The names of a limits block's [ESTABLISHED_TIMINGS] list; a list the
+// reader refuses counts as no names.
+struct EstablishedNames {
+    explicit EstablishedNames(VESAContext *limits)
+        : section(VESASection(limits, nullptr, "[ESTABLISHED_TIMINGS]"))
+    {
+        if (section.p) {
+            count = VESAGetStringArray(section.p, names, kListSlots - 1);
+            if (count < 0)
+                count = 0;
+        }
+    }
+    ~EstablishedNames()
+    {
+        for (char *name : names)
+            Xfree(name);
+    }
+    EstablishedNames(const EstablishedNames &) = delete;
+    EstablishedNames &operator=(const EstablishedNames &) = delete;
+
+    Context section;
+    char *names[kListSlots] = {};
+    int count = 0;
+};
+
+uint32_t countPreadjusted(VESAContext *limits)
+{
+    uint32_t count = 0;
+    for (VESAContext *t = VESASection(limits, nullptr, "[PREADJUSTED_TIMING]"); t;
+         t = VESASection(t, &t, nullptr))
+        ++count;
+    return count;
+}
+
+uint32_t scaled(VESAContext *section, const char *key, const char *def)
+{
+    return static_cast<uint32_t>(VESAGetScaled(section, key, def));
+}
+
+void readDate(VESAContext *section, const char *key, uint16_t date[3])
+{
+    short parts[3] = {0, 0, 0};
+    std::sscanf(VESAGetString(section, key, "0/0/0"), "%hi/%hi/%hi", &parts[0], &parts[1],
+                &parts[2]);
+    for (int i = 0; i < 3; ++i)
+        date[i] = static_cast<uint16_t>(parts[i]);
+}
+
+void readColorKeys(VESAContext *md, VDIFHeader *h)
+{
+    h->borderRed = static_cast<uint8_t>(VESAGetInt(md, "BORDERRED", "0"));
+    h->borderGreen = static_cast<uint8_t>(VESAGetInt(md, "BORDERGREEN", "0"));
+    h->borderBlue = static_cast<uint8_t>(VESAGetInt(md, "BORDERBLUE", "0"));
+    h->redPhosphorDecay = scaled(md, "REDPHOSPHORDECAY", "0");
+    h->greenPhosphorDecay = scaled(md, "GREENPHOSPHORDECAY", "0");
+    h->bluePhosphorDecay = scaled(md, "BLUEPHOSPHORDECAY", "0");
+    h->redChromaticityX = static_cast<uint16_t>(scaled(md, "REDCHROMATICITYX", "0.628"));
+    h->redChromaticityY = static_cast<uint16_t>(scaled(md, "REDCHROMATICITYY", "0.346"));
+    h->greenChromaticityX = static_cast<uint16_t>(scaled(md, "GREENCHROMATICITYX", "0.268"));
+    h->greenChromaticityY = static_cast<uint16_t>(scaled(md, "GREENCHROMATICITYY", "0.588"));
+    h->blueChromaticityX = static_cast<uint16_t>(scaled(md, "BLUECHROMATICITYX", "0.150"));
+    h->blueChromaticityY = static_cast<uint16_t>(scaled(md, "BLUECHROMATICITYY", "0.070"));
+    h->redGamma = static_cast<uint16_t>(scaled(md, "REDGAMMA", "2.22"));
+    h->greenGamma = static_cast<uint16_t>(scaled(md, "GREENGAMMA", "2.22"));
+    h->blueGamma = static_cast<uint16_t>(scaled(md, "BLUEGAMMA", "2.22"));
+}
+
+void readMonochromeKeys(VESAContext *md, VDIFHeader *h)
+{
+    h->borderRed = static_cast<uint8_t>(VESAGetInt(md, "BORDER", "0"));
+    h->redPhosphorDecay = scaled(md, "PHOSPHOR1DECAY", "0");
+    h->greenPhosphorDecay = scaled(md, "PHOSPHOR2DECAY", "0");
+    h->bluePhosphorDecay = scaled(md, "PHOSPHOR3DECAY", "0");
+    h->redChromaticityX = static_cast<uint16_t>(scaled(md, "PHOSP1CHROMATICITYX", "0"));
+    h->redChromaticityY = static_cast<uint16_t>(scaled(md, "PHOSP1CHROMATICITYY", "0"));
+    h->greenChromaticityX = static_cast<uint16_t>(scaled(md, "PHOSP2CHROMATICITYX", "0"));
+    h->greenChromaticityY = static_cast<uint16_t>(scaled(md, "PHOSP2CHROMATICITYY", "0"));
+    h->blueChromaticityX = static_cast<uint16_t>(scaled(md, "PHOSP3CHROMATICITYX", "0"));
+    h->blueChromaticityY = static_cast<uint16_t>(scaled(md, "PHOSP3CHROMATICITYY", "0"));
+    h->redGamma = static_cast<uint16_t>(scaled(md, "GAMMA", "2.22"));
+}
+
+int videoType(VESAContext *limits, const char *key, const char *def)
+{
+    return VESAGetToken(limits, key, def, "TTL", 0, "ANALOG", 1, "ECL", 2, "DECL", 3, "OTHER", 4,
+                        static_cast<const char *>(nullptr));
+}
+
+void readLimits(VESAContext *s, VDIFLimits *l)
+{
+    l->maxHorPixel = static_cast<uint16_t>(VESAGetInt(s, "MAXHORPIXEL", "0"));
+    l->maxVerPixel = static_cast<uint16_t>(VESAGetInt(s, "MAXVERPIXEL", "0"));
+    l->maxHorAddrLength = static_cast<uint16_t>(VESAGetInt(s, "MAXHORADDRLENGTH", "0"));
+    l->maxVerAddrHeight = static_cast<uint16_t>(VESAGetInt(s, "MAXVERADDRHEIGHT", "0"));
+    l->videoType = static_cast<uint8_t>(videoType(s, "VIDEOTYPE", "ANALOG"));
+    l->syncType = static_cast<uint8_t>(videoType(s, "SYNCTYPE", "TTL"));
+    l->syncConfiguration = static_cast<uint8_t>(
+        VESAGetToken(s, "SYNCCONFIGURATION", "SEPARATE", "SEPARATE", 0, "C", 1, "CP", 2, "G", 3,
+                     "GP", 4, "OTHER", 5, static_cast<const char *>(nullptr)));
+    l->terminationResistance = static_cast<uint16_t>(VESAGetInt(s, "TERMINATIONRESISTANCE", "75"));
+    l->whiteLevel = static_cast<uint16_t>(scaled(s, "WHITELEVEL", "0.714"));
+    l->blackLevel = static_cast<uint16_t>(scaled(s, "BLACKLEVEL", "0.054"));
+    l->blankLevel = static_cast<uint16_t>(scaled(s, "BLANKLEVEL", "0.000"));
+    l->syncLevel = static_cast<uint16_t>(scaled(s, "SYNCLEVEL", "0.000"));
+    l->maxPixelClock = scaled(s, "MAXPIXELCLOCK", "0.0");
+    l->minHorFrequency = scaled(s, "MINHORFREQUENCY", "0.0");
+    l->maxHorFrequency = scaled(s, "MAXHORFREQUENCY", "0.0");
+    l->minVerFrequency = scaled(s, "MINVERFREQUENCY", "0.0");
+    l->maxVerFrequency = scaled(s, "MAXVERFREQUENCY", "0.0");
+    l->minHorRetrace = static_cast<uint16_t>(scaled(s, "MINHORRETRACE", "0.0"));
+    l->minVerRetrace = static_cast<uint16_t>(scaled(s, "MINVERRETRACE", "0.0"));
+}
+
+// The gamma block at the end of the image, when the description has one.
+void readGamma(VESAContext *root, Image &image)
+{
+    Context entries(VESASection(root, nullptr, "[GAMMA_TABLE_ENTRIES]"));
+    if (!entries.p)
+        return;
+    const char *fileName = root->file->name;
+    char *tag = VESAGetTag(entries.p);
+    short count = 0;
+    bool ok = tag && std::sscanf(tag, "%hi", &count) == 1;
+    Xfree(tag);
+    if (!ok) {
+        vesaFileErrorF(fileName, "Bad GammaTableEntries\n");
+        return;
+    }
+    const size_t at = image.end;
+    const uint32_t n = static_cast<uint16_t>(count) * (image.header()->monitorType ? 3u : 1u);
+    const size_t length = sizeof(VDIFGamma) + 2 * size_t(n);
+    if (!image.reserve(at + length))
+        return;
+    image.at<VDIFGamma>(at)->gammaTableEntries = static_cast<uint16_t>(count);
+    Context table(VESASection(entries.p, nullptr, "[GAMMA_TABLE]"));
+    if (table.p) {
+        int read = VESAGetIntArray(table.p, image.at<VDIFGamma>(at)->gammaTable, 2,
+                                   static_cast<int>(n) - 1);
+        if (read != static_cast<int>(n))
+            VESAErrorF(table.p, "Bad GammaTable\n");
+    } else {
+        vesaFileErrorF(fileName, "GammaTable missing\n");
+    }
+    VDIFHeader *h = image.header();
+    if (h->offsetOptions == 0)
+        h->offsetOptions = static_cast<uint32_t>(at);
+    ++h->numberOptions;
+    auto *gamma = image.at<VDIFGamma>(at);
+    gamma->sectionLength = static_cast<uint32_t>(length);
+    gamma->sectionTag = VDIF_TAG_GAMMA;
+    image.end += length;
+}
+
+} // namespace
+
+VDIFHeader *vdifConvertText(const char *path)
+{
+    Context root(VESAOpen(path));
+    if (!root.p)
+        return nullptr;
+    Context md(VESASection(root.p, nullptr, "[MONITOR_DESCRIPTION]"));
+    if (!md.p)
+        return nullptr;
+    VESAErrors = 0;
+
+    // Sizing pass.
+    uint32_t numLimits = 0, numTimings = 0;
+    for (VESAContext *limits = VESASection(root.p, nullptr, "[OPERATIONAL_LIMITS]"); limits;
+         limits = VESASection(limits, &limits, nullptr)) {
+        ++numLimits;
+        numTimings += EstablishedNames(limits).count + countPreadjusted(limits);
+    }
+    const size_t blocksEnd = sizeof(VDIFHeader) + sizeof(VDIFLimits) * size_t(numLimits) +
+                             sizeof(VDIFTiming) * size_t(numTimings);
+    Image image;
+    if (!image.reserve(blocksEnd + kExtraRoom))
+        return nullptr;
+    image.end = blocksEnd;
+
+    VDIFHeader *h = image.header();
+    h->monitorType = static_cast<uint8_t>(
+        VESAGetToken(md.p, "MONITORTYPE", "COLOR", "MONOCHROME", 0, "COLOR", 1, "COLOUR", 1,
+                     static_cast<const char *>(nullptr)));
+    readGamma(root.p, image);
+
+    h = image.header();
+    h->numberOperationalLimits = numLimits;
+    h->offsetOperationalLimits = sizeof(VDIFHeader);
+    h->offsetStringTable = static_cast<uint32_t>(image.end);
+    int major = -1, minor = -1;
+    VESAGetVersion(root.p, &major, &minor);
+    h->vdifVersion = static_cast<uint16_t>(major);
+    h->vdifRevision = static_cast<uint16_t>(minor);
+    readDate(md.p, "DATE", h->date);
+    readDate(md.p, "DATEMANUCATURED", h->dateManufactured);
+
+    struct HeaderString {
+        const char *key;
+        uint32_t VDIFHeader::*field;
+    };
+    static constexpr HeaderString kStrings[] = {
+        {"FILEREVISION", &VDIFHeader::fileRevision}, {"MANUFACTURER", &VDIFHeader::manufacturer},
+        {"MODELNUMBER", &VDIFHeader::modelNumber},   {"MINVDIFINDEX", &VDIFHeader::minVdifIndex},
+        {"VERSION", &VDIFHeader::version},           {"SERIALNUMBER", &VDIFHeader::serialNumber},
+    };
+    for (const HeaderString &s : kStrings) {
+        uint32_t offset = image.appendString(VESAGetString(md.p, s.key, ""));
+        image.header()->*s.field = offset;
+    }
+
+    h = image.header();
+    h->crtSize = static_cast<uint8_t>(VESAGetInt(md.p, "CRTSIZE", "0"));
+    h->whitePointX = static_cast<uint16_t>(scaled(md.p, "WHITEPOINTX", "0.313"));
+    h->whitePointY = static_cast<uint16_t>(scaled(md.p, "WHITEPOINTY", "0.329"));
+    h->whitePointCapY = static_cast<uint16_t>(scaled(md.p, "WHITEPOINTCAPY", "1.000"));
+    if (h->monitorType)
+        readColorKeys(md.p, h);
+    else
+        readMonochromeKeys(md.p, h);
+
+    // Limits pass. The file is the same as in the sizing pass, so the counts
+    // agree; the bound on the cursor only keeps the blocks in their room.
+    size_t cursor = sizeof(VDIFHeader);
+    for (VESAContext *limits = VESASection(root.p, nullptr, "[OPERATIONAL_LIMITS]"); limits;
+         limits = VESASection(limits, &limits, nullptr)) {
+        if (cursor + sizeof(VDIFLimits) > blocksEnd) {
+            VESADestroy(limits);
+            break;
+        }
+        const size_t limitsAt = cursor;
+        auto *block = image.at<VDIFLimits>(limitsAt);
+        block->sectionLength = sizeof(VDIFLimits);
+        block->sectionTag = VDIF_TAG_LIMITS;
+        block->numberPreadjustedTimings = 0;
+        cursor += sizeof(VDIFLimits);
+        readLimits(limits, block);
+
+        EstablishedNames names(limits);
+        for (int i = 0; i < names.count && cursor + sizeof(VDIFTiming) <= blocksEnd; ++i) {
+            const size_t timingAt = cursor;
+            cursor += sizeof(VDIFTiming);
+            ++image.at<VDIFLimits>(limitsAt)->numberPreadjustedTimings;
+            const VDIFTiming *known = _VDIFGetEstablishedTiming(names.names[i]);
+            if (!known) {
+                VESAErrorF(names.section.p, "Unknown established timing\n");
+                continue;
+            }
+            std::memcpy(image.at<VDIFTiming>(timingAt), known, sizeof(VDIFTiming));
+            uint32_t name = image.appendString(names.names[i]);
+            image.at<VDIFTiming>(timingAt)->preadjustedTimingName = name;
+        }
+
+        for (VESAContext *t = VESASection(limits, nullptr, "[PREADJUSTED_TIMING]"); t;
+             t = VESASection(t, &t, nullptr)) {
+            if (cursor + sizeof(VDIFTiming) > blocksEnd) {
+                VESADestroy(t);
+                break;
+            }
+            const size_t timingAt = cursor;
+            cursor += sizeof(VDIFTiming);
+            ++image.at<VDIFLimits>(limitsAt)->numberPreadjustedTimings;
+            uint32_t name = image.appendString(VESAGetString(t, "PREADJUSTEDTIMINGNAME", ""));
+            auto *timing = image.at<VDIFTiming>(timingAt);
+            timing->sectionLength = sizeof(VDIFTiming);
+            timing->sectionTag = VDIF_TAG_TIMING;
+            timing->preadjustedTimingName = name;
+            _VDIFGetTiming(t, timing);
+        }
+        image.at<VDIFLimits>(limitsAt)->offsetNextLimits = static_cast<uint32_t>(cursor - limitsAt);
+    }
+
+    if (image.failed() || VESAErrors != 0)
+        return nullptr;
+    image.header()->fileLength = static_cast<uint32_t>(image.end);
+    return image.release(image.end);
+}

@@ -1,0 +1,197 @@
+// Board descriptions (.xqa): one [ADAPTER_INFO] section with the board's
+// facts and clocks, and one [VISUAL] section per pixel format.
+#include "xqa.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "../host/host.h"
+#include "Xcfg_internal.h"
+#include "vesa.h"
+
+namespace {
+
+// Lists of a board file hold at most this many entries.
+constexpr int kListSlots = 256;
+
+struct Context {
+    VESAContext *p = nullptr;
+    Context() = default;
+    explicit Context(VESAContext *c) : p(c) {}
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    ~Context() { VESADestroy(p); }
+};
+
+char *copyString(VESAContext *section, const char *key, const char *def)
+{
+    return xcfgStrdup(VESAGetString(section, key, def));
+}
+
+int windowAttributes(VESAContext *adapter, const char *key)
+{
+    return VESAGetToken(adapter, key, "UNUSED", "READWRITE", 7, "READONLY", 3, "WRITEONLY", 5,
+                        "UNUSED", 0, static_cast<const char *>(nullptr));
+}
+
+bool supported(VESAContext *adapter, const char *key, const char *def)
+{
+    return VESAGetToken(adapter, key, def, "SUPPORTED", 1, "UNSUPPORTED", 0,
+                        static_cast<const char *>(nullptr)) != 0;
+}
+
+// Clock information: a programmable range when MAXPCLK is given, else the
+// [PCLK_TABLE] list. An empty or refused list means no clock information,
+// like a board without a list: a programmable range needs both bounds.
+void readClocks(XQABoard *board, VESAContext *adapter)
+{
+    int minClock = VESAGetScaled(adapter, "MINPCLK", "0");
+    int maxClock = VESAGetScaled(adapter, "MAXPCLK", "0");
+    board->numClocks = -1;
+    board->clocks = nullptr;
+    if (maxClock != 0) {
+        board->clocks = static_cast<int32_t *>(Xalloc(2 * sizeof(int32_t)));
+        if (board->clocks) {
+            board->clocks[0] = minClock;
+            board->clocks[1] = maxClock;
+            board->numClocks = 0;
+        }
+        return;
+    }
+    Context table(VESASection(adapter, nullptr, "[PCLK_TABLE]"));
+    if (!table.p)
+        return;
+    auto *clocks = static_cast<int32_t *>(Xalloc(kListSlots * sizeof(int32_t)));
+    if (!clocks)
+        return;
+    int n = VESAGetScaledArray(table.p, clocks, 4, kListSlots - 1);
+    if (n <= 0) {
+        Xfree(clocks);
+        return;
+    }
+    void *shrunk = Xrealloc(clocks, n * sizeof(int32_t));
+    board->clocks = static_cast<int32_t *>(shrunk ? shrunk : clocks);
+    board->numClocks = n;
+}
+
+// A nested list of width x height words. Returns the number of entries
+// (-1 when the reader refused the list) and the pairs; words that are not of
+// that shape leave the numbers that could not be read at 0.
+int readSizes(VESAContext *visual, const char *name, XQASize **sizes)
+{
+    *sizes = nullptr;
+    Context list(VESASection(visual, nullptr, name));
+    if (!list.p)
+        return 0;
+    char *words[kListSlots] = {};
+    int n = VESAGetStringArray(list.p, words, kListSlots - 1);
+    if (n > 0) {
+        *sizes = static_cast<XQASize *>(Xcalloc(n * sizeof(XQASize)));
+        if (!*sizes)
+            n = 0;
+        for (int i = 0; i < n; ++i)
+            std::sscanf(words[i], "%hd%*[xX]%hd", &(*sizes)[i].width, &(*sizes)[i].height);
+    }
+    for (char *w : words)
+        Xfree(w);
+    return n;
+}
+
+void readVisual(XQAVisual *v, VESAContext *section)
+{
+    v->bitsPerPixel = static_cast<uint8_t>(VESAGetInt(section, "BITSPERPIXEL", "0"));
+    v->memoryModel = static_cast<uint8_t>(
+        VESAGetToken(section, "MEMORYMODEL", "PLANAR", "TEXT", 0, "CGA", 1, "HGC", 2, "PLANAR", 3,
+                     "PACKED", 4, "RIX", 5, "DIRECTCOLOR", 6, "YUV", 7,
+                     static_cast<const char *>(nullptr)));
+    v->colorModel = static_cast<uint8_t>(VESAGetToken(section, "COLORMODEL", "INDEXED", "GRAY", 0,
+                                                      "INDEXED", 1, "DIRECT", 2,
+                                                      static_cast<const char *>(nullptr)));
+    v->bitsRgb = static_cast<uint8_t>(VESAGetInt(section, "BITSRGB", "0"));
+    v->redSize = static_cast<uint8_t>(VESAGetInt(section, "REDSIZE", "0"));
+    v->redPosition = static_cast<uint8_t>(VESAGetInt(section, "REDPOSITION", "0"));
+    v->greenSize = static_cast<uint8_t>(VESAGetInt(section, "GREENSIZE", "0"));
+    v->greenPosition = static_cast<uint8_t>(VESAGetInt(section, "GREENPOSITION", "0"));
+    v->blueSize = static_cast<uint8_t>(VESAGetInt(section, "BLUESIZE", "0"));
+    v->bluePosition = static_cast<uint8_t>(VESAGetInt(section, "BLUEPOSITION", "0"));
+    v->blackPixel = static_cast<uint32_t>(VESAGetInt(section, "BLACKPIXEL", "0"));
+    v->whitePixel = static_cast<uint32_t>(VESAGetInt(section, "WHITEPIXEL", "0"));
+    v->numberOfColors = static_cast<uint32_t>(VESAGetInt(section, "NUMBEROFCOLORS", "0"));
+    v->maxPixelClock = VESAGetScaled(section, "MAXPIXELCLOCK", "1000.0000");
+    v->numResolutions = readSizes(section, "[RESOLUTIONS]", &v->resolutions);
+    v->numDesktops = readSizes(section, "[DESKTOPS]", &v->desktops);
+}
+
+} // namespace
+
+void xqaFreeBoard(XQABoard *board)
+{
+    if (!board)
+        return;
+    for (char *s : {board->module, board->vendor, board->board, board->graphicsChip,
+                    board->ramdac, board->clockChip})
+        Xfree(s);
+    Xfree(board->clocks);
+    for (int32_t i = 0; i < board->numVisuals; ++i) {
+        Xfree(board->visuals[i].resolutions);
+        Xfree(board->visuals[i].desktops);
+    }
+    Xfree(board->visuals);
+    Xfree(board);
+}
+
+XQABoard *XQAQuery(const char *path)
+{
+    Context root(VESAOpen(path));
+    if (!root.p)
+        return nullptr;
+    Context adapter(VESASection(root.p, nullptr, "[ADAPTER_INFO]"));
+    if (!adapter.p) {
+        vesaFileErrorF(root.p->file->name, "missing/invalid %s section\n", "[ADAPTER_INFO]");
+        return nullptr;
+    }
+    auto *board = static_cast<XQABoard *>(Xcalloc(sizeof(XQABoard)));
+    if (!board)
+        return nullptr;
+
+    VESAContext *a = adapter.p;
+    board->module = copyString(a, "MODULE", "vga.ddx");
+    board->vendor = copyString(a, "VENDOR", "");
+    board->board = copyString(a, "BOARD", "");
+    board->graphicsChip = copyString(a, "GRAPHICSCHIP", "");
+    board->ramdac = copyString(a, "RAMDAC", "");
+    board->clockChip = copyString(a, "CLOCK", "");
+    board->videoMemory = VESAGetInt(a, "VIDEOMEMORY", "256");
+    board->winAAttributes = windowAttributes(a, "WINAATTRIBUTES");
+    board->winBAttributes = windowAttributes(a, "WINBATTRIBUTES");
+    board->winGranularity = VESAGetInt(a, "WINGRANULARITY", "0");
+    board->winSize = VESAGetInt(a, "WINSIZE", "0");
+    board->winABase = VESAGetInt(a, "WINABASE", "0");
+    board->winBBase = VESAGetInt(a, "WINBBASE", "0");
+    board->physBase = VESAGetInt(a, "PHYSBASE", "0");
+    board->memoryClock = VESAGetScaled(a, "MEMORYCLOCK", "0");
+    readClocks(board, a);
+    board->maxHorTotal = VESAGetInt(a, "MAXHORTOTAL", "65535");
+    board->maxVerTotal = VESAGetInt(a, "MAXVERTOTAL", "65535");
+    if (supported(a, "INTERLACED", "SUPPORTED"))
+        board->flags |= XQA_INTERLACED;
+    if (supported(a, "SYNCONGREEN", "UNSUPPORTED"))
+        board->flags |= XQA_SYNCONGREEN;
+    if (supported(a, "COMPOSITESYNC", "UNSUPPORTED"))
+        board->flags |= XQA_COMPOSITESYNC;
+
+    for (VESAContext *v = VESASection(root.p, nullptr, "[VISUAL]"); v;
+         v = VESASection(v, &v, nullptr)) {
+        void *grown = Xrealloc(board->visuals, (board->numVisuals + 1) * sizeof(XQAVisual));
+        if (!grown) {
+            VESADestroy(v);
+            break;
+        }
+        board->visuals = static_cast<XQAVisual *>(grown);
+        XQAVisual *visual = &board->visuals[board->numVisuals++];
+        std::memset(visual, 0, sizeof *visual);
+        readVisual(visual, v);
+    }
+    return board;
+}
