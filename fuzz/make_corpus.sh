@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Rebuilds the seed corpora fuzz/corpus/<harness>/ from the bundled server
+# home (share/), the test fixtures (tests/data/), fuzz/home and a few inputs
+# written here, keeping for each harness only the files that add coverage
+# (libFuzzer's merge). Run it after scripts/fuzz.sh has built the harnesses:
+#
+#   fuzz/make_corpus.sh [BUILD_DIR]      (default: build-fuzz)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build-fuzz}"
+cmake --build "$build" --target seedgen >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export LUMENIX_FUZZ_TMP="$work/scratch"
+
+# Text files of the sectioned syntax, found in the home and the fixtures.
+text_files() {
+  find "$root/share" "$root/tests/data" "$root/fuzz/home" -type f -size -64k \
+       ! -path '*/fonts/*' ! -name Xrgb ! -name '*.csv' ! -name '*.vdb' ! -name '*.md' \
+       -exec grep -Il . {} + 2>/dev/null | sort
+}
+
+# Copies files into the candidate folder of a harness under readable names.
+add() {
+  local harness="$1"; shift
+  mkdir -p "$work/in/$harness"
+  local f name
+  for f in "$@"; do
+    case "$f" in
+      "$root"/*) name="$(realpath --relative-to="$root" "$f" | tr '/' '_')" ;;
+      *) name="made_$(basename "$f")" ;;
+    esac
+    cp "$f" "$work/in/$harness/$name"
+  done
+}
+
+mapfile -t texts < <(text_files)
+boards=() monitors=() configs=()
+for f in "${texts[@]}"; do
+  case "$f" in
+    *.xqa) boards+=("$f") ;;
+    *.vda|*/Xtimings) monitors+=("$f") ;;
+    *.ini|*/Xsiteinfo|*/Qorvel.ini) configs+=("$f") ;;
+  esac
+done
+add reader "${texts[@]}"
+add config "${configs[@]}"
+add xqa "${boards[@]}"
+add vdif_text "${monitors[@]}"
+mapfile -t binaries < <(find "$root/share" "$root/tests/data" -type f -name '*.vdb' | sort)
+[ ${#binaries[@]} -gt 0 ] && add vdif_binary "${binaries[@]}"
+
+# Converted images and the composed timing inputs.
+vdas=()
+for f in "${monitors[@]}"; do case "$f" in *.vda) vdas+=("$f") ;; esac; done
+"$build/seedgen" "$root/fuzz/home" "$work/made" "${boards[@]}" -- "${vdas[@]}"
+for h in vdif_binary timing; do
+  [ -d "$work/made/$h" ] && add "$h" "$work/made/$h"/*
+done
+
+# Clock measurements and XLull requests, written out byte by byte.
+python3 - "$work/in" <<'EOF'
+import os, struct, sys
+out = sys.argv[1]
+def put(harness, name, data):
+    os.makedirs(os.path.join(out, harness), exist_ok=True)
+    with open(os.path.join(out, harness, name), 'wb') as f:
+        f.write(data)
+# clocks: count, known index, known clock, then the durations.
+def clocks(name, known_index, known_clock, durations):
+    put('clocks', name, bytes([len(durations), known_index]) + struct.pack('<I', known_clock)
+        + b''.join(struct.pack('<I', d) for d in durations))
+clocks('two', 0, 25175, [1000, 889])
+clocks('eight-repeating', 0, 25175, [1000, 889, 799, 699] * 2)
+clocks('seven', 2, 40000, [1600, 1422, 1000, 889, 700, 600, 500])
+clocks('zero-duration', 1, 28322, [1000, 1000, 0, 3000])
+clocks('huge', 0, 0xffffffff, [1, 0xffffffff, 2, 3, 4, 5])
+# xlull: the clock, the last input event, then requests.
+def req(opcode, minor, units, swapped, extra=b''):
+    fmt = '>H' if swapped else '<H'
+    return bytes([opcode, minor]) + struct.pack(fmt, units) + extra
+base = struct.pack('<II', 5000, 1000)
+put('xlull', 'one', base + req(0, 0, 1, False))
+put('xlull', 'both-orders', base + req(0, 7, 1, False) + req(0, 7, 1, True))
+put('xlull', 'long', base + req(0, 0, 2, False, b'\0' * 4))
+put('xlull', 'wrapped-clock', struct.pack('<II', 5, 0xfffffff0) + req(0, 0, 1, False))
+name = b'XLull'
+put('xlull', 'query', base + req(98, 0, 4, False, struct.pack('<HH', len(name), 0) + name + b'\0\0\0'))
+put('xlull', 'unknown', base + req(201, 0, 1, False) + req(0, 0, 0, False))
+EOF
+
+# Keep what adds coverage, under the readable names.
+for dir in "$work/in"/*; do
+  harness="$(basename "$dir")"
+  [ -x "$build/fuzz_$harness" ] || { echo "make_corpus: no harness $harness, skipped" >&2; continue; }
+  merged="$work/merged/$harness"
+  mkdir -p "$merged"
+  "$build/fuzz_$harness" -merge=1 -timeout=5 "$merged" "$dir" >"$work/merge-$harness.log" 2>&1 || {
+    echo "make_corpus: merge for $harness failed, see below" >&2
+    tail -n 30 "$work/merge-$harness.log" >&2
+    exit 1
+  }
+  target="$root/fuzz/corpus/$harness"
+  rm -rf "$target"
+  mkdir -p "$target"
+  declare -A byhash=()
+  for f in "$dir"/*; do byhash[$(sha1sum "$f" | cut -c1-40)]="$(basename "$f")"; done
+  for f in "$merged"/*; do
+    [ -e "$f" ] || continue
+    h="$(basename "$f")"
+    cp "$f" "$target/${byhash[$h]:-$h}"
+  done
+  unset byhash
+  echo "make_corpus: $harness: $(ls "$target" | wc -l) of $(ls "$dir" | wc -l) candidates kept"
+done

@@ -1,0 +1,847 @@
+// What each fuzz harness does with one input. Header-only, so the harnesses
+// in fuzz/ and the regression tests of the normal suite replay an input
+// through exactly the same calls.
+//
+// Every target checks, besides "no crash, no leak", the promises its entry
+// point makes to its callers (token sizes, array lengths, images that stay
+// inside their length); a broken promise aborts with a message, which the
+// fuzzer records like a crash.
+#ifndef LUMENIX_FUZZ_TARGETS_H
+#define LUMENIX_FUZZ_TARGETS_H
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../config/Xcfg.h"
+#include "../config/Xcfg_internal.h"
+#include "../config/vdif.h"
+#include "../config/vesa.h"
+#include "../config/xqa.h"
+#include "../lumenix/extension.h"
+#include "../lumenix/services.h"
+#include "../xlull/xlull.h"
+
+#ifndef LUMENIX_FUZZ_HOME
+#define LUMENIX_FUZZ_HOME LUMENIX_SOURCE_DIR "/fuzz/home"
+#endif
+
+namespace lumenix::fuzz {
+
+// A broken promise: report it and stop, so the input is kept.
+[[noreturn]] inline void broken(const char *format, ...) __attribute__((format(printf, 1, 2)));
+inline void broken(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::fputs("fuzz target: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    std::abort();
+}
+
+// ---------------------------------------------------------------------------
+// The scratch server home: a copy of fuzz/home (boards, monitors, established
+// timings, a font directory) in a private directory on tmpfs, removed at exit.
+// Inputs are written into it as files, reusing the same paths run after run.
+
+inline const std::string &scratchHome()
+{
+    static const std::string home = [] {
+        namespace fs = std::filesystem;
+        const char *base = std::getenv("LUMENIX_FUZZ_TMP");
+        std::string dir = base && *base ? base : (fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+        fs::create_directories(dir);
+        std::string pattern = dir + "/lumenix-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            broken("cannot create a scratch directory under %s", dir.c_str());
+        fs::copy(LUMENIX_FUZZ_HOME, pattern, fs::copy_options::recursive);
+        static std::string removeAtExit;
+        removeAtExit = pattern;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removeAtExit, ec);
+        });
+        return pattern;
+    }();
+    return home;
+}
+
+inline std::string scratchPath(std::string_view relative)
+{
+    return scratchHome() + "/" + std::string(relative);
+}
+
+inline void writeFile(const std::string &path, const uint8_t *data, size_t size)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        broken("cannot write %s", path.c_str());
+    if (size && std::fwrite(data, 1, size, f) != size)
+        broken("short write to %s", path.c_str());
+    std::fclose(f);
+}
+
+// Host state for a run: the scratch home, its Qorvel.ini, a silent log (still
+// formatted, so bad format arguments are seen) and host defaults.
+inline void prepareHost()
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        lumenix::setServerHome(scratchHome());
+        lumenix::setConfigFile(scratchPath("etc/Qorvel.ini"));
+        lumenix::setLogSink([](std::string_view) {});
+    }
+    lumenix::resetGlobals();
+    VESAErrors = 0;
+}
+
+// Reads every byte of a block the caller was handed, so the sanitizer sees
+// a block shorter than promised.
+inline volatile uint8_t touchSink;
+inline void touch(const void *block, size_t size)
+{
+    const auto *p = static_cast<const uint8_t *>(block);
+    uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum = static_cast<uint8_t>(sum + p[i]);
+    touchSink = sum;
+}
+
+inline void checkToken(const char *s, const char *what)
+{
+    if (s && std::strlen(s) >= VESA_TOKEN_SIZE)
+        broken("%s returned %zu characters, more than the token buffer holds", what, std::strlen(s));
+}
+
+// ---------------------------------------------------------------------------
+// Reader: tokens, every getter, every list reader, version, tag, comment,
+// section search, stepping and reuse, on arbitrary text.
+
+namespace reader {
+
+struct Names {
+    std::vector<std::string> headers; // distinct, in order of appearance
+    std::vector<std::string> keys;    // words followed by "="
+};
+
+// Reads the whole text token by token; every call must consume input.
+inline Names scan(VESAContext *c)
+{
+    Names names;
+    std::string previous;
+    while (c->position < c->file->end) {
+        const char *before = c->position;
+        const char *t = VESAToken(c);
+        if (c->position <= before)
+            broken("VESAToken did not move on at offset %td", before - c->file->text);
+        if (c->position > c->file->end)
+            broken("VESAToken moved past the end of the text");
+        if (!t)
+            continue; // an illegal byte; reading goes on behind it
+        checkToken(t, "VESAToken");
+        std::string token(t);
+        if (token[0] == '[' && names.headers.size() < 20 &&
+            std::find(names.headers.begin(), names.headers.end(), token) == names.headers.end())
+            names.headers.push_back(token);
+        if (token == "=" && !previous.empty() && previous[0] != '[' && names.keys.size() < 12 &&
+            std::find(names.keys.begin(), names.keys.end(), previous) == names.keys.end())
+            names.keys.push_back(previous);
+        previous = std::move(token);
+    }
+    return names;
+}
+
+inline void getters(VESAContext *c, const std::vector<std::string> &keys)
+{
+    for (const std::string &key : keys) {
+        const char *k = key.c_str();
+        checkToken(VESAGetString(c, k, nullptr), "VESAGetString");
+        checkToken(VESAGetString(c, k, "default"), "VESAGetString");
+        VESAGetInt(c, k, "-1");
+        VESAGetInt(c, k, nullptr);
+        VESAGetScaled(c, k, "1.5");
+        VESAGetScaled(c, k, nullptr);
+        VESAGetToken(c, k, "B", "A", 1, "B", 2, "YES", 3, static_cast<const char *>(nullptr));
+        VESAGetToken(c, k, nullptr, static_cast<const char *>(nullptr));
+        VESAGetBool(c, k, "YES");
+        VESAGetBool(c, k, nullptr);
+    }
+}
+
+inline void freeStrings(char **slots, int count)
+{
+    for (int i = 0; i < count; ++i)
+        Xfree(slots[i]);
+}
+
+// The list readers, each on its own fresh context at the section's start.
+inline void lists(VESAContext *parent, const char *name)
+{
+    struct IntList {
+        int width, limit;
+        bool scaled;
+    };
+    static constexpr IntList kIntLists[] = {
+        {1, 255, false}, {2, 3, false}, {3, 10, false}, {4, 255, true}, {8, 3, true}, {2, 0, true},
+    };
+    for (const IntList &l : kIntLists) {
+        VESAContext *c = VESASection(parent, nullptr, name);
+        if (!c)
+            return;
+        // One guard slot past the limit + 1 the reader may fill.
+        std::vector<uint8_t> dest(static_cast<size_t>(l.limit + 1) * 4 + 4, 0xA5);
+        int n = l.scaled ? VESAGetScaledArray(c, dest.data(), l.width, l.limit)
+                         : VESAGetIntArray(c, dest.data(), l.width, l.limit);
+        if (n < -1 || n > l.limit + 1)
+            broken("list reader returned %d for limit %d", n, l.limit);
+        VESADestroy(c);
+    }
+    for (int limit : {255, 0}) {
+        VESAContext *c = VESASection(parent, nullptr, name);
+        if (!c)
+            return;
+        std::vector<char *> slots(static_cast<size_t>(limit) + 2, nullptr);
+        int n = VESAGetStringArray(c, slots.data(), limit);
+        if (n < -1 || n > limit + 1)
+            broken("VESAGetStringArray returned %d for limit %d", n, limit);
+        if (slots[static_cast<size_t>(limit) + 1])
+            broken("VESAGetStringArray wrote past limit + 1 elements");
+        for (int i = 0; i <= limit && slots[i]; ++i)
+            checkToken(slots[i], "VESAGetStringArray");
+        freeStrings(slots.data(), limit + 1);
+        VESADestroy(c);
+    }
+    if (VESAContext *c = VESASection(parent, nullptr, name)) {
+        char *tag = VESAGetTag(c);
+        checkToken(tag, "VESAGetTag");
+        Xfree(tag);
+        VESADestroy(c);
+    }
+}
+
+inline void versionAndComment(VESAContext *c)
+{
+    int major = 7, minor = 7;
+    VESAGetVersion(c, &major, &minor);
+    if ((major == -1) != (minor == -1))
+        broken("VESAGetVersion gave %d.%d: one part unset", major, minor);
+    char *comment = VESAGetComment(c);
+    if (comment)
+        touch(comment, std::strlen(comment));
+    Xfree(comment);
+}
+
+inline void run(const std::string &path)
+{
+    VESAContext *scanner = VESAOpen(path.c_str());
+    if (!scanner)
+        broken("VESAOpen failed on %s", path.c_str());
+    Names names = scan(scanner);
+    VESADestroy(scanner);
+
+    std::vector<std::string> headers = names.headers;
+    for (const char *extra : {"[SCREEN]", "[RESOLUTIONS]", "[NOWHERE]"})
+        if (std::find(headers.begin(), headers.end(), extra) == headers.end())
+            headers.push_back(extra);
+    std::vector<std::string> keys = names.keys;
+    keys.push_back("ABSENTKEY");
+
+    VESAContext *root = VESAOpen(path.c_str());
+    if (!root)
+        broken("VESAOpen failed the second time on %s", path.c_str());
+    if (VESAGetFileLength(root) != root->file->length)
+        broken("VESAGetFileLength disagrees with the loaded file");
+
+    // Statements before the first header, and the whole-file readers.
+    getters(root, keys);
+    versionAndComment(root);
+
+    size_t used = 0;
+    for (const std::string &h : headers) {
+        if (++used > 8)
+            break;
+        VESAContext *section = VESASection(root, nullptr, h.c_str());
+        if (!section)
+            continue;
+        checkToken(section->token, "VESASection");
+        getters(section, keys);
+        versionAndComment(section);
+        lists(root, h.c_str());
+        // Nested lookups bounded by the enclosing header.
+        size_t nested = 0;
+        for (const std::string &inner : headers) {
+            if (++nested > 4)
+                break;
+            if (VESAContext *n = VESASection(section, nullptr, inner.c_str())) {
+                getters(n, {keys.front()});
+                char *slots[9] = {};
+                VESAGetStringArray(n, slots, 7);
+                freeStrings(slots, 8);
+                VESADestroy(n);
+            }
+        }
+        // Every further occurrence, stepping one reused context.
+        size_t steps = 0;
+        while (section) {
+            if (++steps > path.size() + headers.size() + 8)
+                broken("stepping through %s never ends", h.c_str());
+            section = VESASection(section, &section, nullptr);
+        }
+    }
+
+    // Descend in place through every header in order of appearance: with
+    // more than 16 distinct nested names this runs past the path's slots.
+    if (!headers.empty()) {
+        VESAContext *deep = VESASection(root, nullptr, headers[0].c_str());
+        for (size_t i = 1; deep && i < headers.size(); ++i) {
+            deep = VESASection(deep, &deep, headers[i].c_str());
+            if (deep && (deep->depth < 0 || deep->depth > VESA_MAX_DEPTH))
+                broken("context depth %d outside its %d path slots", deep->depth, VESA_MAX_DEPTH);
+            if (deep)
+                getters(deep, {keys.front()});
+        }
+        // Reuse a context for a search from another one, then drop the root
+        // first: the text must stay until the last context is gone.
+        VESAContext *a = VESASection(root, nullptr, headers[0].c_str());
+        VESAContext *b = headers.size() > 1 ? VESASection(root, nullptr, headers[1].c_str()) : nullptr;
+        if (a && b)
+            b = VESASection(a, &b, headers.back().c_str());
+        VESADestroy(root);
+        root = nullptr;
+        if (a)
+            getters(a, {keys.front()});
+        VESADestroy(b);
+        if (deep)
+            VESADestroy(deep);
+        VESADestroy(a);
+    }
+    if (root) {
+        // The list readers and the tag on the root context itself.
+        int ints[8];
+        VESAGetIntArray(root, ints, 4, 7);
+        char *tag = VESAGetTag(root);
+        Xfree(tag);
+        VESAErrorF(root, "%s\n", "fuzz");
+        VESADestroy(root);
+    }
+    VESAErrorF(nullptr, "%s\n", "no context");
+    VESADestroy(nullptr);
+}
+
+} // namespace reader
+
+inline int runReader(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    const std::string path = scratchPath("input.txt");
+    writeFile(path, data, size);
+    reader::run(path);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// VDIF images: a walk over everything the image's consumers read. An image
+// that VDIFQuery returns must stay inside its fileLength on every step.
+
+namespace image {
+
+inline bool inside(uint64_t offset, uint64_t length, uint64_t size)
+{
+    return offset <= size && length <= size - offset;
+}
+
+inline void string(const uint8_t *base, size_t size, const VDIFHeader *h, uint32_t offset,
+                   const char *what)
+{
+    uint64_t at = uint64_t(h->offsetStringTable) + offset;
+    if (at >= size)
+        broken("string %s at %llu outside the image of %zu bytes", what,
+               static_cast<unsigned long long>(at), size);
+    if (!std::memchr(base + at, 0, size - at))
+        broken("string %s runs past the end of the image", what);
+}
+
+// The mode timing computation's walk and the catalog's strings.
+inline void walk(const VDIFHeader *h, size_t size)
+{
+    const auto *base = reinterpret_cast<const uint8_t *>(h);
+    if (size < sizeof(VDIFHeader) || h->fileLength != size)
+        broken("image of %zu bytes has fileLength %u", size, h->fileLength);
+    string(base, size, h, h->manufacturer, "manufacturer");
+    string(base, size, h, h->modelNumber, "modelNumber");
+    uint64_t limits = h->offsetOperationalLimits;
+    for (uint32_t i = 0; i < h->numberOperationalLimits; ++i) {
+        if (!inside(limits, sizeof(VDIFLimits), size))
+            broken("limits block %u at %llu outside the image of %zu bytes", i,
+                   static_cast<unsigned long long>(limits), size);
+        VDIFLimits l;
+        std::memcpy(&l, base + limits, sizeof l);
+        uint64_t timing = limits + l.sectionLength;
+        for (uint32_t j = 0; j < l.numberPreadjustedTimings; ++j) {
+            if (!inside(timing, sizeof(VDIFTiming), size))
+                broken("timing %u of limits block %u at %llu outside the image of %zu bytes", j, i,
+                       static_cast<unsigned long long>(timing), size);
+            VDIFTiming t;
+            std::memcpy(&t, base + timing, sizeof t);
+            timing += t.sectionLength;
+        }
+        limits += l.offsetNextLimits;
+    }
+}
+
+} // namespace image
+
+// ---------------------------------------------------------------------------
+// Boards.
+
+inline void checkBoard(const XQABoard *b)
+{
+    if (b->numClocks < -1)
+        broken("board numClocks %d", b->numClocks);
+    // A programmable clock is read as its two bounds.
+    if (b->numClocks == 0) {
+        if (!b->clocks)
+            broken("programmable board without its two clock bounds");
+        touch(b->clocks, 2 * sizeof(int32_t));
+    }
+    if (b->numClocks > 0) {
+        if (!b->clocks)
+            broken("board with %d clocks has no table", b->numClocks);
+        touch(b->clocks, size_t(b->numClocks) * sizeof(int32_t));
+    }
+    for (const char *s : {b->module, b->vendor, b->board, b->graphicsChip, b->ramdac, b->clockChip})
+        if (!s)
+            broken("board string missing");
+    if (b->numVisuals < 0 || (b->numVisuals > 0 && !b->visuals))
+        broken("board has %d visuals", b->numVisuals);
+    for (int32_t i = 0; i < b->numVisuals; ++i) {
+        const XQAVisual &v = b->visuals[i];
+        for (auto [count, pairs] : {std::pair{v.numResolutions, v.resolutions},
+                                    std::pair{v.numDesktops, v.desktops}}) {
+            if (count < -1 || count > 256 || (count > 0 && !pairs))
+                broken("visual %d has a list of %d pairs", i, count);
+            if (count > 0)
+                touch(pairs, size_t(count) * sizeof(XQASize));
+        }
+    }
+}
+
+// A screen appended to ddxInfo as the screen loader leaves it, so the host's
+// release takes it back with everything hung into it.
+inline ScreenRec *newScreen()
+{
+    auto *s = static_cast<ScreenRec *>(Xcalloc(sizeof(ScreenRec)));
+    s->panAlignX = 8;
+    s->panAlignY = 1;
+    s->hostWord5 = -1;
+    s->numberOfColors = 256;
+    ddxInfo.screens[ddxInfo.numScreens++] = s;
+    return s;
+}
+
+inline int runXqa(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    const std::string path = scratchPath("boards/input.xqa");
+    writeFile(path, data, size);
+    if (XQABoard *b = XQAQuery(path.c_str())) {
+        checkBoard(b);
+        // Hand it to a screen so the host's release frees it.
+        newScreen()->board = b;
+    }
+    // The screen binding, at a depth the input picks.
+    ScreenRec *s = newScreen();
+    s->numberOfColors = size ? 1u << (data[size - 1] & 31) : 0;
+    XcfgXQA(s, path.c_str());
+    if (s->board && s->clocks != s->board->clocks)
+        broken("screen does not share the board's clock table");
+    lumenix::releaseConfiguration();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration file: an arbitrary Qorvel.ini (also used as the site
+// information file) in the scratch home, then, when it was read, the mode
+// timing of every screen as a driver would ask for it.
+
+inline int runConfig(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    writeFile(scratchPath("etc/Qorvel.ini"), data, size);
+    writeFile(scratchPath("etc/Xsiteinfo"), data, size);
+    ddxNoBanner = size & 1;
+    int ok = XcfgConfig(XCFG_INTERFACE_VERSION);
+    if (ddxInfo.numScreens < 0 || ddxInfo.numScreens > XCFG_MAX_SCREENS)
+        broken("numScreens %d", ddxInfo.numScreens);
+    XcfgSiteInfo();
+    if (ok) {
+        if (!rgbPath || !*rgbPath || !defaultFontPath || !*defaultFontPath)
+            broken("configuration read without colour database or font path");
+        for (int i = 0; i < ddxInfo.numScreens; ++i) {
+            ScreenRec *s = ddxInfo.screens[i];
+            if (!s || !s->board || !s->monitor || !s->modes)
+                broken("screen %d read without board, monitor or modes", i);
+            image::walk(s->monitor, s->monitor->fileLength);
+            if (!s->driverName) {
+                s->driverName = static_cast<char *>(Xalloc(4));
+                std::memcpy(s->driverName, "vga", 4);
+            }
+            ddxDebug = (size >> 1) & 1;
+            XcfgSetupScreen(s, (size >> 2) & 1, (size >> 3) & 1);
+        }
+    }
+    lumenix::resetGlobals();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Monitor descriptions.
+
+inline int runVdifText(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    const std::string path = scratchPath("monitors/input.vda");
+    writeFile(path, data, size);
+    if (VDIFHeader *h = VDIFQuery(path.c_str())) {
+        image::walk(h, h->fileLength);
+        touch(h, h->fileLength);
+        Xfree(h);
+    }
+    return 0;
+}
+
+inline uint32_t readLE32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+inline void writeLE32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+// Makes an input a binary VDIF file whose checksum matches, so what gets
+// fuzzed is the loader's handling of what lies behind the checksum. A length
+// field beyond the input is cut to the input's size, except for odd-sized
+// inputs, which keep it and so test the loader on a file shorter than it says.
+inline std::vector<uint8_t> binaryFile(const uint8_t *data, size_t size)
+{
+    std::vector<uint8_t> file(data, data + size);
+    if (file.size() >= 4)
+        std::memcpy(file.data(), "VDIF", 4);
+    if (file.size() >= 8 && readLE32(&file[4]) > file.size() && !(file.size() & 1))
+        writeLE32(&file[4], uint32_t(file.size()));
+    if (file.size() >= 12) {
+        size_t end = std::min<size_t>(readLE32(&file[4]), file.size());
+        uint32_t sum = 0;
+        for (size_t i = 12; i < end; ++i)
+            sum += file[i];
+        writeLE32(&file[8], sum);
+    }
+    return file;
+}
+
+inline int runVdifBinary(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    const std::string path = scratchPath("monitors/input.vdb");
+    std::vector<uint8_t> file = binaryFile(data, size);
+    writeFile(path, file.data(), file.size());
+    if (VDIFHeader *h = VDIFQuery(path.c_str())) {
+        image::walk(h, h->fileLength);
+        touch(h, h->fileLength);
+        Xfree(h);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Clock derivation on arbitrary measurements.
+
+inline int runClocks(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    if (size < 6)
+        return 0;
+    int count = data[0] % 65;
+    int knownIndex = count ? data[1] % count : 0;
+    uint32_t knownClock = readLE32(data + 2);
+    // One spare slot, so a count of 0 still hands over a valid array.
+    std::vector<uint32_t> durations(size_t(count) + 1, 0);
+    std::memcpy(durations.data(), data + 6, std::min(size - 6, size_t(count) * 4));
+
+    // A screen whose board table the derived one replaces.
+    ScreenRec *s = newScreen();
+    auto *board = static_cast<XQABoard *>(Xcalloc(sizeof(XQABoard)));
+    for (char **str : {&board->module, &board->vendor, &board->board, &board->graphicsChip,
+                       &board->ramdac, &board->clockChip}) {
+        *str = static_cast<char *>(Xalloc(1));
+        **str = '\0';
+    }
+    board->numClocks = 2;
+    board->clocks = static_cast<int32_t *>(Xalloc(2 * sizeof(int32_t)));
+    board->clocks[0] = 25175;
+    board->clocks[1] = 28322;
+    s->board = board;
+    s->numClocks = board->numClocks;
+    s->clocks = board->clocks;
+
+    XcfgCalculateClocks(s, count, durations.data(), knownIndex, knownClock);
+
+    if (count == 0) {
+        // Nothing to derive from: the screen keeps the table it had.
+        if (s->clocks != board->clocks || s->numClocks != board->numClocks)
+            broken("deriving 0 clocks replaced the screen's table");
+        count = board->numClocks;
+    } else if (!s->clocks || s->clocks == board->clocks) {
+        broken("no table of its own after deriving %d clocks", count);
+    }
+    if (s->numClocks < 0 || s->numClocks > count)
+        broken("numClocks %d for %d positions", s->numClocks, count);
+    if (count > 0)
+        touch(s->clocks, size_t(count) * sizeof(int32_t));
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (s->clocks[i] && s->clocks[i] == s->clocks[j])
+                broken("clock %d repeated at positions %d and %d", s->clocks[i], i, j);
+    if (board->clocks[0] != 25175 || board->clocks[1] != 28322)
+        broken("the board's own table was changed");
+    lumenix::releaseConfiguration();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Mode timing on a screen built from the input, as the screen loader builds
+// it: a board description read through XcfgXQA and a monitor image accepted
+// by the same validation as a loaded binary file.
+//
+// Input: one byte of flags (bit 0 clock per byte, bit 1 horizontal total per
+// byte, bit 2 debug log, bits 3-7 the depth), the board text's length (16
+// bits, little-endian), the desktop width and height (16 bits each), the
+// board text, and the rest as the monitor image (its fileLength is set to
+// its size, as a loaded file's is).
+
+namespace timing {
+
+constexpr size_t kHead = 7;
+
+inline std::vector<uint8_t> compose(uint8_t flags, std::string_view board,
+                                    const std::vector<uint8_t> &image, int16_t desktopWidth,
+                                    int16_t desktopHeight)
+{
+    std::vector<uint8_t> out{flags, uint8_t(board.size()), uint8_t(board.size() >> 8),
+                             uint8_t(desktopWidth), uint8_t(uint16_t(desktopWidth) >> 8),
+                             uint8_t(desktopHeight), uint8_t(uint16_t(desktopHeight) >> 8)};
+    out.insert(out.end(), board.begin(), board.end());
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+// One mode per distinct timing size of the image (at most four), else
+// 640x480, linked into a ring as the screen loader links them.
+inline void addModes(ScreenRec *s, const VDIFHeader *h)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> sizes;
+    const auto *base = reinterpret_cast<const uint8_t *>(h);
+    uint64_t limits = h->offsetOperationalLimits;
+    for (uint32_t i = 0; i < h->numberOperationalLimits && sizes.size() < 4; ++i) {
+        VDIFLimits l;
+        std::memcpy(&l, base + limits, sizeof l);
+        uint64_t at = limits + l.sectionLength;
+        for (uint32_t j = 0; j < l.numberPreadjustedTimings && sizes.size() < 4; ++j) {
+            VDIFTiming t;
+            std::memcpy(&t, base + at, sizeof t);
+            std::pair size{t.horPixel, t.verPixel};
+            if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+                sizes.push_back(size);
+            at += t.sectionLength;
+        }
+        limits += l.offsetNextLimits;
+    }
+    if (sizes.empty())
+        sizes.push_back({640, 480});
+    ModeRec *first = nullptr, *last = nullptr;
+    for (auto [w, h2] : sizes) {
+        auto *m = static_cast<ModeRec *>(Xcalloc(sizeof(ModeRec)));
+        std::string name = std::to_string(w) + "x" + std::to_string(h2);
+        m->name = static_cast<char *>(Xalloc(name.size() + 1));
+        std::memcpy(m->name, name.c_str(), name.size() + 1);
+        m->width = w;
+        m->height = h2;
+        if (!first) {
+            first = m;
+        } else {
+            last->next = m;
+            m->prev = last;
+        }
+        last = m;
+    }
+    last->next = first;
+    first->prev = last;
+    s->modes = first;
+}
+
+inline void checkModes(const ScreenRec *s)
+{
+    const ModeRec *m = s->modes;
+    do {
+        if (!m->clock)
+            broken("XcfgSetupScreen succeeded but mode %s has no clock", m->name);
+        if (s->numClocks > 0) {
+            if (m->clockIndex < 0 || m->clockIndex >= s->numClocks ||
+                uint32_t(s->clocks[m->clockIndex]) != m->clock)
+                broken("mode %s runs at %u kHz with clock index %d of %d", m->name, m->clock,
+                       m->clockIndex, s->numClocks);
+        }
+        m = m->next;
+    } while (m != s->modes);
+}
+
+} // namespace timing
+
+inline int runTiming(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    if (size < timing::kHead)
+        return 0;
+    uint8_t flags = data[0];
+    size_t boardLength = std::min<size_t>(data[1] | size_t(data[2]) << 8, size - timing::kHead);
+    const uint8_t *board = data + timing::kHead;
+    std::vector<uint8_t> image(board + boardLength, data + size);
+    if (image.size() >= sizeof(VDIFHeader))
+        writeLE32(&image[4], uint32_t(image.size()));
+    if (!vdifImageValid(image.data(), image.size()))
+        return 0;
+
+    const std::string path = scratchPath("boards/timing.xqa");
+    writeFile(path, board, boardLength);
+    ScreenRec *s = newScreen();
+    s->numberOfColors = 1u << (flags >> 3);
+    s->desktopWidth = int16_t(data[3] | data[4] << 8);
+    s->desktopHeight = int16_t(data[5] | data[6] << 8);
+    s->driverName = static_cast<char *>(Xalloc(4));
+    std::memcpy(s->driverName, "vga", 4);
+    if (XcfgXQA(s, path.c_str())) {
+        auto *monitor = static_cast<VDIFHeader *>(Xalloc(image.size()));
+        std::memcpy(monitor, image.data(), image.size());
+        s->monitor = monitor;
+        timing::addModes(s, monitor);
+        ddxDebug = (flags >> 2) & 1;
+        if (XcfgSetupScreen(s, flags & 1, (flags >> 1) & 1))
+            timing::checkModes(s);
+    }
+    lumenix::releaseConfiguration();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// XLull: arbitrary request bytes through the host's dispatcher, from a client
+// of the server's byte order and one of the other order.
+//
+// Input: the server's clock (32 bits), the time of the last input event (32
+// bits), then requests one after another, each as long as its length field
+// says (4 bytes when it says 0; the last one gets what is left). A request
+// whose first byte is below 128 goes to the XLull opcode, except a
+// QueryExtension (98); those and opcodes from 128 up keep their opcode (the
+// dispatcher's other paths).
+
+namespace xlullreq {
+
+inline uint16_t get16(const uint8_t *p, bool swapped)
+{
+    uint16_t v = uint16_t(p[0] | p[1] << 8);
+    return swapped ? __builtin_bswap16(v) : v;
+}
+
+inline uint32_t get32(const uint8_t *p, bool swapped)
+{
+    uint32_t v = readLE32(p);
+    return swapped ? __builtin_bswap32(v) : v;
+}
+
+// What a client must get back from one XLull request.
+inline void checkAnswer(lumenix::Client &client, size_t before, int status,
+                        size_t requestSize, uint32_t idle)
+{
+    const std::vector<uint8_t> &out = client.output();
+    bool swapped = client.record()->swapped != 0;
+    if (out.size() != before + 32)
+        broken("XLull request of %zu bytes answered with %zu bytes", requestSize,
+               out.size() - before);
+    const uint8_t *a = out.data() + before;
+    uint16_t sequence = uint16_t(client.record()->sequence);
+    if (requestSize != 4) {
+        if (status != BadLength || a[0] != 0 || a[1] != BadLength)
+            broken("XLull request of %zu bytes not refused with BadLength", requestSize);
+        return;
+    }
+    if (status != Success || a[0] != 1 || get16(a + 2, swapped) != sequence ||
+        get32(a + 4, swapped) != 0 || get32(a + 8, swapped) != idle)
+        broken("XLull reply wrong (%s byte order): status %d type %u sequence %u idle %u",
+               swapped ? "other" : "server's", status, a[0], get16(a + 2, swapped),
+               get32(a + 8, swapped));
+    for (int i = 12; i < 32; ++i)
+        if (a[i] || a[1])
+            broken("XLull reply carries a non-zero unused byte");
+}
+
+} // namespace xlullreq
+
+inline int runXlull(const uint8_t *data, size_t size)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        lumenix::setLogSink([](std::string_view) {});
+        XLullExtensionInit();
+    }
+    if (size < 8)
+        return 0;
+    uint32_t now = readLE32(data), last = readLE32(data + 4);
+    lumenix::setClock(now);
+    lastDeviceEventTime.milliseconds = last;
+
+    lumenix::Client clients[2]{lumenix::Client(false), lumenix::Client(true)};
+    size_t at = 8;
+    while (at < size) {
+        size_t left = size - at;
+        for (lumenix::Client &client : clients) {
+            bool swapped = client.record()->swapped != 0;
+            size_t length = left >= 4 ? size_t(xlullreq::get16(data + at + 2, swapped)) * 4 : left;
+            size_t take = std::min(left, std::max<size_t>(length, 4));
+            std::vector<uint8_t> request(data + at, data + at + take);
+            bool toXLull = request[0] < 128 && request[0] != kQueryExtensionOpcode;
+            if (toXLull)
+                request[0] = XLullReqCode;
+            size_t before = client.output().size();
+            int status = client.dispatch(request);
+            if (toXLull && take >= 4 && size_t(client.record()->req_len) * 4 == take)
+                xlullreq::checkAnswer(client, before, status, take, now - last);
+        }
+        // Both clients read the same bytes; step by the longer reading.
+        size_t step = 4;
+        if (left >= 4)
+            step = std::max<size_t>({4, size_t(xlullreq::get16(data + at + 2, false)) * 4,
+                                     size_t(xlullreq::get16(data + at + 2, true)) * 4});
+        at += std::min(step, left);
+    }
+    lumenix::setClock(std::nullopt);
+    return 0;
+}
+
+} // namespace lumenix::fuzz
+
+#endif
