@@ -32,6 +32,8 @@ struct Command {
 int cmdCheck(const Options &, Args);
 int cmdVdif(const Options &, Args);
 int cmdBoard(const Options &, Args);
+int cmdXserver(const Options &, Args);
+int cmdIdle(const Options &, Args);
 
 } // namespace lumenix
 
