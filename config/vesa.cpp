@@ -6,7 +6,6 @@
 #include "Xcfg_internal.h"
 
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -184,7 +183,6 @@ const char *valueOf(VESAContext *context, const char *key, const char *def, bool
 int readUnsigned(const char *s, int base, unsigned long *out)
 {
     char *end = nullptr;
-    errno = 0;
     *out = std::strtoul(s, &end, base);
     return end != s;
 }
