@@ -1,7 +1,238 @@
-// [SCREEN] sections (being written): until then the screens are left unread.
-#include "Xcfg_internal.h"
+// [SCREEN] sections: one screen record each, with its mode ring, its monitor
+// image and its board with the visual for the screen's depth. A monitor or
+// board that cannot be loaded is replaced by the standard VGA one.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 
-int xcfgReadScreens(VESAContext *)
+#include "../host/host.h"
+#include "Xcfg_internal.h"
+#include "vdif.h"
+#include "xqa.h"
+
+namespace {
+
+constexpr int kListSlots = 256; // elements of a [RESOLUTIONS] list
+constexpr int kPathSize = 1024; // one expanded path, NUL included
+
+constexpr const char *kDefaultMonitor = "ibm/vga.vda";
+constexpr const char *kDefaultBoard = "ibm/vga.xqa";
+
+struct ContextCloser {
+    void operator()(VESAContext *context) const { VESADestroy(context); }
+};
+using Context = std::unique_ptr<VESAContext, ContextCloser>;
+
+// The [SCREEN] VISUAL words and the visual classes they select; a word
+// outside the list gives the default.
+constexpr const char *kVisualWords[] = {"STATICGRAY", "GRAYSCALE", "STATICCOLOR", "PSEUDOCOLOR",
+                                        "TRUECOLOR",  "DIRECTCOLOR", "DEFAULT"};
+
+int8_t readVisualClass(VESAContext *screen)
 {
+    return static_cast<int8_t>(VESAGetToken(screen, "VISUAL", "DEFAULT", kVisualWords[0], 0,
+                                            kVisualWords[1], 1, kVisualWords[2], 2, kVisualWords[3],
+                                            3, kVisualWords[4], 4, kVisualWords[5], 5,
+                                            kVisualWords[6], -1, static_cast<const char *>(nullptr)));
+}
+
+// Truth-valued keys and the flag bit each sets, in the order they are read.
+struct FlagKey {
+    const char *key;
+    const char *def;
+    uint8_t ScreenRec::*field;
+    uint8_t bit;
+};
+
+constexpr FlagKey kFlagKeys[] = {
+    {"ENERGYSTAR", "YES", &ScreenRec::flags, XCFG_FLAG_ENERGYSTAR},
+    {"SOFTWARECURSOR", "NO", &ScreenRec::flags, XCFG_FLAG_SOFTWARECURSOR},
+    {"FONTCACHE", "YES", &ScreenRec::flags, XCFG_FLAG_FONTCACHE},
+    {"STIPPLECACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_STIPPLE},
+    {"TILECACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_TILE},
+    {"PATTERNCACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_PATTERN},
+    {"PIXMAPCACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_PIXMAP},
+    {"FBONLY", "NO", &ScreenRec::cacheFlags, XCFG_CACHE_FBONLY},
+    {"GRAYVISONLY", "NO", &ScreenRec::cacheFlags, XCFG_CACHE_GRAYVISONLY},
+};
+
+// A depth selects 2 to its power colours; only 0 to 31 can be shifted.
+constexpr int kMaxDepth = 31;
+
+// The statements of a [SCREEN] section, in the order they are looked up.
+// Returns the MONITOR and BOARD values.
+void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std::string &board)
+{
+    s->visualClass = readVisualClass(screen);
+    long x = 0, y = 0;
+    xcfgGetPair(screen, "DESKTOP", "0X0", &x, &y);
+    s->desktopWidth = static_cast<int16_t>(x);
+    s->desktopHeight = static_cast<int16_t>(y);
+    xcfgGetPair(screen, "SCREENSIZE", "0X0", &x, &y);
+    s->physicalWidth = static_cast<int16_t>(x);
+    s->physicalHeight = static_cast<int16_t>(y);
+    for (const FlagKey &k : kFlagKeys)
+        if (VESAGetBool(screen, k.key, k.def))
+            s->*k.field |= k.bit;
+    s->suspendTime = VESAGetInt(screen, "SUSPENDTIME", "900");
+    s->offTime = VESAGetInt(screen, "OFFTIME", "1800");
+    int depth = VESAGetInt(screen, "DEPTH", "8");
+    if (depth < 0 || depth > kMaxDepth) {
+        VESAErrorF(screen, "DEPTH %d out of range (0 to %d)\n", depth, kMaxDepth);
+        depth = 8;
+    }
+    s->numberOfColors = 1u << depth;
+    s->physBase = VESAGetInt(screen, "PHYSBASE", "0");
+    monitor = VESAGetString(screen, "MONITOR", kDefaultMonitor);
+    board = VESAGetString(screen, "BOARD", kDefaultBoard);
+}
+
+// The mode ring of a [RESOLUTIONS] list, in list order. Every element text
+// becomes a mode's name; a longer list than the slots counts as empty.
+ModeRec *readModes(VESAContext *resolutions)
+{
+    char *slots[kListSlots] = {};
+    int n = VESAGetStringArray(resolutions, slots, kListSlots - 1);
+    ModeRec *first = nullptr;
+    for (int i = 0; i < kListSlots; ++i) {
+        char *text = slots[i];
+        if (!text)
+            continue;
+        ModeRec *mode = i < n ? static_cast<ModeRec *>(Xcalloc(sizeof(ModeRec))) : nullptr;
+        if (!mode) {
+            Xfree(text);
+            continue;
+        }
+        mode->name = text;
+        int width = 0, height = 0;
+        std::sscanf(text, "%d%*[xX]%d", &width, &height);
+        mode->width = static_cast<uint16_t>(width);
+        mode->height = static_cast<uint16_t>(height);
+        if (!first) {
+            first = mode->next = mode->prev = mode;
+        } else {
+            ModeRec *last = first->prev;
+            last->next = mode;
+            mode->prev = last;
+            mode->next = first;
+            first->prev = mode;
+        }
+    }
+    return first;
+}
+
+// "monitors/NAME" or "boards/NAME" for a name relative to its directory; a
+// name that begins with "/" or "$" is taken as written.
+std::string descriptionPath(const char *directory, const std::string &name)
+{
+    if (!name.empty() && (name[0] == '/' || name[0] == '$'))
+        return name;
+    return std::string(directory) + "/" + name;
+}
+
+// The monitor image at path (relative to the server home, absolute or
+// "$NAME/..."), or null.
+VDIFHeader *loadMonitor(const std::string &path)
+{
+    char expanded[kPathSize];
+    if (!ddxExpandPath(path.c_str(), expanded, sizeof expanded))
+        return nullptr;
+    return VDIFQuery(expanded);
+}
+
+// Binds the board at path to the screen; 1 when a visual for the screen's
+// depth was found.
+int loadBoard(ScreenRec *s, const std::string &path)
+{
+    char expanded[kPathSize];
+    if (!ddxExpandPath(path.c_str(), expanded, sizeof expanded))
+        return 0;
+    return XcfgXQA(s, expanded);
+}
+
+// Takes the board that a failed binding left in the screen out again, with
+// what the screen took from it, before the standard board replaces it: the
+// screen would otherwise lose the record and keep its frame buffer address.
+void dropBoard(ScreenRec *s, int32_t configuredPhysBase)
+{
+    XQABoard *board = s->board;
+    if (!board)
+        return;
+    if (s->clocks == board->clocks)
+        s->clocks = nullptr;
+    s->numClocks = -1;
+    s->vendor = s->boardName = s->graphicsChip = s->ramdac = s->clockChip = nullptr;
+    s->physBase = configuredPhysBase;
+    s->board = nullptr;
+    xqaFreeBoard(board);
+}
+
+void reportTooManyScreens(VESAContext *screen)
+{
+    VESAErrorF(screen, "more than %d [SCREEN] sections: this one and all later ones are ignored\n",
+               static_cast<int>(XCFG_MAX_SCREENS));
+}
+
+} // namespace
+
+int XcfgGraphics(VESAContext *screen)
+{
+    if (!screen)
+        return 0;
+    // The host's screen table has nine slots; a tenth screen has nowhere to go.
+    if (ddxInfo.numScreens < 0 || ddxInfo.numScreens >= XCFG_MAX_SCREENS) {
+        reportTooManyScreens(screen);
+        return 0;
+    }
+    auto *s = static_cast<ScreenRec *>(Xcalloc(sizeof(ScreenRec)));
+    if (!s)
+        return 0;
+    ddxInfo.screens[ddxInfo.numScreens++] = s;
+    s->panAlignX = 8;
+    s->panAlignY = 1;
+    s->hostWord5 = -1;
+
+    std::string monitor, board;
+    readStatements(s, screen, monitor, board);
+
+    Context resolutions(VESASection(screen, nullptr, "[RESOLUTIONS]"));
+    if (!resolutions) {
+        VESAErrorF(screen, "missing %s section\n", "[RESOLUTIONS]");
+        return 0;
+    }
+    s->modes = readModes(resolutions.get());
+    resolutions.reset();
+
+    s->monitor = loadMonitor(descriptionPath("monitors", monitor));
+    if (!s->monitor) {
+        ErrorF("Failed to open VDIF file \"%s\".\n", monitor.c_str());
+        s->monitor = loadMonitor(descriptionPath("monitors", kDefaultMonitor));
+        return 0;
+    }
+    const int32_t configuredPhysBase = s->physBase;
+    if (!loadBoard(s, descriptionPath("boards", board))) {
+        dropBoard(s, configuredPhysBase);
+        loadBoard(s, descriptionPath("boards", kDefaultBoard));
+        return 0;
+    }
+    return 1;
+}
+
+int xcfgReadScreens(VESAContext *root)
+{
+    Context screen(VESASection(root, nullptr, "[SCREEN]"));
+    while (screen) {
+        if (ddxInfo.numScreens >= XCFG_MAX_SCREENS) {
+            reportTooManyScreens(screen.get());
+            return 1;
+        }
+        if (!XcfgGraphics(screen.get()))
+            return 0;
+        // Steps on to the next [SCREEN]; the context is released when
+        // there is none.
+        VESAContext *current = screen.release();
+        screen.reset(VESASection(current, &current, nullptr));
+    }
     return 1;
 }

@@ -1,14 +1,210 @@
-// lumenix check, screens part (being written): the screens are not read yet.
+// lumenix check, screens part: plays the graphics driver's part for every
+// screen the configuration left in ddxInfo (names the driver, numbers the
+// screen, has the mode timings computed) and shows the result, each mode as
+// an X Modeline.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "check.h"
+#include "services.h"
+#include "words.h"
 
 namespace lumenix {
+namespace {
 
-int checkScreens(const Options &, const ConfigApi &)
+const char *orNone(const char *s) { return s && *s ? s : "(none)"; }
+
+void field(const char *label, const std::string &value) { std::printf("  %-20s %s\n", label, value.c_str()); }
+
+std::string megahertz(long kHz)
 {
-    std::printf("Screens: [SCREEN] sections are not read by this build yet.\n");
-    return 0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", kHz / 1000.0);
+    return buf;
+}
+
+// The driver a board names, as a driver calls itself: its module's file
+// name without the extension ("vga.ddx" runs the "vga" driver). Allocated
+// with malloc: the screen owns it and the host releases it with the screen.
+char *driverNameFor(const XQABoard *board)
+{
+    std::string_view module = board && board->module ? board->module : "";
+    size_t slash = module.rfind('/');
+    if (slash != std::string_view::npos)
+        module.remove_prefix(slash + 1);
+    size_t dot = module.rfind('.');
+    if (dot != std::string_view::npos && dot > 0)
+        module = module.substr(0, dot);
+    char *name = static_cast<char *>(std::malloc(module.size() + 1));
+    if (name) {
+        std::memcpy(name, module.data(), module.size());
+        name[module.size()] = '\0';
+    }
+    return name;
+}
+
+// A string of the monitor image's string table, or empty when the offset or
+// the string's end lies outside the image.
+std::string monitorString(const VDIFHeader *image, uint32_t offset)
+{
+    const auto *bytes = reinterpret_cast<const char *>(image);
+    uint64_t start = static_cast<uint64_t>(image->offsetStringTable) + offset;
+    if (start >= image->fileLength)
+        return {};
+    const void *end = std::memchr(bytes + start, '\0', image->fileLength - start);
+    return end ? std::string(bytes + start) : std::string();
+}
+
+std::string boardText(const ScreenRec &s)
+{
+    if (!s.board)
+        return "(none)";
+    std::string text = std::string(orNone(s.vendor)) + " " + orNone(s.boardName);
+    text += std::string(", chip ") + orNone(s.graphicsChip);
+    if (s.ramdac && *s.ramdac)
+        text += std::string(", RAMDAC ") + s.ramdac;
+    text += std::string(", module ") + orNone(s.board->module);
+    return text;
+}
+
+std::string monitorText(const ScreenRec &s)
+{
+    if (!s.monitor)
+        return "(none)";
+    if (s.monitor->fileLength < sizeof(VDIFHeader))
+        return "(image too short)";
+    std::string maker = monitorString(s.monitor, s.monitor->manufacturer);
+    std::string model = monitorString(s.monitor, s.monitor->modelNumber);
+    std::string text = maker.empty() ? "(no manufacturer)" : maker;
+    text += " " + (model.empty() ? std::string("(no model)") : model);
+    return text;
+}
+
+std::string clocksText(const ScreenRec &s)
+{
+    if (s.numClocks == 0 && s.clocks)
+        return "programmable, " + megahertz(s.clocks[0]) + " to " + megahertz(s.clocks[1]) + " MHz";
+    if (s.numClocks <= 0 || !s.clocks)
+        return "no clock information";
+    std::string text;
+    for (int32_t i = 0; i < s.numClocks; ++i)
+        text += (i ? ", " : "") + megahertz(s.clocks[i]);
+    return text + " MHz";
+}
+
+std::string visualText(const ScreenRec &s)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%u bits per pixel, %lu colours, %s, %s, class %s",
+                  s.bitsPerPixel, static_cast<unsigned long>(s.numberOfColors),
+                  wordFor(kMemoryModelWords, s.memoryModel), wordFor(kColorModelWords, s.colorModel),
+                  wordFor(kVisualWords, s.visualClass + 1));
+    return buf;
+}
+
+std::string pairText(long a, long b, const char *separator = "x")
+{
+    return std::to_string(a) + separator + std::to_string(b);
+}
+
+// The mode as an X Modeline. Sync start and end are hSyncStart and
+// hSyncStart + hSync, the totals hTotal and vTotal. An interlaced mode holds
+// the lines of one field; X counts the frame: twice the field's lines, and
+// an odd total, since each field holds whole lines plus the half line that
+// interlacing adds (a field of 408 lines is a frame of 817).
+std::string modeline(const ModeRec &m)
+{
+    const bool interlaced = m.scanType == 1;
+    const int factor = interlaced ? 2 : 1;
+    const long vDisplay = static_cast<long>(m.height) * factor;
+    const long vSyncStart = static_cast<long>(m.vSyncStart) * factor;
+    const long vSyncEnd = (static_cast<long>(m.vSyncStart) + m.vSync) * factor;
+    const long vTotal = static_cast<long>(m.vTotal) * factor + (interlaced ? 1 : 0);
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "Modeline \"%dx%d\" %s %d %d %d %d %ld %ld %ld %ld %chsync %cvsync%s",
+                  m.width, static_cast<int>(vDisplay), megahertz(m.clock).c_str(), m.width, m.hSyncStart,
+                  m.hSyncStart + m.hSync, m.hTotal, vDisplay, vSyncStart, vSyncEnd, vTotal,
+                  m.horSyncPolarity ? '+' : '-', m.verSyncPolarity ? '+' : '-',
+                  interlaced ? " Interlace" : "");
+    return buf;
+}
+
+// Frames (progressive) or fields (interlaced) per second, as X computes it
+// from the Modeline.
+double refreshRate(const ModeRec &m)
+{
+    const bool interlaced = m.scanType == 1;
+    const double lines = interlaced ? 2.0 * m.vTotal + 1 : m.vTotal;
+    if (m.hTotal == 0 || lines == 0)
+        return 0;
+    return m.clock * 1000.0 / (m.hTotal * lines) * (interlaced ? 2 : 1);
+}
+
+void printModes(const ScreenRec &s)
+{
+    std::printf("  modes:\n");
+    const ModeRec *first = s.modes;
+    if (!first) {
+        std::printf("    (none)\n");
+        return;
+    }
+    const ModeRec *m = first;
+    do {
+        std::printf("    %-18s ", m->name ? m->name : "(unnamed)");
+        if (m->clock == 0) {
+            std::printf("%dx%d, no timing\n", m->width, m->height);
+        } else {
+            std::printf("%.2f Hz%s, clock index %d\n", refreshRate(*m), m->scanType == 1 ? " interlaced" : "",
+                        m->clockIndex);
+            std::printf("      %s\n", modeline(*m).c_str());
+        }
+        m = m->next;
+    } while (m && m != first);
+}
+
+} // namespace
+
+int checkScreens(const Options &options, const ConfigApi &api)
+{
+    int problems = 0;
+    std::printf("Screens: %d\n", ddxInfo.numScreens);
+    for (int32_t i = 0; i < ddxInfo.numScreens && i < XCFG_MAX_SCREENS; ++i) {
+        ScreenRec *s = ddxInfo.screens[i];
+        if (!s)
+            continue;
+        std::printf("Screen %d:\n", i);
+        field("board", boardText(*s));
+        field("monitor", monitorText(*s));
+
+        // What a driver does before it sets its screen up.
+        if (s->board && s->monitor) {
+            std::free(s->driverName);
+            s->driverName = driverNameFor(s->board);
+            s->screenNumber = i;
+            std::fflush(stdout);
+            if (api.setupScreen(s, options.clockPerByte, options.horTotalPerByte) != 1)
+                ++problems; // the reason is in the log
+        } else {
+            ++problems;
+        }
+        field("driver", s->driverName ? std::string(s->driverName) + ", screen " + std::to_string(s->screenNumber)
+                                      : std::string("(not set up: the screen lacks a board or monitor)"));
+        field("visual", visualText(*s));
+        field("clocks", clocksText(*s));
+        field("pixel clock ceiling", megahertz(s->maxPixelClock) + " MHz");
+        field("desktop", s->desktopWidth || s->desktopHeight ? pairText(s->desktopWidth, s->desktopHeight)
+                                                             : std::string("not given"));
+        field("viewport", pairText(s->viewportX, s->viewportY, ","));
+        field("physical size", s->physicalWidth || s->physicalHeight
+                                   ? pairText(s->physicalWidth, s->physicalHeight) + " mm"
+                                   : std::string("unknown"));
+        printModes(*s);
+    }
+    return problems;
 }
 
 } // namespace lumenix
