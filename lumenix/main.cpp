@@ -21,8 +21,10 @@ constexpr Command kCommands[] = {
      cmdVdif},
     {"board", "board FILE", "print a board description: clocks, formats, resolutions, desktops",
      cmdBoard},
-    {"xserver", "xserver [-- CMD ARGS...]", "run a headless X server with XLull; print its display, or run CMD in it", cmdXserver},
-    {"idle", "idle [--display :N]", "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
+    {"xserver", "xserver [-- CMD ARGS...]",
+     "run a headless X server with XLull: print its display, or run CMD in it", cmdXserver},
+    {"idle", "idle [--display :N]",
+     "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
 };
 
 struct OptionDoc {

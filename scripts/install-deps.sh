@@ -19,6 +19,16 @@ packages=(
   clang
   libclang-rt-14-dev
   python3
+  # The XLull end-to-end test: a headless X.Org server with the dummy video
+  # driver, its SDK for the X.Org module, and the clients it compares with.
+  xserver-xorg-core
+  xserver-xorg-video-dummy
+  xserver-xorg-dev
+  pkg-config
+  x11-utils
+  xdotool
+  xprintidle
+  python3-xlib
 )
 
 installed() {

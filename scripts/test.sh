@@ -2,7 +2,8 @@
 # Builds everything and runs every test: first a normal build in build/,
 # then the same tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (leak checking on) in build-asan/.
-# Exits non-zero when any stage fails.
+# A stage whose tests fail does not stop the later ones; the script exits
+# non-zero when any stage failed, and a build that fails stops it at once.
 #
 #   scripts/test.sh
 set -euo pipefail
@@ -11,6 +12,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
 stage() { printf '\n=== %s ===\n' "$*"; }
+failed=()
+# Runs one stage's tests; records the stage when they fail.
+tests() {
+  local name=$1
+  shift
+  "$@" || failed+=("$name")
+}
 
 stage "dependencies"
 "$root/scripts/install-deps.sh"
@@ -18,17 +26,23 @@ stage "dependencies"
 stage "build and test: build/"
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$jobs"
-ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
+tests "tests in build/" ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
 
 stage "build and test with sanitizers: build-asan/"
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S "$root" -B "$root/build-asan" -DLUMENIX_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
-ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure
+tests "tests in build-asan/" ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure
 
 # --- stage: X server end-to-end test (the XLull extension in a real server) ---
+stage "X server end-to-end test: XLull in a real X.Org server"
+LUMENIX_E2E_REQUIRED=1 bash "$root/tests/e2e/xlull_e2e.sh" "$root/build/lumenix"
 
 # --- stage: fuzz run ---
 
+if [ ${#failed[@]} -gt 0 ]; then
+  stage "FAILED: ${failed[*]}"
+  exit 1
+fi
 stage "all tests passed"

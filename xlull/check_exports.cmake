@@ -1,5 +1,10 @@
-# Fails unless MODULE defines exactly the dynamic symbols in EXPECTED.
-execute_process(COMMAND nm -D --defined-only --format=posix ${MODULE}
+# Fails unless MODULE defines exactly the dynamic symbols in EXPECTED (NM
+# names the nm to use). AddressSanitizer's __odr_asan.<name> markers belong
+# to the sanitizer build, not to the interface.
+if(NOT NM)
+  set(NM nm)
+endif()
+execute_process(COMMAND ${NM} -D --defined-only --format=posix ${MODULE}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${MODULE}")
@@ -8,7 +13,7 @@ string(REPLACE "\n" ";" lines "${out}")
 set(found)
 foreach(line ${lines})
   string(REGEX MATCH "^[^ ]+" name "${line}")
-  if(name AND NOT name MATCHES "^_(init|fini)$")
+  if(name AND NOT name MATCHES "^(_init|_fini|__odr_asan\\..*)$")
     list(APPEND found ${name})
   endif()
 endforeach()
