@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -623,6 +624,20 @@ TEST_F(XcfgTest, VariablesExpandInBothPaths)
     EXPECT_STREQ(defaultFontPath, (home_ + "/fonts/misc/").c_str());
     EXPECT_STREQ(rgbPath, (home_ + "/etc/rgb.txt").c_str());
     EXPECT_EQ(log_.text(), "");
+}
+
+TEST_F(XcfgTest, AFailedScreenEndsTheReadingBeforeTheDefaults)
+{
+    // The sections before the screens are applied; the home defaults are not.
+    ASSERT_EQ(readConfig("[RGBPATH]\n\"etc/colours\";\n[KEYBOARD]\n[SCREEN]\nDepth = 8;\n"), 0);
+    // The screen loader's own message; where it places it is its business.
+    const std::string &log = log_.text();
+    EXPECT_EQ(log.rfind("[" + configPath() + ":", 0), 0u) << log;
+    EXPECT_TRUE(log.ends_with("] missing [RESOLUTIONS] section\n")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_STREQ(rgbPath, (home_ + "/etc/colours").c_str());
+    EXPECT_EQ(defaultFontPath, nullptr);
+    EXPECT_STREQ(kb.layout, "en_US.xkm");
 }
 
 // Site information
