@@ -89,6 +89,30 @@ put('xlull', 'wrapped-clock', struct.pack('<II', 5, 0xfffffff0) + req(0, 0, 1, F
 name = b'XLull'
 put('xlull', 'query', base + req(98, 0, 4, False, struct.pack('<HH', len(name), 0) + name + b'\0\0\0'))
 put('xlull', 'unknown', base + req(201, 0, 1, False) + req(0, 0, 0, False))
+
+# Text inputs at the edges of the reader's fixed buffers and of the
+# converters' room, which mutation alone reaches slowly.
+def text(harness, name, s):
+    put(harness, 'hand_' + name, s.encode('latin-1'))
+text('reader', 'comment', '[COMMENT]\r\nfree text\r\nover lines\r\n[NEXT]\nA = 1;\n')
+text('reader', 'deep', ' '.join('[S%02d] K = %d;' % (i, i) for i in range(20)) + '\n')
+text('reader', 'long-tokens', 'KEY = ' + 'W' * 1500 + ';\nQ = "' + 'q' * 2000 + '";\nU = "open')
+text('reader', 'versions', '[VERSION] 1.010 ;\n[V2] [VERSION] 0x10.0X8;\n[V3] [VERSION] 1.0\n')
+text('reader', 'illegal', 'A = 1; ! B = 2;\x01\xff C = "x\\"y"; // note\nD = yes;\x00E = -1;')
+text('reader', 'lists', '[L] 1 2 3 0x10 010 25.175 1.23456789012 7 ;\n[M] ' + ' '.join(str(i) for i in range(300)) + ';\n')
+text('reader', 'tag', '[T] ' + ' '.join('w%03d' % i for i in range(400)) + ' ;\n')
+text('config', 'screens', ''.join('[SCREEN]\nDEPTH = 4;\n[RESOLUTIONS]\n640x480;\n' for _ in range(11)))
+text('config', 'fontpath', '[FONTPATH]\n' + ' '.join('"tcp/%s:7100"' % ('h' * 120) for _ in range(300)) + ';\n[RGBPATH] "etc/Xrgb";\n')
+text('config', 'fallbacks', '[SCREEN] MONITOR = "nowhere.vda"; [RESOLUTIONS] 640x480;\n'
+     '[SCREEN] BOARD = "nowhere.xqa"; [RESOLUTIONS] 640x480;\n[SCREEN] DEPTH = 40;\n')
+text('xqa', 'clock-lists', '[ADAPTER_INFO] [PCLK_TABLE] ;\n[VISUAL] NUMBEROFCOLORS = 256;\n[RESOLUTIONS] '
+     + ' '.join('%dx%d' % (i, i) for i in range(300)) + ';\n[DESKTOPS] 1x 2X3 x4 ;\n')
+text('xqa', 'many-clocks', '[ADAPTER_INFO] MAXPCLK = 0; [PCLK_TABLE] ' + ' '.join('%d.5' % i for i in range(260)) + ';\n')
+text('vdif_text', 'big-gamma', '[MONITOR_DESCRIPTION] MONITORTYPE = COLOR;\n[GAMMA_TABLE_ENTRIES] 6000;\n[GAMMA_TABLE] 1 2 3;\n')
+text('vdif_text', 'long-names', '[MONITOR_DESCRIPTION] MANUFACTURER = "' + 'm' * 1000 + '";\n[OPERATIONAL_LIMITS]\n'
+     + ''.join('[PREADJUSTED_TIMING] PREADJUSTEDTIMINGNAME = "%s%03d";\nHORPIXEL = 640;\n' % ('n' * 990, i) for i in range(40)))
+text('vdif_text', 'mono', '[MONITOR_DESCRIPTION] MONITORTYPE = MONOCHROME; BORDER = 3; GAMMA = 2.2;\n'
+     '[GAMMA_TABLE_ENTRIES] 2;\n[GAMMA_TABLE] 1 2;\n[OPERATIONAL_LIMITS]\n[ESTABLISHED_TIMINGS] "640X480@60" "nope";\n')
 EOF
 
 # Keep what adds coverage, under the readable names.

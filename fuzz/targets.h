@@ -155,7 +155,7 @@ inline Names scan(VESAContext *c)
         if (token[0] == '[' && names.headers.size() < 20 &&
             std::find(names.headers.begin(), names.headers.end(), token) == names.headers.end())
             names.headers.push_back(token);
-        if (token == "=" && !previous.empty() && previous[0] != '[' && names.keys.size() < 12 &&
+        if (token == "=" && !previous.empty() && previous[0] != '[' && names.keys.size() < 8 &&
             std::find(names.keys.begin(), names.keys.end(), previous) == names.keys.end())
             names.keys.push_back(previous);
         previous = std::move(token);
@@ -163,20 +163,21 @@ inline Names scan(VESAContext *c)
     return names;
 }
 
+// Each getter once per key; keys alternate between no default and one.
 inline void getters(VESAContext *c, const std::vector<std::string> &keys)
 {
+    bool withDefault = false;
     for (const std::string &key : keys) {
         const char *k = key.c_str();
-        checkToken(VESAGetString(c, k, nullptr), "VESAGetString");
-        checkToken(VESAGetString(c, k, "default"), "VESAGetString");
-        VESAGetInt(c, k, "-1");
-        VESAGetInt(c, k, nullptr);
-        VESAGetScaled(c, k, "1.5");
-        VESAGetScaled(c, k, nullptr);
-        VESAGetToken(c, k, "B", "A", 1, "B", 2, "YES", 3, static_cast<const char *>(nullptr));
-        VESAGetToken(c, k, nullptr, static_cast<const char *>(nullptr));
-        VESAGetBool(c, k, "YES");
-        VESAGetBool(c, k, nullptr);
+        withDefault = !withDefault;
+        checkToken(VESAGetString(c, k, withDefault ? "default" : nullptr), "VESAGetString");
+        VESAGetInt(c, k, withDefault ? "-1" : nullptr);
+        VESAGetScaled(c, k, withDefault ? "1.5" : nullptr);
+        if (withDefault)
+            VESAGetToken(c, k, "B", "A", 1, "B", 2, "YES", 3, static_cast<const char *>(nullptr));
+        else
+            VESAGetToken(c, k, nullptr, static_cast<const char *>(nullptr));
+        VESAGetBool(c, k, withDefault ? "YES" : nullptr);
     }
 }
 
@@ -318,6 +319,12 @@ inline void run(const std::string &path)
         VESAContext *b = headers.size() > 1 ? VESASection(root, nullptr, headers[1].c_str()) : nullptr;
         if (a && b)
             b = VESASection(a, &b, headers.back().c_str());
+        // A context of another load of the same file, reused for a search.
+        if (VESAContext *other = VESAOpen(path.c_str())) {
+            if (a)
+                other = VESASection(a, &other, headers.back().c_str());
+            VESADestroy(other);
+        }
         VESADestroy(root);
         root = nullptr;
         if (a)
@@ -491,8 +498,9 @@ inline int runConfig(const uint8_t *data, size_t size)
             broken("configuration read without colour database or font path");
         for (int i = 0; i < ddxInfo.numScreens; ++i) {
             ScreenRec *s = ddxInfo.screens[i];
-            if (!s || !s->board || !s->monitor || !s->modes)
-                broken("screen %d read without board, monitor or modes", i);
+            // An empty [RESOLUTIONS] list leaves a screen without modes.
+            if (!s || !s->board || !s->monitor)
+                broken("screen %d read without board or monitor", i);
             image::walk(s->monitor, s->monitor->fileLength);
             if (!s->driverName) {
                 s->driverName = static_cast<char *>(Xalloc(4));

@@ -40,6 +40,8 @@ stage "X server end-to-end test: XLull in a real X.Org server"
 LUMENIX_E2E_REQUIRED=1 bash "$root/tests/e2e/xlull_e2e.sh" "$root/build/lumenix"
 
 # --- stage: fuzz run ---
+stage "fuzz: every harness for 60 s"
+tests "fuzz run" bash "$root/scripts/fuzz.sh" 60
 
 if [ ${#failed[@]} -gt 0 ]; then
   stage "FAILED: ${failed[*]}"
