@@ -37,7 +37,7 @@ tests "tests in build-asan/" ctest --test-dir "$root/build-asan" -j"$jobs" --out
 
 # --- stage: X server end-to-end test (the XLull extension in a real server) ---
 stage "X server end-to-end test: XLull in a real X.Org server"
-LUMENIX_E2E_REQUIRED=1 bash "$root/tests/e2e/xlull_e2e.sh" "$root/build/lumenix"
+tests "X server end-to-end test" env LUMENIX_E2E_REQUIRED=1 bash "$root/tests/e2e/xlull_e2e.sh" "$root/build/lumenix"
 
 # --- stage: fuzz run ---
 stage "fuzz: every harness for 60 s"
