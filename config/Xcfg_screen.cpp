@@ -8,6 +8,7 @@
 
 #include "../host/host.h"
 #include "Xcfg_internal.h"
+#include "Xcfg_words.h"
 #include "vdif.h"
 #include "xqa.h"
 
@@ -26,16 +27,9 @@ using Context = std::unique_ptr<VESAContext, ContextCloser>;
 
 // The [SCREEN] VISUAL words and the visual classes they select; a word
 // outside the list gives the default.
-constexpr const char *kVisualWords[] = {"STATICGRAY", "GRAYSCALE", "STATICCOLOR", "PSEUDOCOLOR",
-                                        "TRUECOLOR",  "DIRECTCOLOR", "DEFAULT"};
-
-int8_t readVisualClass(VESAContext *screen)
-{
-    return static_cast<int8_t>(VESAGetToken(screen, "VISUAL", "DEFAULT", kVisualWords[0], 0,
-                                            kVisualWords[1], 1, kVisualWords[2], 2, kVisualWords[3],
-                                            3, kVisualWords[4], 4, kVisualWords[5], 5,
-                                            kVisualWords[6], -1, static_cast<const char *>(nullptr)));
-}
+constexpr xcfg::Word kVisualClasses[] = {{"STATICGRAY", 0},  {"GRAYSCALE", 1}, {"STATICCOLOR", 2},
+                                         {"PSEUDOCOLOR", 3}, {"TRUECOLOR", 4}, {"DIRECTCOLOR", 5},
+                                         {"DEFAULT", -1}};
 
 // Truth-valued keys and the flag bit each sets, in the order they are read.
 struct FlagKey {
@@ -60,11 +54,11 @@ constexpr FlagKey kFlagKeys[] = {
 // A depth selects 2 to its power colours; only 0 to 31 can be shifted.
 constexpr int kMaxDepth = 31;
 
-// The statements of a [SCREEN] section, in the order they are looked up.
-// Returns the MONITOR and BOARD values.
+// The statements of a [SCREEN] section, in the order they are looked up;
+// the MONITOR and BOARD values come back as copies.
 void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std::string &board)
 {
-    s->visualClass = readVisualClass(screen);
+    s->visualClass = static_cast<int8_t>(xcfg::getWord(screen, "VISUAL", "DEFAULT", kVisualClasses));
     long x = 0, y = 0;
     xcfgGetPair(screen, "DESKTOP", "0X0", &x, &y);
     s->desktopWidth = static_cast<int16_t>(x);

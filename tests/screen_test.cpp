@@ -367,11 +367,18 @@ TEST_F(ScreenTest, XcfgGraphicsOnAFullTable)
     VESADestroy(root);
 }
 
-TEST_F(ScreenTest, DepthOutOfRange)
+TEST_F(ScreenTest, BadValuesGiveTheDefaults)
 {
+    // 2 to the power 40 does not fit the colour count.
     EXPECT_EQ(configure("[SCREEN]\nDEPTH = 40;\n[RESOLUTIONS] 640x480;\n"), 1);
     EXPECT_EQ(log.text(), "[" + configPath() + ":1] DEPTH 40 out of range (0 to 31)\n");
     EXPECT_EQ(ddxInfo.screens[0]->numberOfColors, 256u);
+
+    lumenix::resetGlobals();
+    EXPECT_EQ(configure("[SCREEN]\nVISUAL = PURPLE; DEPTH = 31;\n[RESOLUTIONS] 640x480;\n"), 0);
+    EXPECT_NE(log.text().find("Invalid value\n"), std::string::npos) << log.text();
+    EXPECT_EQ(ddxInfo.screens[0]->visualClass, -1);
+    EXPECT_EQ(ddxInfo.screens[0]->numberOfColors, 0x80000000u); // no board has such a visual
 }
 
 TEST_F(ScreenTest, ScreensAreReadyForTheModeTimings)
