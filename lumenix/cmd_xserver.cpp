@@ -129,6 +129,8 @@ void showLog(const std::string &path)
     std::string line;
     bool any = false;
     while (std::getline(in, line)) {
+        if (line.find("(EE) error,") != std::string::npos)
+            continue; // the legend of the log's markers
         if (line.find("(EE)") != std::string::npos || line.find("xlull") != std::string::npos ||
             line.find("Fatal") != std::string::npos) {
             std::fprintf(stderr, "  %s\n", line.c_str());

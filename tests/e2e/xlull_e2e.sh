@@ -89,7 +89,7 @@ echo "ok - lumenix xserver runs an X server on $display"
 passed=$((passed + 1))
 export DISPLAY="$display"
 
-xdpyinfo -queryExtensions >"$work/xdpyinfo" 2>&1 || true
+timeout 30 xdpyinfo -queryExtensions >"$work/xdpyinfo" 2>&1 || true
 check "xdpyinfo -queryExtensions lists XLull" grep -Eq '^[[:space:]]+XLull[[:space:]]+\(opcode: [0-9]+\)' "$work/xdpyinfo"
 
 if timeout 120 /usr/bin/python3 "$here/xlull_check.py" >"$work/check.out" 2>&1; then
