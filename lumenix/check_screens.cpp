@@ -2,6 +2,7 @@
 // screen the configuration left in ddxInfo (names the driver, numbers the
 // screen, has the mode timings computed) and shows the result, each mode as
 // an X Modeline.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -111,12 +112,14 @@ std::string pairText(long a, long b, const char *separator = "x")
     return std::to_string(a) + separator + std::to_string(b);
 }
 
-// The mode as an X Modeline. Sync start and end are hSyncStart and
+// The mode as an X Modeline, whose clock is the pixel clock: pixelClock
+// (kHz) is the mode's clock divided by the bytes the board clocks out per
+// pixel. Sync start and end are hSyncStart and
 // hSyncStart + hSync, the totals hTotal and vTotal. An interlaced mode holds
 // the lines of one field; X counts the frame: twice the field's lines, and
 // an odd total, since each field holds whole lines plus the half line that
 // interlacing adds (a field of 408 lines is a frame of 817).
-std::string modeline(const ModeRec &m)
+std::string modeline(const ModeRec &m, double pixelClock)
 {
     const bool interlaced = m.scanType == 1;
     const int factor = interlaced ? 2 : 1;
@@ -126,7 +129,7 @@ std::string modeline(const ModeRec &m)
     const long vTotal = static_cast<long>(m.vTotal) * factor + (interlaced ? 1 : 0);
     char buf[256];
     std::snprintf(buf, sizeof buf, "Modeline \"%dx%d\" %s %d %d %d %d %ld %ld %ld %ld %chsync %cvsync%s",
-                  m.width, static_cast<int>(vDisplay), megahertz(m.clock).c_str(), m.width, m.hSyncStart,
+                  m.width, static_cast<int>(vDisplay), megahertz(std::lround(pixelClock)).c_str(), m.width, m.hSyncStart,
                   m.hSyncStart + m.hSync, m.hTotal, vDisplay, vSyncStart, vSyncEnd, vTotal,
                   m.horSyncPolarity ? '+' : '-', m.verSyncPolarity ? '+' : '-',
                   interlaced ? " Interlace" : "");
@@ -135,16 +138,19 @@ std::string modeline(const ModeRec &m)
 
 // Frames (progressive) or fields (interlaced) per second, as X computes it
 // from the Modeline.
-double refreshRate(const ModeRec &m)
+double refreshRate(const ModeRec &m, double pixelClock)
 {
     const bool interlaced = m.scanType == 1;
     const double lines = interlaced ? 2.0 * m.vTotal + 1 : m.vTotal;
     if (m.hTotal == 0 || lines == 0)
         return 0;
-    return m.clock * 1000.0 / (m.hTotal * lines) * (interlaced ? 2 : 1);
+    return pixelClock * 1000.0 / (m.hTotal * lines) * (interlaced ? 2 : 1);
 }
 
-void printModes(const ScreenRec &s)
+// bytesPerClock: the bytes of a pixel the board clocks out one by one (1
+// unless --clock-per-byte and more than 8 bits per pixel), as the timings
+// were computed.
+void printModes(const ScreenRec &s, int bytesPerClock)
 {
     std::printf("  modes:\n");
     const ModeRec *first = s.modes;
@@ -158,9 +164,13 @@ void printModes(const ScreenRec &s)
         if (m->clock == 0) {
             std::printf("%dx%d, no timing\n", m->width, m->height);
         } else {
-            std::printf("%.2f Hz%s, clock index %d\n", refreshRate(*m), m->scanType == 1 ? " interlaced" : "",
-                        m->clockIndex);
-            std::printf("      %s\n", modeline(*m).c_str());
+            const double pixelClock = static_cast<double>(m->clock) / bytesPerClock;
+            std::printf("%.2f Hz%s, clock %s MHz", refreshRate(*m, pixelClock),
+                        m->scanType == 1 ? " interlaced" : "", megahertz(m->clock).c_str());
+            if (bytesPerClock > 1)
+                std::printf(" (%d bytes per pixel)", bytesPerClock);
+            std::printf(" at index %d\n", m->clockIndex);
+            std::printf("      %s\n", modeline(*m, pixelClock).c_str());
         }
         m = m->next;
     } while (m && m != first);
@@ -202,7 +212,9 @@ int checkScreens(const Options &options, const ConfigApi &api)
         field("physical size", s->physicalWidth || s->physicalHeight
                                    ? pairText(s->physicalWidth, s->physicalHeight) + " mm"
                                    : std::string("unknown"));
-        printModes(*s);
+        const int bytesPerClock =
+            options.clockPerByte && s->bitsPerPixel > 8 ? s->bitsPerPixel >> 3 : 1;
+        printModes(*s, bytesPerClock);
     }
     return problems;
 }
