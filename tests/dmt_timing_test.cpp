@@ -2,7 +2,7 @@
 // mode of the VESA DMT table, a monitor that names only that mode's entry of
 // etc/Xtimings, on a programmable board whose top clock is the mode's own,
 // must come out of XcfgSetupScreen with exactly the table's clock, totals,
-// sync positions and widths and polarities.
+// blanking, sync positions and widths and polarities.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -231,6 +231,11 @@ TEST_F(DmtTimingTest, EveryModeOfTheStandardComesOutExactly)
             {"hTotal", {m.hTotal, d.htotal}},
             {"hSyncStart", {m.hSyncStart, d.hsyncstart}},
             {"hSync", {m.hSync, d.hsyncend - d.hsyncstart}},
+            // Borders of the standard are folded into the blanking.
+            {"hBlankStart", {m.hBlankStart, d.hact}},
+            {"hBlank", {m.hBlank, d.htotal - d.hact}},
+            {"vBlankStart", {m.vBlankStart, d.vact / div}},
+            {"vBlank", {m.vBlank, d.vtotal / div - d.vact / div}},
             {"height", {m.height, d.vact / div}},
             {"vTotal", {m.vTotal, d.vtotal / div}},
             {"vSyncStart", {m.vSyncStart, d.vsyncstart / div}},
