@@ -20,7 +20,7 @@ enum {
 };
 
 /* One client connection as a request handler sees it. */
-typedef struct _Client {
+typedef struct ClientRec {
     void *requestBuffer;      /* the current request's bytes, as the client sent them */
     uint32_t req_len;         /* its length in 4-byte units, in the server's byte order */
     int sequence;             /* sequence number of the current request */
@@ -36,7 +36,7 @@ typedef void (*ResetProc)(void);
 typedef unsigned short (*MinorOpcodeProc)(ClientPtr client);
 
 /* A registered extension. base is its major opcode. */
-typedef struct _ExtensionEntry {
+typedef struct ExtensionEntry {
     int index;
     const char *name;
     int base;

@@ -76,6 +76,8 @@ int Client::dispatch(std::span<const uint8_t> request)
 {
     // Every request counts in the sequence, refused ones too.
     ++rec_.sequence;
+    rec_.majorOp = request.size() > 0 ? request[0] : 0;
+    rec_.minorOp = request.size() > 1 ? request[1] : 0;
     if (request.size() < 4) {
         sendError(BadLength);
         return BadLength;
@@ -83,8 +85,6 @@ int Client::dispatch(std::span<const uint8_t> request)
     request_.assign((request.size() + 3) / 4, 0);
     std::memcpy(request_.data(), request.data(), request.size());
     rec_.requestBuffer = request_.data();
-    rec_.majorOp = request[0];
-    rec_.minorOp = request[1];
     rec_.req_len = get16(request.data() + 2, rec_.swapped);
     if (size_t{rec_.req_len} * 4 != request.size()) {
         sendError(BadLength);

@@ -196,6 +196,36 @@ TEST_F(XLullTest, WrongLengthGetsBadLengthAndNoReply)
     EXPECT_TRUE(client.output().empty());
 }
 
+TEST_F(XLullTest, TheDispatcherRefusesRequestsItCannotFrame)
+{
+    uint8_t major = init();
+    lumenix::Client client;
+    // A good request first, so nothing of it may linger in the errors below.
+    ASSERT_EQ(answer(client, request(major, 9, 1, false)).size(), 32u);
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        uint8_t major;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"part of a header", {major, 0, 1}, major},
+        {"a header whose length says 8 bytes", {major, 0, 2, 0}, major},
+        {"8 bytes whose length says 4", {major, 0, 1, 0, 0, 0, 0, 0}, major},
+        {"a request for no extension", {200, 0, 1, 0}, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int expect = c.major == 200 ? BadRequest : BadLength;
+        Bytes out = answer(client, c.bytes, expect);
+        ASSERT_EQ(out.size(), 32u);
+        EXPECT_EQ(out[0], 0);
+        EXPECT_EQ(out[1], expect);
+        EXPECT_EQ(out[10], c.major);
+    }
+    // The connection goes on.
+    EXPECT_EQ(answer(client, request(major, 0, 1, false)).size(), 32u);
+}
+
 TEST_F(XLullTest, IdleTimeIsTheUnsignedDifferenceAcrossTheWrap)
 {
     uint8_t major = init();
