@@ -102,7 +102,7 @@ text('reader', 'illegal', 'A = 1; ! B = 2;\x01\xff C = "x\\"y"; // note\nD = yes
 text('reader', 'lists', '[L] 1 2 3 0x10 010 25.175 1.23456789012 7 ;\n[M] ' + ' '.join(str(i) for i in range(300)) + ';\n')
 text('reader', 'tag', '[T] ' + ' '.join('w%03d' % i for i in range(400)) + ' ;\n')
 text('config', 'screens', ''.join('[SCREEN]\nDEPTH = 4;\n[RESOLUTIONS]\n640x480;\n' for _ in range(11)))
-text('config', 'fontpath', '[FONTPATH]\n' + ' '.join('"tcp/%s:7100"' % ('h' * 120) for _ in range(300)) + ';\n[RGBPATH] "etc/Xrgb";\n')
+text('config', 'fontpath', '[FONTPATH]\n' + ' '.join('"tcp/%s:7100"' % ('h' * 140) for _ in range(250)) + ';\n[RGBPATH] "etc/Xrgb";\n')
 text('config', 'fallbacks', '[SCREEN] MONITOR = "nowhere.vda"; [RESOLUTIONS] 640x480;\n'
      '[SCREEN] BOARD = "nowhere.xqa"; [RESOLUTIONS] 640x480;\n[SCREEN] DEPTH = 40;\n')
 text('xqa', 'clock-lists', '[ADAPTER_INFO] [PCLK_TABLE] ;\n[VISUAL] NUMBEROFCOLORS = 256;\n[RESOLUTIONS] '

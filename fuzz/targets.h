@@ -92,8 +92,13 @@ inline void writeFile(const std::string &path, const uint8_t *data, size_t size)
     std::fclose(f);
 }
 
+// Whether prepareHost silences the log; a test that reads the log clears it,
+// and LUMENIX_FUZZ_LOG=1 in the environment shows it while replaying an input.
+inline bool quietLog = !std::getenv("LUMENIX_FUZZ_LOG");
+
 // Host state for a run: the scratch home, its Qorvel.ini, a silent log (still
-// formatted, so bad format arguments are seen) and host defaults.
+// formatted, so bad format arguments are seen) and host defaults. The
+// established-timings cache, filled once per process, goes at exit.
 inline void prepareHost()
 {
     static bool done = false;
@@ -101,7 +106,9 @@ inline void prepareHost()
         done = true;
         lumenix::setServerHome(scratchHome());
         lumenix::setConfigFile(scratchPath("etc/Qorvel.ini"));
-        lumenix::setLogSink([](std::string_view) {});
+        if (quietLog)
+            lumenix::setLogSink([](std::string_view) {});
+        std::atexit(vdifReleaseEstablishedTimings);
     }
     lumenix::resetGlobals();
     VESAErrors = 0;
@@ -479,42 +486,6 @@ inline int runXqa(const uint8_t *data, size_t size)
 }
 
 // ---------------------------------------------------------------------------
-// Configuration file: an arbitrary Qorvel.ini (also used as the site
-// information file) in the scratch home, then, when it was read, the mode
-// timing of every screen as a driver would ask for it.
-
-inline int runConfig(const uint8_t *data, size_t size)
-{
-    prepareHost();
-    writeFile(scratchPath("etc/Qorvel.ini"), data, size);
-    writeFile(scratchPath("etc/Xsiteinfo"), data, size);
-    ddxNoBanner = size & 1;
-    int ok = XcfgConfig(XCFG_INTERFACE_VERSION);
-    if (ddxInfo.numScreens < 0 || ddxInfo.numScreens > XCFG_MAX_SCREENS)
-        broken("numScreens %d", ddxInfo.numScreens);
-    XcfgSiteInfo();
-    if (ok) {
-        if (!rgbPath || !*rgbPath || !defaultFontPath || !*defaultFontPath)
-            broken("configuration read without colour database or font path");
-        for (int i = 0; i < ddxInfo.numScreens; ++i) {
-            ScreenRec *s = ddxInfo.screens[i];
-            // An empty [RESOLUTIONS] list leaves a screen without modes.
-            if (!s || !s->board || !s->monitor)
-                broken("screen %d read without board or monitor", i);
-            image::walk(s->monitor, s->monitor->fileLength);
-            if (!s->driverName) {
-                s->driverName = static_cast<char *>(Xalloc(4));
-                std::memcpy(s->driverName, "vga", 4);
-            }
-            ddxDebug = (size >> 1) & 1;
-            XcfgSetupScreen(s, (size >> 2) & 1, (size >> 3) & 1);
-        }
-    }
-    lumenix::resetGlobals();
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
 // Monitor descriptions.
 
 inline int runVdifText(const uint8_t *data, size_t size)
@@ -719,6 +690,74 @@ inline void checkModes(const ScreenRec *s)
 }
 
 } // namespace timing
+
+// ---------------------------------------------------------------------------
+// Configuration file: an arbitrary Qorvel.ini (also used as the site
+// information file) in the scratch home, then, when it was read, the mode
+// timing of every screen as a driver would ask for it.
+
+// A mode ring as the screen loader links it: next and prev agree and lead
+// back to the first mode.
+inline void checkRing(const ScreenRec *s, int index)
+{
+    const ModeRec *m = s->modes;
+    if (!m)
+        return;
+    for (int n = 0;; ++n) {
+        if (n > 256 || !m->next || !m->name || m->next->prev != m)
+            broken("screen %d has a broken mode ring", index);
+        m = m->next;
+        if (m == s->modes)
+            break;
+    }
+}
+
+inline int runConfig(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    writeFile(scratchPath("etc/Qorvel.ini"), data, size);
+    writeFile(scratchPath("etc/Xsiteinfo"), data, size);
+    ddxNoBanner = size & 1;
+    int ok = XcfgConfig(XCFG_INTERFACE_VERSION);
+    // The setup tool reads the configuration again in a running host; the
+    // screens of the second reading come after those of the first. The
+    // strings it replaces belong to the host, which frees them first.
+    if (ok && (size & 16)) {
+        for (char **owned : {&rgbPath, &defaultFontPath, &ddxInfo.keyboard.layout,
+                             &ddxInfo.pointer.device}) {
+            Xfree(*owned);
+            *owned = nullptr;
+        }
+        ok = XcfgConfig(XCFG_INTERFACE_VERSION);
+    }
+    if (ddxInfo.numScreens < 0 || ddxInfo.numScreens > XCFG_MAX_SCREENS)
+        broken("numScreens %d", ddxInfo.numScreens);
+    XcfgSiteInfo();
+    if (defaultFontPath && std::strlen(defaultFontPath) >= 32768)
+        broken("font path of %zu characters", std::strlen(defaultFontPath));
+    for (int i = 0; i < ddxInfo.numScreens; ++i)
+        checkRing(ddxInfo.screens[i], i);
+    if (ok) {
+        if (!rgbPath || !*rgbPath || !defaultFontPath || !*defaultFontPath)
+            broken("configuration read without colour database or font path");
+        for (int i = 0; i < ddxInfo.numScreens; ++i) {
+            ScreenRec *s = ddxInfo.screens[i];
+            // An empty [RESOLUTIONS] list leaves a screen without modes.
+            if (!s || !s->board || !s->monitor)
+                broken("screen %d read without board or monitor", i);
+            image::walk(s->monitor, s->monitor->fileLength);
+            if (!s->driverName) {
+                s->driverName = static_cast<char *>(Xalloc(4));
+                std::memcpy(s->driverName, "vga", 4);
+            }
+            ddxDebug = (size >> 1) & 1;
+            if (XcfgSetupScreen(s, (size >> 2) & 1, (size >> 3) & 1) && s->modes)
+                timing::checkModes(s);
+        }
+    }
+    lumenix::resetGlobals();
+    return 0;
+}
 
 inline int runTiming(const uint8_t *data, size_t size)
 {
