@@ -180,7 +180,9 @@ int cmdCheck(const Options &options, Args args)
                 problems && !options.log.empty() ? (" (see " + options.log + ")").c_str() : "");
     std::fflush(stdout);
 
-    int screenProblems = read ? checkScreens(options, api) : 0;
+    // Also after a failed read: the screens read so far show what the
+    // configuration left behind, fallbacks included.
+    int screenProblems = checkScreens(options, api);
     std::fflush(stdout);
     bool clean = read == 1 && problems == 0 && screenProblems == 0;
     std::printf("%s\n", clean ? "Configuration OK." : "Configuration has problems.");

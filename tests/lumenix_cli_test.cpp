@@ -78,6 +78,9 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+// The bundled screen's board line, which mode timing always logs.
+constexpr const char *kVgaBoardLine = "vga,0: IBM VGA,VGA DAC (256k, [25.175,28.322MHz])\n";
+
 #define EXPECT_CONTAINS(text, part) \
     EXPECT_TRUE(contains(text, part)) << "missing: " << (part) << "\nin:\n" << (text)
 
@@ -85,7 +88,7 @@ TEST(LumenixCheck, BundledHomeIsClean)
 {
     Result r = run(lumenix("check"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, kVgaBoardLine);
     EXPECT_CONTAINS(r.out, "Configuration file:    " LUMENIX_BINARY_DIR "/share/etc/Qorvel.ini\n");
     EXPECT_CONTAINS(r.out, "Server home:           " LUMENIX_BINARY_DIR "/share\n");
     EXPECT_CONTAINS(r.out, "Problems while reading: 0\n");
@@ -213,7 +216,7 @@ TEST(LumenixCheck, WorksAfterInstall)
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     Result r = run(quote(prefix.path() + "/bin/lumenix") + " check");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, kVgaBoardLine);
     EXPECT_CONTAINS(r.out, "Server home:           " + prefix.path() + "/share/lumenix\n");
     EXPECT_CONTAINS(r.out, "Configuration OK.\n");
 }
