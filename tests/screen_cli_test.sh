@@ -45,12 +45,8 @@ status=$?
 [ $status -eq 1 ] || fail "check with a missing monitor exited $status, not 1"
 expect_in 'Failed to open VDIF file "nosuch/monitor.vda".' "$work/log"
 expect_in 'Configuration has problems.' "$work/out"
-if grep -q '^Screens:' "$work/out"; then
-    expect_in 'monitor              IBM VGA' "$work/out"
-    expect_in 'board                (none)' "$work/out"
-else
-    echo "NOTE: check lists no screens after a configuration that failed to read"
-fi
+expect_in 'monitor              IBM VGA' "$work/out"
+expect_in 'board                (none)' "$work/out"
 
 # An interlaced mode is shown as X counts it: frame lines, odd total.
 cat >"$work/interlaced.ini" <<EOF
