@@ -61,7 +61,7 @@ for h in vdif_binary timing; do
 done
 
 # Clock measurements and XLull requests, written out byte by byte.
-python3 - "$work/in" <<'EOF'
+LUMENIX_ROOT="$root" python3 - "$work/in" <<'EOF'
 import os, struct, sys
 out = sys.argv[1]
 def put(harness, name, data):
@@ -111,6 +111,10 @@ text('xqa', 'many-clocks', '[ADAPTER_INFO] MAXPCLK = 0; [PCLK_TABLE] ' + ' '.joi
 text('vdif_text', 'big-gamma', '[MONITOR_DESCRIPTION] MONITORTYPE = COLOR;\n[GAMMA_TABLE_ENTRIES] 6000;\n[GAMMA_TABLE] 1 2 3;\n')
 text('vdif_text', 'long-names', '[MONITOR_DESCRIPTION] MANUFACTURER = "' + 'm' * 1000 + '";\n[OPERATIONAL_LIMITS]\n'
      + ''.join('[PREADJUSTED_TIMING] PREADJUSTEDTIMINGNAME = "%s%03d";\nHORPIXEL = 640;\n' % ('n' * 990, i) for i in range(40)))
+timings = open(os.path.join(os.environ['LUMENIX_ROOT'], 'fuzz/home/etc/Xtimings')).read()
+text('vdif_text', 'own-timings', open(os.path.join(os.environ['LUMENIX_ROOT'], 'fuzz/home/monitors/test/multi.vda')).read()
+     + '//XTIMINGS\n' + timings.replace('640x480@60', '640X480@60') + '[PREADJUSTED_TIMING] HORPIXEL = 1;\n')
+text('vdif_text', 'no-timings', '[MONITOR_DESCRIPTION]\n[OPERATIONAL_LIMITS]\n[ESTABLISHED_TIMINGS] "640x480@60";\n//XTIMINGS\n// none\n')
 text('vdif_text', 'mono', '[MONITOR_DESCRIPTION] MONITORTYPE = MONOCHROME; BORDER = 3; GAMMA = 2.2;\n'
      '[GAMMA_TABLE_ENTRIES] 2;\n[GAMMA_TABLE] 1 2;\n[OPERATIONAL_LIMITS]\n[ESTABLISHED_TIMINGS] "640X480@60" "nope";\n')
 EOF

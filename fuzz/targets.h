@@ -488,15 +488,46 @@ inline int runXqa(const uint8_t *data, size_t size)
 // ---------------------------------------------------------------------------
 // Monitor descriptions.
 
+// A text description may carry its own established-timings file: whatever
+// follows a line "//XTIMINGS" is the server home's etc/Xtimings for this run
+// (the reader sees the marker as a comment). The cache is emptied before and
+// after, so the next run reads the home's own file again.
+inline constexpr std::string_view kTimingsMarker = "//XTIMINGS\n";
+
 inline int runVdifText(const uint8_t *data, size_t size)
 {
     prepareHost();
+    std::string_view text(reinterpret_cast<const char *>(data), size);
+    size_t marker = text.find(kTimingsMarker);
+    const std::string timingsPath = scratchPath("etc/Xtimings");
+    static const std::string homeTimings = [&] {
+        std::FILE *f = std::fopen(timingsPath.c_str(), "rb");
+        std::string content;
+        char buffer[4096];
+        for (size_t n; f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            content.append(buffer, n);
+        if (f)
+            std::fclose(f);
+        return content;
+    }();
+    if (marker != std::string_view::npos) {
+        size_t from = marker + kTimingsMarker.size();
+        vdifReleaseEstablishedTimings();
+        writeFile(timingsPath, data + from, size - from);
+    }
+
     const std::string path = scratchPath("monitors/input.vda");
     writeFile(path, data, size);
     if (VDIFHeader *h = VDIFQuery(path.c_str())) {
         image::walk(h, h->fileLength);
         touch(h, h->fileLength);
         Xfree(h);
+    }
+
+    if (marker != std::string_view::npos) {
+        vdifReleaseEstablishedTimings();
+        writeFile(timingsPath, reinterpret_cast<const uint8_t *>(homeTimings.data()),
+                  homeTimings.size());
     }
     return 0;
 }
