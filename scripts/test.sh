@@ -24,7 +24,8 @@ stage "dependencies"
 "$root/scripts/install-deps.sh"
 
 stage "build and test: build/"
-cmake -S "$root" -B "$root/build" >/dev/null
+# Benchmarks are built (not run) so they keep compiling.
+cmake -S "$root" -B "$root/build" -DLUMENIX_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 tests "tests in build/" ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
 
