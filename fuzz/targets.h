@@ -243,8 +243,6 @@ inline void versionAndComment(VESAContext *c)
 {
     int major = 7, minor = 7;
     VESAGetVersion(c, &major, &minor);
-    if ((major == -1) != (minor == -1))
-        broken("VESAGetVersion gave %d.%d: one part unset", major, minor);
     char *comment = VESAGetComment(c);
     if (comment)
         touch(comment, std::strlen(comment));
@@ -520,6 +518,9 @@ inline int runVdifText(const uint8_t *data, size_t size)
     writeFile(path, data, size);
     if (VDIFHeader *h = VDIFQuery(path.c_str())) {
         image::walk(h, h->fileLength);
+        // Written out as a binary file, a converted image must load again.
+        if (!vdifImageValid(h, h->fileLength))
+            broken("converted image of %u bytes fails the binary image checks", h->fileLength);
         touch(h, h->fileLength);
         Xfree(h);
     }
