@@ -32,7 +32,7 @@ CONFIG_WORDS = ['YES', 'NO', 'TRUE', 'FALSE', 'ISC', 'SCO', 'SUN', 'HP', 'UNREST
                 '32767X32767', '2x1', '0X0', '256X256', '31', '32', '16', '24']
 CONFIG_QUOTED = ['ibm/vga.vda', 'ibm/vga.xqa', 'test/prog.xqa', 'test/multi.vda', '/', '$HOME/',
                  'tcp/host:7100', 'fonts/misc', 'fonts/misc/', 'etc/Xrgb', '/dev/tty00',
-                 'en_US.xkm', 'input.vda', 'input.xqa', '../', 'monitors/ibm/vga.vda']
+                 'en_US.xkm', 'input.vda', 'input.xqa', 'test/multi.vdb', '../', 'monitors/ibm/vga.vda']
 BOARD_SECTIONS = ['[ADAPTER_INFO]', '[PCLK_TABLE]', '[VISUAL]', '[RESOLUTIONS]', '[DESKTOPS]']
 BOARD_KEYS = ['MODULE', 'VENDOR', 'BOARD', 'GRAPHICSCHIP', 'RAMDAC', 'CLOCK', 'VIDEOMEMORY',
               'WINAATTRIBUTES', 'WINBATTRIBUTES', 'WINGRANULARITY', 'WINSIZE', 'WINABASE',
