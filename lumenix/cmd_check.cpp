@@ -1,7 +1,9 @@
 // lumenix check: reads the configuration as the server does at start-up,
 // shows every log line as it comes and then what was read, and tells by its
 // exit status whether anything was wrong, so scripts can rely on it.
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -164,10 +166,16 @@ int cmdCheck(const Options &options, Args args)
     // Everything the module logs while it reads reports a problem: reader
     // errors with their file and line, files that cannot be opened, font
     // directories refused.
+    // The reader reports a bad byte every time a search passes it, so the
+    // same line may come many times: problems are the distinct lines.
+    std::set<std::string, std::less<>> problemLines;
     unsigned long before = logLineCount();
+    setLogLineObserver([&](std::string_view line) { problemLines.emplace(line); });
     int read = api.config(XCFG_INTERFACE_VERSION);
     api.siteInfo();
-    unsigned long problems = logLineCount() - before;
+    setLogLineObserver(nullptr);
+    unsigned long logLines = logLineCount() - before;
+    unsigned long problems = std::max<unsigned long>(problemLines.size(), logLines ? 1 : 0);
 
     printPaths();
     printSettings();
@@ -176,8 +184,12 @@ int cmdCheck(const Options &options, Args args)
     printSupport();
     if (!read)
         std::printf("The configuration was not read.\n");
-    std::printf("Problems while reading: %lu%s\n", problems,
-                problems && !options.log.empty() ? (" (see " + options.log + ")").c_str() : "");
+    std::string where;
+    if (logLines > problems)
+        where = " in " + std::to_string(logLines) + " log lines";
+    if (problems && !options.log.empty())
+        where += " (see " + options.log + ")";
+    std::printf("Problems while reading: %lu%s\n", problems, where.c_str());
     std::fflush(stdout);
 
     // Also after a failed read: the screens read so far show what the

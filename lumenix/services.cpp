@@ -39,6 +39,8 @@ std::FILE *g_logFile;
 lumenix::LogSink g_sink;
 unsigned long g_logLines;
 bool g_midLine; // the last piece written did not end its line
+lumenix::LogLineObserver g_observer;
+std::string g_partialLine; // the observed line being written
 
 void replaceGlobal(char *&global, std::string_view value)
 {
@@ -82,6 +84,12 @@ std::string systemOSName()
 void setLogFile(std::FILE *file) { g_logFile = file; }
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 unsigned long logLineCount() { return g_logLines; }
+
+void setLogLineObserver(LogLineObserver observer)
+{
+    g_observer = std::move(observer);
+    g_partialLine.clear();
+}
 
 namespace {
 
@@ -229,6 +237,14 @@ void VErrorF(const char *format, va_list args)
         if (!g_midLine)
             ++g_logLines;
         g_midLine = c != '\n';
+        if (!g_observer)
+            continue;
+        if (c == '\n') {
+            g_observer(g_partialLine);
+            g_partialLine.clear();
+        } else {
+            g_partialLine += c;
+        }
     }
     if (g_sink) {
         g_sink(text);

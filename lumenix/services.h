@@ -34,6 +34,11 @@ void setLogSink(LogSink sink);
 // taking this before and after it.
 unsigned long logLineCount();
 
+// Receives every complete line of the log, line end excluded, besides the
+// file or sink it goes to (null: none).
+using LogLineObserver = std::function<void(std::string_view)>;
+void setLogLineObserver(LogLineObserver observer);
+
 // Releases everything the configuration hung into the host: screens with
 // their mode rings, boards and monitor images, the keyboard and pointer
 // strings, the support contacts, the font and colour paths. The modules

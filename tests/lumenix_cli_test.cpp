@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,17 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
         EXPECT_FALSE(contains(r.out, "Problems while reading: 0\n")) << r.out;
         EXPECT_CONTAINS(r.out, "Configuration has problems.\n");
     }
+}
+
+// A bad byte is reported by every search that passes it; it is still one
+// problem.
+TEST(LumenixCheck, RepeatedReportsCountOnce)
+{
+    const std::string bad = kData + "/bad.ini";
+    Result r = run(lumenix("--config " + quote(bad) + " check"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Problems while reading: 3 in [0-9]+ log lines\n")))
+        << r.out;
 }
 
 TEST(LumenixCheck, LogOptionTakesTheLog)
