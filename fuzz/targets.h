@@ -750,6 +750,14 @@ inline int runConfig(const uint8_t *data, size_t size)
     writeFile(scratchPath("etc/Qorvel.ini"), data, size);
     writeFile(scratchPath("etc/Xsiteinfo"), data, size);
     ddxNoBanner = size & 1;
+    // Some runs go without the standard VGA descriptions the screen loader
+    // falls back on.
+    const bool hideFallbacks = size & 32;
+    const std::string fallbacks[] = {scratchPath("monitors/ibm/vga.vda"),
+                                     scratchPath("boards/ibm/vga.xqa")};
+    if (hideFallbacks)
+        for (const std::string &f : fallbacks)
+            std::rename(f.c_str(), (f + ".hidden").c_str());
     int ok = XcfgConfig(XCFG_INTERFACE_VERSION);
     // The setup tool reads the configuration again in a running host; the
     // screens of the second reading come after those of the first. The
@@ -762,6 +770,9 @@ inline int runConfig(const uint8_t *data, size_t size)
         }
         ok = XcfgConfig(XCFG_INTERFACE_VERSION);
     }
+    if (hideFallbacks)
+        for (const std::string &f : fallbacks)
+            std::rename((f + ".hidden").c_str(), f.c_str());
     if (ddxInfo.numScreens < 0 || ddxInfo.numScreens > XCFG_MAX_SCREENS)
         broken("numScreens %d", ddxInfo.numScreens);
     XcfgSiteInfo();
