@@ -42,12 +42,11 @@ bool supported(VESAContext *adapter, const char *key, const char *def)
 }
 
 // Clock information: a programmable range when MAXPCLK is given, else the
-// [PCLK_TABLE] list. An empty or refused list means no clock information,
-// like a board without a list: a programmable range needs both bounds.
-void readClocks(XQABoard *board, VESAContext *adapter)
+// [PCLK_TABLE] list, read after all the adapter's keys. An empty or refused
+// list means no clock information, like a board without a list: a
+// programmable range needs both bounds.
+void readClocks(XQABoard *board, VESAContext *adapter, int minClock, int maxClock)
 {
-    int minClock = VESAGetScaled(adapter, "MINPCLK", "0");
-    int maxClock = VESAGetScaled(adapter, "MAXPCLK", "0");
     board->numClocks = -1;
     board->clocks = nullptr;
     if (maxClock != 0) {
@@ -171,7 +170,8 @@ XQABoard *XQAQuery(const char *path)
     board->winBBase = VESAGetInt(a, "WINBBASE", "0");
     board->physBase = VESAGetInt(a, "PHYSBASE", "0");
     board->memoryClock = VESAGetScaled(a, "MEMORYCLOCK", "0");
-    readClocks(board, a);
+    const int minClock = VESAGetScaled(a, "MINPCLK", "0");
+    const int maxClock = VESAGetScaled(a, "MAXPCLK", "0");
     board->maxHorTotal = VESAGetInt(a, "MAXHORTOTAL", "65535");
     board->maxVerTotal = VESAGetInt(a, "MAXVERTOTAL", "65535");
     if (supported(a, "INTERLACED", "SUPPORTED"))
@@ -180,6 +180,7 @@ XQABoard *XQAQuery(const char *path)
         board->flags |= XQA_SYNCONGREEN;
     if (supported(a, "COMPOSITESYNC", "UNSUPPORTED"))
         board->flags |= XQA_COMPOSITESYNC;
+    readClocks(board, a, minClock, maxClock);
 
     for (VESAContext *v = VESASection(root.p, nullptr, "[VISUAL]"); v;
          v = VESASection(v, &v, nullptr)) {

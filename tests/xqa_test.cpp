@@ -181,6 +181,20 @@ TEST_F(XqaTest, ClockInformation)
     }
 }
 
+TEST_F(XqaTest, ClockTableIsReadAfterEveryAdapterKey)
+{
+    // The messages come in reading order: the adapter keys in their fixed
+    // order, then the [PCLK_TABLE] list.
+    Board b = query("[ADAPTER_INFO]\n"
+                    "MAXHORTOTAL = wide;\n"
+                    "COMPOSITESYNC = YES;\n"
+                    "[PCLK_TABLE] 25.175 fast;\n");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->numClocks, -1);
+    EXPECT_EQ(log_.text(), at(2) + "integer number expected (MAXHORTOTAL WIDE)\n" + at(3) +
+                               "Invalid value\n" + at(4) + "Invalid value\n");
+}
+
 TEST_F(XqaTest, TableOfASecondAdapterSectionIsNotTheFirstOnes)
 {
     Board b = query("[ADAPTER_INFO]\n[ADAPTER_INFO]\n[PCLK_TABLE] 25.175;\n");
