@@ -47,16 +47,24 @@ struct Counts {
     uint8_t scanType = 0;
 };
 
-VDIFTiming makeTiming(const Counts &c)
+// A timing block of width x height at clock kHz, in cells of 8 pixels, all
+// its times still 0.
+VDIFTiming timingBlock(uint16_t width, uint16_t height, uint32_t clock)
 {
     VDIFTiming t{};
     t.sectionLength = sizeof(VDIFTiming);
     t.sectionTag = VDIF_TAG_TIMING;
-    t.horPixel = c.width;
-    t.verPixel = c.height;
-    t.scanType = c.scanType;
+    t.horPixel = width;
+    t.verPixel = height;
     t.characterWidth = 8;
-    t.pixelClock = c.clock;
+    t.pixelClock = clock;
+    return t;
+}
+
+VDIFTiming makeTiming(const Counts &c)
+{
+    VDIFTiming t = timingBlock(c.width, c.height, c.clock);
+    t.scanType = c.scanType;
     t.verFrequency = c.refresh;
     auto ns = [&](int pixels) { return static_cast<uint32_t>(pixels * 1000000.0 / c.clock + 0.5); };
     t.horTotalTime = ns(c.hTotal);
@@ -79,13 +87,7 @@ VDIFTiming makeTiming(const Counts &c)
 // The worked 640 x 480 timing, in the times a monitor description gives.
 VDIFTiming vga640x480()
 {
-    VDIFTiming t{};
-    t.sectionLength = sizeof(VDIFTiming);
-    t.sectionTag = VDIF_TAG_TIMING;
-    t.horPixel = 640;
-    t.verPixel = 480;
-    t.characterWidth = 8;
-    t.pixelClock = 25175;
+    VDIFTiming t = timingBlock(640, 480, 25175);
     t.verFrequency = 59940;
     t.horTotalTime = 31778;
     t.horAddrTime = 25422;
@@ -200,6 +202,14 @@ public:
         }
         return *m;
     }
+    // A monitor with t as its only timing, and a mode of t's size named
+    // as a configuration writes it ("640x480").
+    ModeRec &only(const VDIFTiming &t)
+    {
+        monitor({{makeLimits(), {t}}});
+        std::string name = std::to_string(t.horPixel) + "x" + std::to_string(t.verPixel);
+        return addMode(name.c_str(), t.horPixel, t.verPixel);
+    }
     int setup(int clockPerByte = 0, int horTotalPerByte = 0)
     {
         return XcfgSetupScreen(&rec, clockPerByte, horTotalPerByte);
@@ -221,6 +231,14 @@ protected:
     lumenix::LogCapture log;
 };
 
+// The two messages of a mode that gets no timing: the monitor has one of
+// its size that the board cannot drive, or none at all.
+std::string unable(const std::string &mode)
+{
+    return "Hardware is unable to realize selected \"" + mode + "\" mode.\n";
+}
+std::string noSuch(const std::string &mode) { return "No such suitable \"" + mode + "\" mode in VDIF file.\n"; }
+
 // Everything after the board line.
 std::string afterBoardLine(const std::string &log)
 {
@@ -231,8 +249,7 @@ std::string afterBoardLine(const std::string &log)
 TEST_F(TimingTest, WorkedExampleGivesTheCrtCountsAndDebugLine)
 {
     Screen s;
-    s.monitor({{makeLimits(), {vga640x480()}}});
-    ModeRec &m = s.addMode("640x480", 640, 480);
+    ModeRec &m = s.only(vga640x480());
     ddxDebug = 1;
     ASSERT_EQ(s.setup(), 1);
     EXPECT_EQ(m.clock, 25175u);
@@ -259,8 +276,7 @@ TEST_F(TimingTest, WorkedExampleGivesTheCrtCountsAndDebugLine)
 TEST_F(TimingTest, NoDebugLineWithoutDebug)
 {
     Screen s;
-    s.monitor({{makeLimits(), {vga640x480()}}});
-    s.addMode("640x480", 640, 480);
+    s.only(vga640x480());
     ASSERT_EQ(s.setup(), 1);
     EXPECT_EQ(afterBoardLine(log.text()), "");
 }
@@ -357,15 +373,14 @@ TEST_F(TimingTest, ClockChoice)
         else
             s.table(c.clocks);
         VDIFTiming t = makeTiming({640, 480, c.pixelClock, 656, 752, 800, 490, 492, 525});
-        s.monitor({{makeLimits(), {t}}});
-        ModeRec &m = s.addMode("640x480", 640, 480);
+        ModeRec &m = s.only(t);
         log.clear();
         EXPECT_EQ(s.setup(), c.clock ? 1 : 0);
         EXPECT_EQ(m.clock, c.clock);
         if (c.clock) {
             EXPECT_EQ(m.clockIndex, c.index);
         } else {
-            EXPECT_EQ(afterBoardLine(log.text()), "Hardware is unable to realize selected \"640x480\" mode.\n");
+            EXPECT_EQ(afterBoardLine(log.text()), unable("640x480"));
         }
     }
 }
@@ -376,8 +391,7 @@ TEST_F(TimingTest, ProgrammableBoardEndingAt48MHz)
     s.programmable(25000, 48000);
     VDIFTiming t = makeTiming({800, 600, 50000, 856, 976, 1040, 637, 643, 666});
     t.horTotalTime = 20800;
-    s.monitor({{makeLimits(), {t}}});
-    ModeRec &m = s.addMode("800x600", 800, 600);
+    ModeRec &m = s.only(t);
     ASSERT_EQ(s.setup(), 1);
     EXPECT_EQ(s.rec.maxPixelClock, 50880);
     EXPECT_EQ(m.clock, 48000u);
@@ -395,7 +409,7 @@ TEST_F(TimingTest, CeilingNeverRaised)
     s.addMode("1024x768", 1024, 768);
     EXPECT_EQ(s.setup(), 0);
     EXPECT_EQ(s.rec.maxPixelClock, 80000);
-    EXPECT_EQ(afterBoardLine(log.text()), "Hardware is unable to realize selected \"1024x768\" mode.\n");
+    EXPECT_EQ(afterBoardLine(log.text()), unable("1024x768"));
 }
 
 TEST_F(TimingTest, ClockPerByte)
@@ -456,8 +470,7 @@ TEST_F(TimingTest, HorTotalPerByteAndTotalLimits)
         s.rec.bitsPerPixel = c.bitsPerPixel;
         s.rec.maxHorTotal = c.maxHorTotal;
         s.rec.maxVerTotal = c.maxVerTotal;
-        s.monitor({{makeLimits(), {vga640x480()}}});
-        ModeRec &m = s.addMode("640x480", 640, 480);
+        ModeRec &m = s.only(vga640x480());
         EXPECT_EQ(s.setup(0, c.horTotalPerByte), c.accepted ? 1 : 0);
         EXPECT_EQ(m.hTotal, c.accepted ? 800 : 0); // stored in pixels
     }
@@ -510,18 +523,14 @@ TEST_F(TimingTest, SyncOnGreenAndFailureMessages)
         const char *what;
         std::vector<LimitsSpec> blocks;
         bool boardSyncOnGreen;
-        const char *message; // null: accepted
+        std::string message; // empty: accepted
     } cases[] = {
-        {"only timing is sync on green", {{makeLimits(3), {xga}}}, false,
-         "No such suitable \"1024x768\" mode in VDIF file.\n"},
-        {"board with sync on green", {{makeLimits(3), {xga}}}, true, nullptr},
-        {"sync on green skipped, separate sync taken", {{makeLimits(3), {xga}}, {makeLimits(0), {xga}}}, false,
-         nullptr},
-        {"above the ceiling", {{makeLimits(), {fast}}}, false,
-         "Hardware is unable to realize selected \"1024x768\" mode.\n"},
-        {"no timing of that size", {{makeLimits(), {vga640x480()}}}, false,
-         "No such suitable \"1024x768\" mode in VDIF file.\n"},
-        {"monitor without limits blocks", {}, false, "No such suitable \"1024x768\" mode in VDIF file.\n"},
+        {"only timing is sync on green", {{makeLimits(3), {xga}}}, false, noSuch("1024x768")},
+        {"board with sync on green", {{makeLimits(3), {xga}}}, true, ""},
+        {"sync on green skipped, separate sync taken", {{makeLimits(3), {xga}}, {makeLimits(0), {xga}}}, false, ""},
+        {"above the ceiling", {{makeLimits(), {fast}}}, false, unable("1024x768")},
+        {"no timing of that size", {{makeLimits(), {vga640x480()}}}, false, noSuch("1024x768")},
+        {"monitor without limits blocks", {}, false, noSuch("1024x768")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,9 +541,9 @@ TEST_F(TimingTest, SyncOnGreenAndFailureMessages)
         s.monitor(c.blocks);
         ModeRec &m = s.addMode("1024x768", 1024, 768);
         log.clear();
-        EXPECT_EQ(s.setup(), c.message ? 0 : 1);
-        EXPECT_EQ(afterBoardLine(log.text()), c.message ? c.message : "");
-        EXPECT_EQ(m.clock, c.message ? 0u : 65000u);
+        EXPECT_EQ(s.setup(), c.message.empty() ? 1 : 0);
+        EXPECT_EQ(afterBoardLine(log.text()), c.message);
+        EXPECT_EQ(m.clock, c.message.empty() ? 65000u : 0u);
     }
 }
 
@@ -554,7 +563,7 @@ TEST_F(TimingTest, FirstFailingModeEndsTheRun)
     EXPECT_EQ(c.clock, 0u); // not processed
     EXPECT_EQ(s.rec.viewportX, 7);
     EXPECT_EQ(s.rec.viewportY, 7);
-    EXPECT_EQ(afterBoardLine(log.text()), "No such suitable \"800x600\" mode in VDIF file.\n");
+    EXPECT_EQ(afterBoardLine(log.text()), noSuch("800x600"));
 }
 
 TEST_F(TimingTest, EveryModeOfTheRingIsSetUp)
@@ -602,7 +611,7 @@ TEST_F(TimingTest, Interlace)
             EXPECT_EQ(s.rec.viewportY, 128);
         } else {
             EXPECT_EQ(m.height, 768);
-            EXPECT_EQ(afterBoardLine(log.text()), "Hardware is unable to realize selected \"1024x768\" mode.\n");
+            EXPECT_EQ(afterBoardLine(log.text()), unable("1024x768"));
         }
     }
 }
@@ -624,8 +633,7 @@ TEST_F(TimingTest, Viewport)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.desktopWidth << "x" << c.desktopHeight);
         Screen s;
-        s.monitor({{makeLimits(), {vga640x480()}}});
-        s.addMode("640x480", 640, 480);
+        s.only(vga640x480());
         s.rec.desktopWidth = c.desktopWidth;
         s.rec.desktopHeight = c.desktopHeight;
         s.rec.panAlignX = c.alignX;
@@ -639,12 +647,7 @@ TEST_F(TimingTest, Viewport)
 TEST_F(TimingTest, CharacterCell)
 {
     // At 100 MHz a pixel lasts exactly 10 ns: a line of 10030 ns is 1003 pixels.
-    VDIFTiming t{};
-    t.sectionLength = sizeof t;
-    t.sectionTag = VDIF_TAG_TIMING;
-    t.horPixel = 800;
-    t.verPixel = 600;
-    t.pixelClock = 100000;
+    VDIFTiming t = timingBlock(800, 600, 100000);
     t.horTotalTime = 10030;
     t.horAddrTime = 8000;
     t.horBlankStart = 8030;
@@ -668,8 +671,7 @@ TEST_F(TimingTest, CharacterCell)
         t.characterWidth = c.characterWidth;
         Screen s;
         s.programmable(25000, 135000);
-        s.monitor({{makeLimits(), {t}}});
-        ModeRec &m = s.addMode("800x600", 800, 600);
+        ModeRec &m = s.only(t);
         ASSERT_EQ(s.setup(), 1);
         EXPECT_EQ(m.hTotal, c.hTotal);
         EXPECT_EQ(m.hBlankStart, c.hBlankStart);
@@ -684,12 +686,7 @@ TEST_F(TimingTest, SyncBeforeTheEndOfTheVisibleLine)
 {
     // A sync that starts 27 ns (2.7 pixels) before the visible part ends:
     // -2.7 rounds to -2 and the cell to 0, so the sync starts at the width.
-    VDIFTiming t{};
-    t.sectionLength = sizeof t;
-    t.sectionTag = VDIF_TAG_TIMING;
-    t.horPixel = 800;
-    t.verPixel = 600;
-    t.pixelClock = 100000;
+    VDIFTiming t = timingBlock(800, 600, 100000);
     t.horTotalTime = 10000;
     t.horAddrTime = 8000;
     t.horSyncStart = 7973;
@@ -700,8 +697,7 @@ TEST_F(TimingTest, SyncBeforeTheEndOfTheVisibleLine)
         t.characterWidth = cw;
         Screen s;
         s.programmable(25000, 135000);
-        s.monitor({{makeLimits(), {t}}});
-        ModeRec &m = s.addMode("800x600", 800, 600);
+        ModeRec &m = s.only(t);
         ASSERT_EQ(s.setup(), 1);
         EXPECT_EQ(m.hSyncStart, cw == 8 ? 800 : 798);
     }
@@ -738,7 +734,7 @@ TEST_F(TimingTest, MalformedTimingsAreSkipped)
         EXPECT_EQ(s.setup(), c.clock ? 1 : 0);
         EXPECT_EQ(m.clock, c.clock);
         if (!c.clock) {
-            EXPECT_EQ(afterBoardLine(log.text()), "Hardware is unable to realize selected \"640x480\" mode.\n");
+            EXPECT_EQ(afterBoardLine(log.text()), unable("640x480"));
         }
     }
 }
@@ -756,14 +752,13 @@ TEST_F(TimingTest, ProgrammableBoardWithoutAUsableTop)
         SCOPED_TRACE(c.top);
         Screen s;
         s.programmable(0, c.top);
-        s.monitor({{makeLimits(), {vga640x480()}}});
-        ModeRec &m = s.addMode("640x480", 640, 480);
+        ModeRec &m = s.only(vga640x480());
         log.clear();
         EXPECT_EQ(s.setup(), 0);
         EXPECT_EQ(s.rec.maxPixelClock, c.ceiling);
         EXPECT_EQ(m.clock, 0u);
         EXPECT_EQ(m.hTotal, 0);
-        EXPECT_EQ(afterBoardLine(log.text()), "Hardware is unable to realize selected \"640x480\" mode.\n");
+        EXPECT_EQ(afterBoardLine(log.text()), unable("640x480"));
     }
 }
 
@@ -771,11 +766,10 @@ TEST_F(TimingTest, BoardWithoutClockInformation)
 {
     Screen s;
     s.noClocks();
-    s.monitor({{makeLimits(), {vga640x480()}}});
-    s.addMode("640x480", 640, 480);
+    s.only(vga640x480());
     EXPECT_EQ(s.setup(), 0);
     EXPECT_EQ(s.rec.maxPixelClock, 0);
-    EXPECT_EQ(afterBoardLine(log.text()), "Hardware is unable to realize selected \"640x480\" mode.\n");
+    EXPECT_EQ(afterBoardLine(log.text()), unable("640x480"));
 }
 
 TEST_F(TimingTest, ClockTableWithoutItsArray)
@@ -784,11 +778,9 @@ TEST_F(TimingTest, ClockTableWithoutItsArray)
     Screen s;
     s.rec.numClocks = 0;
     s.rec.clocks = nullptr;
-    s.monitor({{makeLimits(), {vga640x480()}}});
-    s.addMode("640x480", 640, 480);
+    s.only(vga640x480());
     EXPECT_EQ(s.setup(), 0);
-    EXPECT_EQ(log.text(), "vga,0: CHIP (1024k, [MHz])\n"
-                          "Hardware is unable to realize selected \"640x480\" mode.\n");
+    EXPECT_EQ(log.text(), "vga,0: CHIP (1024k, [MHz])\n" + unable("640x480"));
 }
 
 TEST_F(TimingTest, EmptyModeRing)
