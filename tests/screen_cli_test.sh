@@ -19,17 +19,25 @@ expect_in() { # what file
     grep -qF -- "$1" "$2" || fail "expected in $(basename "$2"): $1"
 }
 
+# Runs lumenix with the arguments, output to $work/out and the log to
+# $work/log, and fails unless it exits with the expected status.
+run() { # status what args...
+    local expected=$1 what=$2
+    shift 2
+    "$lumenix" "$@" >"$work/out" 2>"$work/log"
+    local status=$?
+    [ $status -eq "$expected" ] || fail "check $what exited $status, not $expected"
+}
+
 # The bundled home, found next to the executable.
-"$lumenix" check >"$work/out" 2>"$work/log"
-status=$?
-[ $status -eq 0 ] || fail "check on the bundled home exited $status"
+run 0 "on the bundled home" check
 expect_in 'Modeline "640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync' "$work/out"
 expect_in 'driver               vga, screen 0' "$work/out"
 expect_in 'vga,0: IBM VGA,VGA DAC (256k, [25.175,28.322MHz])' "$work/log"
 expect_in 'Configuration OK.' "$work/out"
 
 # The debug line of every mode goes to the log.
-"$lumenix" --debug check >/dev/null 2>"$work/log"
+run 0 "with --debug" --debug check
 expect_in '25175: 100 80 80 20 82 12  -  525 480 480 45 490 2' "$work/log"
 
 # A monitor that is not there: its message, the VGA monitor in its place, and
@@ -40,9 +48,7 @@ cat >"$work/missing.ini" <<'EOF'
     DEPTH = 4;
     [RESOLUTIONS] 640x480;
 EOF
-"$lumenix" --config "$work/missing.ini" check >"$work/out" 2>"$work/log"
-status=$?
-[ $status -eq 1 ] || fail "check with a missing monitor exited $status, not 1"
+run 1 "with a missing monitor" --config "$work/missing.ini" check
 expect_in 'Failed to open VDIF file "nosuch/monitor.vda".' "$work/log"
 expect_in 'Configuration has problems.' "$work/out"
 expect_in 'monitor              IBM VGA' "$work/out"
@@ -55,9 +61,7 @@ cat >"$work/interlaced.ini" <<EOF
     BOARD = "$data/boards/test/svga.xqa";
     [RESOLUTIONS] 1024x768;
 EOF
-"$lumenix" --config "$work/interlaced.ini" check >"$work/out" 2>"$work/log"
-status=$?
-[ $status -eq 0 ] || fail "check with an interlaced mode exited $status"
+run 0 "with an interlaced mode" --config "$work/interlaced.ini" check
 expect_in '86.96 Hz interlaced' "$work/out"
 expect_in 'Modeline "1024x768" 44.900 1024 1032 1208 1264 768 768 776 817 +hsync +vsync Interlace' "$work/out"
 
@@ -70,9 +74,7 @@ cat >"$work/perbyte.ini" <<EOF
     DEPTH = 16;
     [RESOLUTIONS] 640x480;
 EOF
-"$lumenix" --clock-per-byte --config "$work/perbyte.ini" check >"$work/out" 2>"$work/log"
-status=$?
-[ $status -eq 0 ] || fail "check with --clock-per-byte exited $status"
+run 0 "with --clock-per-byte" --clock-per-byte --config "$work/perbyte.ini" check
 expect_in '59.94 Hz, clock 50.350 MHz (2 bytes per pixel) at index 1' "$work/out"
 expect_in 'Modeline "640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync' "$work/out"
 expect_in 'pixel clock ceiling  40.000 MHz' "$work/out"
@@ -83,9 +85,7 @@ cat >"$work/unable.ini" <<'EOF'
     DEPTH = 4;
     [RESOLUTIONS] 640x480 320x200;
 EOF
-"$lumenix" --config "$work/unable.ini" check >"$work/out" 2>"$work/log"
-status=$?
-[ $status -eq 1 ] || fail "check with an unrealisable mode exited $status, not 1"
+run 1 "with an unrealisable mode" --config "$work/unable.ini" check
 expect_in 'Hardware is unable to realize selected "320X200" mode.' "$work/log"
 expect_in 'Modeline "640x480"' "$work/out"
 expect_in 'Configuration has problems.' "$work/out"
