@@ -14,6 +14,7 @@
 #include "config/vdif.h"
 #include "config/xqa.h"
 #include "lumenix/services.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +31,8 @@ protected:
     void SetUp() override
     {
         lumenix::resetGlobals();
-        char pattern[] = "/tmp/lumenix_screen_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
+        home_ = scratch_.path();
+        ASSERT_FALSE(home_.empty());
         for (const char *dir : {"etc", "boards/ibm", "monitors/ibm"})
             fs::create_directories(home_ / dir);
         for (const char *file : {"etc/Xtimings", "boards/ibm/vga.xqa", "monitors/ibm/vga.vda"})
@@ -45,7 +45,6 @@ protected:
     {
         lumenix::resetGlobals();
         lumenix::setConfigFile("");
-        fs::remove_all(home_);
     }
 
     // Writes the configuration file and reads it.
@@ -83,6 +82,7 @@ protected:
         return reinterpret_cast<const char *>(h) + h->offsetStringTable + h->modelNumber;
     }
 
+    lumenix_test::ScratchDir scratch_{"lumenix_screen_"};
     fs::path home_;
     lumenix::LogCapture log;
 };
