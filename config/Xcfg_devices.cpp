@@ -38,32 +38,6 @@ int readPair(const char *s, long *first, long *second)
     return readNumber(s, second) ? 2 : 1;
 }
 
-// The line of key's statement in section: a cursor copy walks the body in
-// statements of four tokens, as the lookup does, and stops on the value. The
-// copy only reads; it holds no reference of its own and is never released.
-void reportBadPair(const VESAContext *section, const char *key, const char *value)
-{
-    VESAContext probe = *section;
-    for (;;) {
-        const char *token = VESAToken(&probe);
-        if (!token || token[0] == '[')
-            break;
-        if (std::strcmp(token, key) == 0) {
-            VESAToken(&probe); // "="
-            VESAToken(&probe); // the value
-            break;
-        }
-        bool whole = true;
-        for (int i = 0; i < 3 && whole; ++i) {
-            token = VESAToken(&probe);
-            whole = token && token[0] != '[';
-        }
-        if (!whole)
-            break;
-    }
-    VESAErrorF(&probe, "two numbers joined by x expected (%s %s)\n", key, value);
-}
-
 // Takes over a new copy of text for an owned string field. The earlier value
 // is not this reader's to release: the host or the caller owns it.
 void setString(char **field, const char *text)
@@ -96,16 +70,12 @@ char *xcfgStrdup(const char *text)
 void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *first,
                  long *second)
 {
-    const char *value = VESAGetString(section, key, def);
+    int line = 0;
+    const char *value = vesaGetStringAt(section, key, def, &line);
     if (value && readPair(value, first, second) == 2)
         return;
-    if (value) {
-        // The token buffer is about to be read over; keep the text for the message.
-        char text[VESA_TOKEN_SIZE];
-        std::strncpy(text, value, sizeof text - 1);
-        text[sizeof text - 1] = '\0';
-        reportBadPair(section, key, text);
-    }
+    if (value)
+        vesaLineErrorF(section, line, "two numbers joined by x expected (%s %s)\n", key, value);
     if (readPair(def, first, second) != 2)
         *first = *second = 0;
 }

@@ -26,6 +26,15 @@ void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *f
 void vesaFileErrorF(const char *fileName, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// VESAErrorF naming line instead of the context's own, for a token that a
+// lookup read and then stepped back from.
+void vesaLineErrorF(const VESAContext *context, int line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// VESAGetString that also gives, in *line, the line of the value read from
+// the file, or the context's line when the default stands in.
+char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, int *line);
+
 // Board and monitor descriptions.
 struct XQABoard;
 struct VDIFHeader;

@@ -78,25 +78,18 @@ char *copyString(const char *s, size_t n)
 
 char *copyString(const char *s) { return copyString(s, std::strlen(s)); }
 
+// "[file:line] " and the message, counted; a negative line names the file
+// alone, and without a file a fixed placeholder stands in.
 void vreport(const char *file, int line, const char *format, va_list args)
 {
-    if (file)
-        ErrorF("[%s:%d] ", file, line);
-    else
+    if (!file)
         ErrorF("[?:0] ");
+    else if (line < 0)
+        ErrorF("[%s] ", file);
+    else
+        ErrorF("[%s:%d] ", file, line);
     VErrorF(format, args);
     ++VESAErrors;
-}
-
-// A report about a token read on line, which may lie behind the context's
-// restored position.
-__attribute__((format(printf, 3, 4))) void report(const VESAContext *context, int line,
-                                                  const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    vreport(context ? context->file->name : nullptr, line, format, args);
-    va_end(args);
 }
 
 void releaseFile(VESAFile *file)
@@ -150,7 +143,7 @@ const char *lookup(VESAContext *context, const char *key, int *valueLine)
                 value = v;
                 *valueLine = context->line;
             } else {
-                report(context, context->line, "synatx error\n");
+                vesaLineErrorF(context, context->line, "synatx error\n");
             }
             break;
         }
@@ -248,6 +241,22 @@ int convertScaled(const char *s, int *out)
     return 1;
 }
 
+// The value of key (or the default) converted; a value that does not
+// convert is handed to bad with its line and whether the file held it.
+template <typename Convert, typename Bad>
+int getNumber(VESAContext *context, const char *key, const char *def, Convert convert, Bad bad)
+{
+    if (!context || !key)
+        return 0;
+    bool fromFile = false;
+    int line = 0;
+    const char *value = valueOf(context, key, def, &fromFile, &line);
+    if (!value)
+        return 0;
+    int result = 0;
+    return convert(value, &result) ? result : bad(value, line, fromFile);
+}
+
 struct WordValue {
     const char *word;
     int value;
@@ -271,7 +280,7 @@ int matchWord(VESAContext *context, const char *key, const char *def, Next next)
             return pair.value;
         last = pair.value;
     }
-    report(context, line, "Invalid value\n");
+    vesaLineErrorF(context, line, "Invalid value\n");
     return last;
 }
 
@@ -312,7 +321,7 @@ const char *listToken(VESAContext *context)
 template <typename Convert>
 int readNumberList(VESAContext *context, void *dest, int width, int limit, Convert convert)
 {
-    if (!context || !validWidth(width))
+    if (!context || !dest || !validWidth(width))
         return -1;
     int count = 0;
     for (const char *t = listToken(context); t; t = listToken(context)) {
@@ -320,7 +329,7 @@ int readNumberList(VESAContext *context, void *dest, int width, int limit, Conve
             return -1;
         int value = 0;
         if (!convert(t, &value)) {
-            report(context, context->line, "Invalid value\n");
+            vesaLineErrorF(context, context->line, "Invalid value\n");
             return -1;
         }
         storeElement(dest, width, count++, value);
@@ -340,12 +349,15 @@ void vesaFileErrorF(const char *fileName, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    if (fileName)
-        ErrorF("[%s] ", fileName);
-    else
-        ErrorF("[?:0] ");
-    VErrorF(format, args);
-    ++VESAErrors;
+    vreport(fileName, -1, format, args);
+    va_end(args);
+}
+
+void vesaLineErrorF(const VESAContext *context, int line, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vreport(context ? context->file->name : nullptr, line, format, args);
     va_end(args);
 }
 
@@ -567,12 +579,14 @@ VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *n
     return nullptr;
 }
 
-char *VESAGetString(VESAContext *context, const char *key, const char *def)
+char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, int *line)
 {
     if (!context || !key)
         return nullptr;
-    int line = 0;
-    const char *value = lookup(context, key, &line);
+    int valueLine = context->line;
+    const char *value = lookup(context, key, &valueLine);
+    if (line)
+        *line = valueLine;
     if (value)
         return context->token;
     if (!def)
@@ -583,39 +597,29 @@ char *VESAGetString(VESAContext *context, const char *key, const char *def)
     return context->token;
 }
 
+char *VESAGetString(VESAContext *context, const char *key, const char *def)
+{
+    return vesaGetStringAt(context, key, def, nullptr);
+}
+
 int VESAGetInt(VESAContext *context, const char *key, const char *def)
 {
-    if (!context || !key)
-        return 0;
-    bool fromFile = false;
-    int line = 0;
-    const char *value = valueOf(context, key, def, &fromFile, &line);
-    if (!value)
-        return 0;
-    int result = 0;
-    if (convertInt(value, &result))
-        return result;
-    report(context, line, "integer number expected (%s %s)\n", key, value);
-    // Reading goes on with the default.
-    if (fromFile && def && convertInt(def, &result))
-        return result;
-    return 0;
+    return getNumber(context, key, def, convertInt,
+                     [&](const char *value, int line, bool fromFile) {
+                         vesaLineErrorF(context, line, "integer number expected (%s %s)\n", key,
+                                        value);
+                         // Reading goes on with the default.
+                         int result = 0;
+                         return fromFile && def && convertInt(def, &result) ? result : 0;
+                     });
 }
 
 int VESAGetScaled(VESAContext *context, const char *key, const char *def)
 {
-    if (!context || !key)
-        return 0;
-    bool fromFile = false;
-    int line = 0;
-    const char *value = valueOf(context, key, def, &fromFile, &line);
-    if (!value)
-        return 0;
-    int result = 0;
-    if (convertScaled(value, &result))
-        return result;
-    report(context, line, "Invalid value\n");
-    return -1;
+    return getNumber(context, key, def, convertScaled, [&](const char *, int line, bool) {
+        vesaLineErrorF(context, line, "Invalid value\n");
+        return -1;
+    });
 }
 
 int VESAGetToken(VESAContext *context, const char *key, const char *def, ...)
@@ -656,7 +660,7 @@ int VESAGetScaledArray(VESAContext *context, void *dest, int width, int limit)
 
 int VESAGetStringArray(VESAContext *context, char **dest, int limit)
 {
-    if (!context)
+    if (!context || !dest)
         return -1;
     int count = 0;
     for (const char *t = listToken(context); t; t = listToken(context)) {

@@ -836,6 +836,13 @@ TEST_F(VesaTest, IntegerListsAndWidths)
         EXPECT_EQ(VESAGetIntArray(v.get(), dest, width, 4), -1) << width;
         EXPECT_EQ(VESAGetScaledArray(v.get(), dest, width, 4), -1) << width;
     }
+    // No destination: refused, nothing read.
+    Context v(VESASection(values.get(), nullptr, "[V]"));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(VESAGetIntArray(v.get(), nullptr, 4, 4), -1);
+    EXPECT_EQ(VESAGetScaledArray(v.get(), nullptr, 4, 4), -1);
+    EXPECT_EQ(VESAGetStringArray(v.get(), nullptr, 4), -1);
+    EXPECT_STREQ(VESAToken(v.get()), "25");
 }
 
 TEST_F(VesaTest, ScaledLists)

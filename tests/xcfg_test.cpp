@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/Xcfg.h"
+#include "config/Xcfg_internal.h"
 #include "host/host.h"
 #include "lumenix/services.h"
 
@@ -433,6 +434,30 @@ TEST_F(XcfgTest, ScreenGridDecidesTheDefaultWrap)
         EXPECT_EQ(ddxInfo.screenWrap, c.wrap);
         EXPECT_EQ(log_.text(), c.error ? at(c.errorLine, c.error) : "");
     }
+}
+
+TEST_F(XcfgTest, ABadPairIsReportedOnceOnItsValuesLine)
+{
+    // The over-long value is cut and reported by the lookup; finding the
+    // line for the pair's own report must not read the section again.
+    const std::string digits(1100, '9');
+    write("pair.ini", "[S]\n\nSize = \"" + digits + "\";\n");
+    VESAContext *root = VESAOpen((home_ + "/pair.ini").c_str());
+    ASSERT_NE(root, nullptr);
+    VESAContext *section = VESASection(root, nullptr, "[S]");
+    ASSERT_NE(section, nullptr);
+    VESAErrors = 0;
+    long x = 0, y = 0;
+    xcfgGetPair(section, "SIZE", "3X4", &x, &y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+    const std::string prefix = "[" + home_ + "/pair.ini:3] ";
+    EXPECT_EQ(log_.text(), prefix + "token too long, cut to 1023 characters\n" + prefix +
+                               "two numbers joined by x expected (SIZE " + digits.substr(0, 1023) +
+                               ")\n");
+    EXPECT_EQ(VESAErrors, 2);
+    VESADestroy(section);
+    VESADestroy(root);
 }
 
 TEST_F(XcfgTest, NoBannerCannotTurnTheBannerBackOn)
