@@ -54,6 +54,29 @@ void readSize(PointerRec *pointer, VESAContext *section, const char *def)
     pointer->sizeY = static_cast<int32_t>(y);
 }
 
+// DEVICE, PROTOCOL and BAUDRATE, the keys every pointing device has.
+template <std::size_t N>
+void readPort(PointerRec *pointer, VESAContext *section, const char *protocol,
+              const xcfg::Word (&protocols)[N])
+{
+    setString(&pointer->device, VESAGetString(section, "DEVICE", "/dev/tty00"));
+    pointer->protocol = getWord(section, "PROTOCOL", protocol, protocols);
+    pointer->baudRate = VESAGetInt(section, "BAUDRATE", "0");
+}
+
+// What a pointer section sets besides its keys. Only a mouse emulates
+// buttons; the other kinds clear that.
+void setKind(PointerRec *pointer, const char *name, bool mouse)
+{
+    pointer->handle = -1;
+    pointer->name = name;
+    pointer->kind = 1;
+    if (!mouse) {
+        pointer->emulate3Buttons = 0;
+        pointer->chordMiddle = 0;
+    }
+}
+
 } // namespace
 
 char *xcfgStrdup(const char *text)
@@ -100,16 +123,12 @@ int XcfgMouse(PointerRec *pointer, VESAContext *section)
 {
     if (!pointer || !section)
         return 0;
-    setString(&pointer->device, VESAGetString(section, "DEVICE", "/dev/tty00"));
-    pointer->protocol = getWord(section, "PROTOCOL", "MICROSOFT", xcfg::kMouseProtocols);
-    pointer->baudRate = VESAGetInt(section, "BAUDRATE", "0");
+    readPort(pointer, section, "MICROSOFT", xcfg::kMouseProtocols);
     pointer->emulate3Buttons = VESAGetBool(section, "EMULATE3BUTTONS", "NO");
     pointer->emulate3Timeout = VESAGetInt(section, "EMULATETIMEOUT", "250");
     pointer->chordMiddle = VESAGetBool(section, "CHORDMIDDLE", "NO");
-    pointer->handle = -1;
     pointer->buttons = 3;
-    pointer->name = "MOUSE";
-    pointer->kind = 1;
+    setKind(pointer, "MOUSE", true);
     return 1;
 }
 
@@ -117,9 +136,7 @@ int XcfgTablet(PointerRec *pointer, VESAContext *section)
 {
     if (!pointer || !section)
         return 0;
-    setString(&pointer->device, VESAGetString(section, "DEVICE", "/dev/tty00"));
-    pointer->protocol = getWord(section, "PROTOCOL", "MMSERIES", xcfg::kTabletProtocols);
-    pointer->baudRate = VESAGetInt(section, "BAUDRATE", "0");
+    readPort(pointer, section, "MMSERIES", xcfg::kTabletProtocols);
     pointer->parity = getWord(section, "PARITY", "DEFAULT", xcfg::kParities);
     pointer->stopBits = getWord(section, "STOPBITS", "DEFAULT", xcfg::kStopBits);
     pointer->linesPerInch = VESAGetInt(section, "LINESPERINCH", "200");
@@ -127,11 +144,7 @@ int XcfgTablet(PointerRec *pointer, VESAContext *section)
     pointer->scaleY = VESAGetScaled(section, "SCALEY", "1");
     pointer->buttons = getWord(section, "TRANSDUCER", "CURSOR", xcfg::kTransducers);
     readSize(pointer, section, "0X0");
-    pointer->handle = -1;
-    pointer->emulate3Buttons = 0;
-    pointer->chordMiddle = 0;
-    pointer->name = "TABLET";
-    pointer->kind = 1;
+    setKind(pointer, "TABLET", false);
     return 1;
 }
 
@@ -139,20 +152,14 @@ int XcfgTouchScreen(PointerRec *pointer, VESAContext *section)
 {
     if (!pointer || !section)
         return 0;
-    setString(&pointer->device, VESAGetString(section, "DEVICE", "/dev/tty00"));
-    pointer->protocol = getWord(section, "PROTOCOL", "DURATOUCH280", xcfg::kTouchProtocols);
-    pointer->baudRate = VESAGetInt(section, "BAUDRATE", "0");
+    readPort(pointer, section, "DURATOUCH280", xcfg::kTouchProtocols);
     pointer->originX = VESAGetInt(section, "ORIGINX", "0");
     pointer->originY = VESAGetInt(section, "ORIGINY", "0");
     pointer->depth = VESAGetInt(section, "DEPTH", "5");
     // The small controller reports in 256 steps, the others in 4096.
     readSize(pointer, section,
              pointer->protocol == XCFG_PROTO_DURATOUCH280 ? "256X256" : "4096X4096");
-    pointer->handle = -1;
     pointer->buttons = 1;
-    pointer->emulate3Buttons = 0;
-    pointer->chordMiddle = 0;
-    pointer->name = "TOUCHSCREEN";
-    pointer->kind = 1;
+    setKind(pointer, "TOUCHSCREEN", false);
     return 1;
 }

@@ -64,6 +64,30 @@ protected:
     // The report prefix for a line of the test file.
     std::string at(int line) const { return "[" + path_ + ":" + std::to_string(line) + "] "; }
 
+    struct ValueCase {
+        const char *value; // as written in the file
+        int expected;
+        bool error;
+    };
+
+    // Each value as the statement "K = value;" on line 2, read with get: the
+    // expected result, and for a bad value the one report message(value) on
+    // that line.
+    template <size_t N, typename Get, typename Message>
+    void checkValues(const ValueCase (&cases)[N], Get get, Message message)
+    {
+        for (const ValueCase &c : cases) {
+            SCOPED_TRACE(c.value);
+            Context root = open(std::string("\nK = ") + c.value + ";\n");
+            ASSERT_TRUE(root);
+            lumenix::LogCapture log;
+            VESAErrors = 0;
+            EXPECT_EQ(get(root.get()), c.expected);
+            EXPECT_EQ(log.text(), c.error ? at(2) + message(c.value) : "");
+            EXPECT_EQ(VESAErrors, c.error ? 1 : 0);
+        }
+    }
+
     fs::path dir_;
     std::string path_;
 };
@@ -578,15 +602,9 @@ TEST_F(VesaTest, NegativeValueShiftsTheStride)
 
 // ---------------------------------------------------------------- getters
 
-struct NumberCase {
-    const char *value; // as written in the file
-    int expected;
-    bool error;
-};
-
 TEST_F(VesaTest, Integers)
 {
-    const NumberCase cases[] = {
+    const ValueCase cases[] = {
         {"1024", 1024, false},
         {"0x3c0", 960, false},
         {"0XFF", 255, false},
@@ -608,22 +626,17 @@ TEST_F(VesaTest, Integers)
         {"\"\"", 77, true},
         {"-", 77, true},
     };
-    for (const NumberCase &c : cases) {
-        SCOPED_TRACE(c.value);
-        Context root = open("\n\nK = "s + c.value + ";\n");
-        ASSERT_TRUE(root);
-        lumenix::LogCapture log;
-        VESAErrors = 0;
-        EXPECT_EQ(VESAGetInt(root.get(), "K", "77"), c.expected);
-        std::string text = c.value;
-        if (text.front() == '"')
-            text = text.substr(1, text.size() - 2);
-        else
-            for (char &ch : text)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(log.text(), c.error ? at(3) + "integer number expected (K " + text + ")\n" : "");
-        EXPECT_EQ(VESAErrors, c.error ? 1 : 0);
-    }
+    checkValues(
+        cases, [](VESAContext *c) { return VESAGetInt(c, "K", "77"); },
+        [](std::string text) {
+            // The value as read: unquoted, or upper-cased.
+            if (text.front() == '"')
+                text = text.substr(1, text.size() - 2);
+            else
+                for (char &ch : text)
+                    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return "integer number expected (K " + text + ")\n";
+        });
 
     Context root = open("[S]\n");
     ASSERT_TRUE(root);
@@ -638,7 +651,7 @@ TEST_F(VesaTest, Integers)
 
 TEST_F(VesaTest, ScaledNumbers)
 {
-    const NumberCase cases[] = {
+    const ValueCase cases[] = {
         {"1.5", 1500, false},
         {"\"2.22\"", 2220, false},
         {"\"0.313\"", 313, false},
@@ -652,21 +665,18 @@ TEST_F(VesaTest, ScaledNumbers)
         {"7.", 7000, false},
         {"7.X", 7000, false},
         {"31.5KHZ", 31000, false},       // every character after the point counts
+        // Past the int range the thousandths wrap, as the low 32 bits.
+        {"2147483.647", INT32_MAX, false},
+        {"2147483.648", INT32_MIN, false},
+        {"4294967.296", 0, false},
         {"\"3 . 5\"", 3000, false},
         {"X", -1, true},
         {".5", -1, true},
         {"\"\"", -1, true},
     };
-    for (const NumberCase &c : cases) {
-        SCOPED_TRACE(c.value);
-        Context root = open("\nK = "s + c.value + ";\n");
-        ASSERT_TRUE(root);
-        lumenix::LogCapture log;
-        VESAErrors = 0;
-        EXPECT_EQ(VESAGetScaled(root.get(), "K", "9"), c.expected);
-        EXPECT_EQ(log.text(), c.error ? at(2) + "Invalid value\n" : "");
-        EXPECT_EQ(VESAErrors, c.error ? 1 : 0);
-    }
+    checkValues(
+        cases, [](VESAContext *c) { return VESAGetScaled(c, "K", "9"); },
+        [](const char *) { return "Invalid value\n"s; });
 
     Context root = open("[S]\n");
     ASSERT_TRUE(root);
@@ -697,23 +707,13 @@ TEST_F(VesaTest, WordLists)
 
 TEST_F(VesaTest, TruthValues)
 {
-    const struct {
-        const char *value;
-        int expected;
-        bool error;
-    } cases[] = {
+    const ValueCase cases[] = {
         {"yes", 1, false},  {"True", 1, false}, {"NO", 0, false},   {"false", 0, false},
         {"\"YES\"", 1, false}, {"\"yes\"", 1, true}, {"maybe", 1, true}, {"0", 1, true},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.value);
-        Context root = open("\nFLAG = "s + c.value + ";\n");
-        ASSERT_TRUE(root);
-        lumenix::LogCapture log;
-        VESAErrors = 0;
-        EXPECT_EQ(VESAGetBool(root.get(), "FLAG", "NO"), c.expected);
-        EXPECT_EQ(log.text(), c.error ? at(2) + "Invalid value\n" : "");
-    }
+    checkValues(
+        cases, [](VESAContext *c) { return VESAGetBool(c, "K", "NO"); },
+        [](const char *) { return "Invalid value\n"s; });
     Context root = open("[S]\n");
     ASSERT_TRUE(root);
     EXPECT_EQ(VESAGetBool(root.get(), "FLAG", "YES"), 1);

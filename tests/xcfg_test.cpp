@@ -120,6 +120,9 @@ const IntCase kIntCases[] = {
     {"[CONNECTION]\nConnBufSize = 8192;\n", &connBufSize, 8192},
     {"[CONNECTION]\nConnBufSize = 8192;\n", &connBufWaterMark, kSentinel},
     {"[CONNECTION]\nConnBufWaterMark = 0x1000;\n", &connBufWaterMark, 4096},
+    // "-" is the value read: not a number, so the current value stays.
+    {"[CONNECTION]\nConnBufSize = -1;\n", &connBufSize, kSentinel, 2,
+     "integer number expected (CONNBUFSIZE -)\n"},
 
     // [SETTINGS]
     {"[SETTINGS]\n", &defaultSnfFormat, 0},
@@ -131,6 +134,12 @@ const IntCase kIntCases[] = {
     {"[SETTINGS]\nFileLimit = 256;\n", &limitNoFile, 256},
     {"[SETTINGS]\nFileLimit = 0x100;\n", &limitNoFile, 256},
     {"[SETTINGS]\nFileLimit = 0400;\n", &limitNoFile, 256},
+    // A negative limit cannot be read back: the default, and the statements
+    // after it in the section are out of step.
+    {"[SETTINGS]\nFileLimit = -1;\n", &limitNoFile, -1, 2,
+     "integer number expected (FILELIMIT -)\n"},
+    {"[SETTINGS]\nFileLimit = -1;\nStackLimit = 64;\n", &limitStackSpace, -1, 2,
+     "integer number expected (FILELIMIT -)\n"},
     {"[SETTINGS]\n", &limitStackSpace, -1},
     {"[SETTINGS]\nStackLimit = 8192;\n", &limitStackSpace, 8192},
     {"[SETTINGS]\n", &limitDataSpace, -1},
