@@ -244,7 +244,7 @@ int convertScaled(const char *s, int *out)
 // The value of key (or the default) converted; a value that does not
 // convert is handed to bad with its line and whether the file held it.
 template <typename Convert, typename Bad>
-int getNumber(VESAContext *context, const char *key, const char *def, Convert convert, Bad bad)
+int getValue(VESAContext *context, const char *key, const char *def, Convert convert, Bad bad)
 {
     if (!context || !key)
         return 0;
@@ -269,19 +269,21 @@ constexpr WordValue kBoolWords[] = {{"NO", 0}, {"FALSE", 0}, {"YES", 1}, {"TRUE"
 template <typename Next>
 int matchWord(VESAContext *context, const char *key, const char *def, Next next)
 {
-    bool fromFile = false;
-    int line = 0;
-    const char *value = valueOf(context, key, def, &fromFile, &line);
-    if (!value)
-        return 0;
     int last = 0;
-    for (WordValue pair = next(); pair.word; pair = next()) {
-        if (std::strcmp(value, pair.word) == 0)
-            return pair.value;
-        last = pair.value;
-    }
-    vesaLineErrorF(context, line, "Invalid value\n");
-    return last;
+    const auto match = [&](const char *value, int *out) {
+        for (WordValue pair = next(); pair.word; pair = next()) {
+            if (std::strcmp(value, pair.word) == 0) {
+                *out = pair.value;
+                return true;
+            }
+            last = pair.value;
+        }
+        return false;
+    };
+    return getValue(context, key, def, match, [&](const char *, int line, bool) {
+        vesaLineErrorF(context, line, "Invalid value\n");
+        return last;
+    });
 }
 
 int storeElement(void *dest, int width, int index, int value)
@@ -604,7 +606,7 @@ char *VESAGetString(VESAContext *context, const char *key, const char *def)
 
 int VESAGetInt(VESAContext *context, const char *key, const char *def)
 {
-    return getNumber(context, key, def, convertInt,
+    return getValue(context, key, def, convertInt,
                      [&](const char *value, int line, bool fromFile) {
                          vesaLineErrorF(context, line, "integer number expected (%s %s)\n", key,
                                         value);
@@ -616,7 +618,7 @@ int VESAGetInt(VESAContext *context, const char *key, const char *def)
 
 int VESAGetScaled(VESAContext *context, const char *key, const char *def)
 {
-    return getNumber(context, key, def, convertScaled, [&](const char *, int line, bool) {
+    return getValue(context, key, def, convertScaled, [&](const char *, int line, bool) {
         vesaLineErrorF(context, line, "Invalid value\n");
         return -1;
     });
@@ -624,8 +626,6 @@ int VESAGetScaled(VESAContext *context, const char *key, const char *def)
 
 int VESAGetToken(VESAContext *context, const char *key, const char *def, ...)
 {
-    if (!context || !key)
-        return 0;
     va_list args;
     va_start(args, def);
     const int result = matchWord(context, key, def, [&args]() {
@@ -640,8 +640,6 @@ int VESAGetToken(VESAContext *context, const char *key, const char *def, ...)
 
 int VESAGetBool(VESAContext *context, const char *key, const char *def)
 {
-    if (!context || !key)
-        return 0;
     size_t i = 0;
     return matchWord(context, key, def, [&i]() {
         return i < std::size(kBoolWords) ? kBoolWords[i++] : WordValue{nullptr, 0};

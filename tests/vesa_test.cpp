@@ -153,6 +153,23 @@ TEST_F(VesaTest, NullArgumentsAreHarmless)
     EXPECT_EQ(VESAGetFileLength(nullptr), 0);
     EXPECT_EQ(VESAToken(nullptr), nullptr);
     EXPECT_EQ(VESASection(nullptr, nullptr, "[A]"), nullptr);
+    EXPECT_EQ(VESAGetString(nullptr, "K", "d"), nullptr);
+    EXPECT_EQ(VESAGetInt(nullptr, "K", "5"), 0);
+    EXPECT_EQ(VESAGetScaled(nullptr, "K", "5"), 0);
+    EXPECT_EQ(VESAGetBool(nullptr, "K", "YES"), 0);
+    EXPECT_EQ(VESAGetToken(nullptr, "K", "A", "A", 3, nullptr), 0);
+    EXPECT_EQ(VESAGetStringArray(nullptr, nullptr, 4), -1);
+    EXPECT_EQ(VESAGetTag(nullptr), nullptr);
+    EXPECT_EQ(VESAGetComment(nullptr), nullptr);
+    int major = 0, minor = 0;
+    VESAGetVersion(nullptr, &major, &minor);
+    EXPECT_EQ(major, -1);
+    EXPECT_EQ(minor, -1);
+    Context root = open("K = 5;\n");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(VESAGetBool(root.get(), nullptr, "YES"), 0);
+    EXPECT_EQ(VESAGetToken(root.get(), nullptr, "A", "A", 3, nullptr), 0);
+    EXPECT_EQ(VESAGetInt(root.get(), nullptr, "5"), 0);
 }
 
 // ---------------------------------------------------------------- tokens
