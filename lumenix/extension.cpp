@@ -28,6 +28,7 @@ struct Extension {
 // the next reset, as handed out by AddExtension.
 std::vector<std::unique_ptr<Extension>> g_extensions;
 std::optional<uint32_t> g_clock;
+unsigned long g_clockReads;
 lumenix::FatalHook g_fatalHook;
 
 Extension *extensionOf(int major)
@@ -165,6 +166,7 @@ const ExtensionEntry *findExtension(const char *name)
 }
 
 void setClock(std::optional<uint32_t> millis) { g_clock = millis; }
+unsigned long clockReads() { return g_clockReads; }
 
 void noteInputEvent()
 {
@@ -231,6 +233,7 @@ int WriteToClient(ClientPtr client, int count, const void *data)
 
 uint32_t GetTimeInMillis(void)
 {
+    ++g_clockReads;
     if (g_clock)
         return *g_clock;
     timespec ts;

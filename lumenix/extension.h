@@ -61,6 +61,8 @@ const ExtensionEntry *findExtension(const char *name);
 
 // GetTimeInMillis: a fixed time for tests, or the monotonic clock (nullopt).
 void setClock(std::optional<uint32_t> millis);
+// How often GetTimeInMillis has been called so far.
+unsigned long clockReads();
 // An input event now: lastDeviceEventTime becomes the current time.
 void noteInputEvent();
 

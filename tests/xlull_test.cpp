@@ -196,6 +196,27 @@ TEST_F(XLullTest, WrongLengthGetsBadLengthAndNoReply)
     EXPECT_TRUE(client.output().empty());
 }
 
+TEST_F(XLullTest, TheLengthIsCheckedBeforeTheClockIsRead)
+{
+    // A refused request reads nothing; an answered one reads the clock once,
+    // so that its idle time comes from one moment.
+    uint8_t major = init();
+    struct Case {
+        uint16_t units;
+        int status;
+        unsigned long reads;
+    } cases[] = {{2, BadLength, 0}, {1, Success, 1}};
+    for (const Case &c : cases) {
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "length " << c.units << (swapped ? ", swapped" : ""));
+            lumenix::Client client(swapped);
+            const unsigned long before = lumenix::clockReads();
+            answer(client, request(major, 0, c.units, swapped), c.status);
+            EXPECT_EQ(lumenix::clockReads() - before, c.reads);
+        }
+    }
+}
+
 TEST_F(XLullTest, TheDispatcherRefusesRequestsItCannotFrame)
 {
     uint8_t major = init();

@@ -7,11 +7,11 @@ unsigned char XLullReqCode;
 
 int XLull(ClientPtr client)
 {
-    xlull::Reply reply;
-    if (!xlull::buildReply(client->req_len, client->swapped != 0,
-                           static_cast<uint32_t>(client->sequence), GetTimeInMillis(),
-                           lastDeviceEventTime.milliseconds, &reply))
+    if (!xlull::lengthAccepted(client->req_len))
         return BadLength;
+    const uint32_t idle = xlull::idleTime(GetTimeInMillis(), lastDeviceEventTime.milliseconds);
+    const xlull::Reply reply =
+        xlull::buildReply(client->swapped != 0, static_cast<uint32_t>(client->sequence), idle);
     WriteToClient(client, sizeof reply, &reply);
     return client->noClientException;
 }

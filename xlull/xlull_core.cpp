@@ -2,17 +2,14 @@
 
 namespace xlull {
 
-bool buildReply(uint32_t requestUnits, bool swapped, uint32_t sequence, uint32_t now,
-                uint32_t lastEvent, Reply *out)
+Reply buildReply(bool swapped, uint32_t sequence, uint32_t idle)
 {
-    if (requestUnits != kRequestUnits)
-        return false;
     Reply reply = {
         .type = 1,
         .unused = 0,
         .sequenceNumber = static_cast<uint16_t>(sequence),
         .length = 0,
-        .idle = idleTime(now, lastEvent),
+        .idle = idle,
         .pad = {},
     };
     if (swapped) {
@@ -20,8 +17,7 @@ bool buildReply(uint32_t requestUnits, bool swapped, uint32_t sequence, uint32_t
         reply.length = __builtin_bswap32(reply.length);
         reply.idle = __builtin_bswap32(reply.idle);
     }
-    *out = reply;
-    return true;
+    return reply;
 }
 
 } // namespace xlull

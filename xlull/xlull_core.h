@@ -33,12 +33,15 @@ static_assert(sizeof(Reply) == kReplySize, "the reply is 32 bytes on the wire");
 // wrap.
 constexpr uint32_t idleTime(uint32_t now, uint32_t lastEvent) { return now - lastEvent; }
 
-// Builds the reply to a request of requestUnits 4-byte units with sequence
-// number sequence, from a client whose byte order differs from the server's
-// when swapped. False (BadLength, nothing to send) unless the request is
-// exactly one unit long; the length is checked before anything else.
-bool buildReply(uint32_t requestUnits, bool swapped, uint32_t sequence, uint32_t now,
-                uint32_t lastEvent, Reply *out);
+// A request of requestUnits 4-byte units can be answered: it is its header
+// alone. Anything else gets BadLength and no reply; the handler checks this
+// before it reads the clock or anything else.
+constexpr bool lengthAccepted(uint32_t requestUnits) { return requestUnits == kRequestUnits; }
+
+// The reply carrying idle milliseconds to the request with sequence number
+// sequence, from a client whose byte order differs from the server's when
+// swapped.
+Reply buildReply(bool swapped, uint32_t sequence, uint32_t idle);
 
 } // namespace xlull
 

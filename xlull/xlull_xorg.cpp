@@ -26,13 +26,13 @@ namespace {
 
 int ProcXLull(ClientPtr client)
 {
-    xlull::Reply reply;
+    if (!xlull::lengthAccepted(client->req_len))
+        return BadLength;
     // The server keeps the time of the last input event per device;
     // XIAllDevices is the latest of all.
-    if (!xlull::buildReply(client->req_len, client->swapped != 0,
-                           static_cast<uint32_t>(client->sequence), GetTimeInMillis(),
-                           LastEventTime(XIAllDevices).milliseconds, &reply))
-        return BadLength;
+    const uint32_t idle = xlull::idleTime(GetTimeInMillis(), LastEventTime(XIAllDevices).milliseconds);
+    const xlull::Reply reply =
+        xlull::buildReply(client->swapped != 0, static_cast<uint32_t>(client->sequence), idle);
     WriteToClient(client, sizeof reply, &reply);
     return client->noClientException;
 }
