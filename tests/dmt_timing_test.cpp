@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,6 +18,7 @@
 #include "config/vdif.h"
 #include "config/vesa.h"
 #include "lumenix/services.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -152,21 +152,14 @@ protected:
     {
         lumenix::resetGlobals();
         lumenix::setServerHome(kSource + "/share");
-        char pattern[] = "/tmp/lumenix_dmt_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.path().empty());
     }
-    void TearDown() override
-    {
-        std::remove((dir_ + "/dmt.vda").c_str());
-        std::remove(dir_.c_str());
-        lumenix::resetGlobals();
-    }
+    void TearDown() override { lumenix::resetGlobals(); }
 
     // The image of a monitor that names one established timing.
     VDIFHeader *monitorNaming(const std::string &name, const std::string &id)
     {
-        std::string path = dir_ + "/dmt.vda";
+        std::string path = (dir_.path() / "dmt.vda").string();
         std::ofstream(path) << "[MONITOR_DESCRIPTION]\n"
                                "MANUFACTURER = \"VESA\";\n"
                                "MODELNUMBER = \"DMT "
@@ -174,7 +167,7 @@ protected:
         return VDIFQuery(path.c_str());
     }
 
-    std::string dir_;
+    lumenix_test::ScratchDir dir_{"lumenix_dmt_"};
 };
 
 TEST_F(DmtTimingTest, EveryModeOfTheStandardComesOutExactly)
