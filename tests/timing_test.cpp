@@ -228,6 +228,18 @@ class TimingTest : public ::testing::Test {
 protected:
     void SetUp() override { lumenix::resetGlobals(); }
     void TearDown() override { lumenix::resetGlobals(); }
+
+    // The counts of the mode that t alone gives on a board running every
+    // clock up to 135 MHz as asked, so that the timing's own clock is used.
+    ModeRec countsOnProgrammableBoard(const VDIFTiming &t)
+    {
+        Screen s;
+        s.programmable(25000, 135000);
+        ModeRec &m = s.only(t);
+        EXPECT_EQ(s.setup(), 1) << log.text();
+        return m;
+    }
+
     lumenix::LogCapture log;
 };
 
@@ -669,10 +681,7 @@ TEST_F(TimingTest, CharacterCell)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.characterWidth);
         t.characterWidth = c.characterWidth;
-        Screen s;
-        s.programmable(25000, 135000);
-        ModeRec &m = s.only(t);
-        ASSERT_EQ(s.setup(), 1);
+        const ModeRec m = countsOnProgrammableBoard(t);
         EXPECT_EQ(m.hTotal, c.hTotal);
         EXPECT_EQ(m.hBlankStart, c.hBlankStart);
         EXPECT_EQ(m.hSyncStart, c.hSyncStart);
@@ -695,11 +704,7 @@ TEST_F(TimingTest, SyncBeforeTheEndOfTheVisibleLine)
     for (uint16_t cw : {uint16_t{8}, uint16_t{1}}) {
         SCOPED_TRACE(cw);
         t.characterWidth = cw;
-        Screen s;
-        s.programmable(25000, 135000);
-        ModeRec &m = s.only(t);
-        ASSERT_EQ(s.setup(), 1);
-        EXPECT_EQ(m.hSyncStart, cw == 8 ? 800 : 798);
+        EXPECT_EQ(countsOnProgrammableBoard(t).hSyncStart, cw == 8 ? 800 : 798);
     }
 }
 
