@@ -5,6 +5,9 @@
 
 #include <stddef.h>
 
+#include <memory>
+
+#include "../host/host.h"
 #include "Xcfg.h"
 
 // Step of XcfgConfig that reads every [SCREEN] section of the file open in
@@ -34,6 +37,38 @@ void vesaLineErrorF(const VESAContext *context, int line, const char *format, ..
 // VESAGetString that also gives, in *line, the line of the value read from
 // the file, or the context's line when the default stands in.
 char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, int *line);
+
+// Owns a reader context and releases it (null is allowed) at the end of its
+// scope.
+struct VESAContextCloser {
+    void operator()(VESAContext *context) const { VESADestroy(context); }
+};
+using VESAContextPtr = std::unique_ptr<VESAContext, VESAContextCloser>;
+
+// The words of the nested list section name, searched from parent and read
+// with VESAGetStringArray into VESA_LIST_SLOTS slots; the copies go with the
+// list. count is the number of words, 0 when there is no such section, -1
+// when the reader refused the list (its first words are still released).
+enum { VESA_LIST_SLOTS = 256 };
+struct VESAStringList {
+    VESAStringList(VESAContext *parent, const char *name)
+        : section(VESASection(parent, nullptr, name))
+    {
+        if (section)
+            count = VESAGetStringArray(section.get(), words, VESA_LIST_SLOTS - 1);
+    }
+    ~VESAStringList()
+    {
+        for (char *word : words)
+            Xfree(word);
+    }
+    VESAStringList(const VESAStringList &) = delete;
+    VESAStringList &operator=(const VESAStringList &) = delete;
+
+    VESAContextPtr section;
+    char *words[VESA_LIST_SLOTS] = {};
+    int count = 0;
+};
 
 // Board and monitor descriptions.
 struct XQABoard;

@@ -31,14 +31,6 @@ struct EstablishedTiming {
 EstablishedTiming *timings = nullptr;
 int ntimings = 0;
 
-struct Context {
-    VESAContext *p = nullptr;
-    explicit Context(VESAContext *c) : p(c) {}
-    Context(const Context &) = delete;
-    Context &operator=(const Context &) = delete;
-    ~Context() { VESADestroy(p); }
-};
-
 // Fills the cache from <server home>/etc/Xtimings. A missing file, or one
 // without timings, leaves it empty so the next lookup tries again.
 void loadEstablishedTimings()
@@ -46,10 +38,10 @@ void loadEstablishedTimings()
     if (!ddxServerHome)
         return;
     std::string path = std::string(ddxServerHome) + "/etc/Xtimings";
-    Context root(VESAOpen(path.c_str()));
-    if (!root.p)
+    VESAContextPtr root(VESAOpen(path.c_str()));
+    if (!root)
         return;
-    for (VESAContext *section = VESASection(root.p, nullptr, "[PREADJUSTED_TIMING]"); section;
+    for (VESAContext *section = VESASection(root.get(), nullptr, "[PREADJUSTED_TIMING]"); section;
          section = VESASection(section, &section, nullptr)) {
         void *grown = Xrealloc(timings, (ntimings + 1) * sizeof(EstablishedTiming));
         char *name = xcfgStrdup(VESAGetString(section, "PREADJUSTEDTIMINGNAME", ""));

@@ -19,16 +19,6 @@ namespace {
 
 // Room for the gamma block and the string table, beyond the fixed blocks.
 constexpr size_t kExtraRoom = 32768;
-// An [ESTABLISHED_TIMINGS] list holds at most this many names.
-constexpr int kListSlots = 256;
-
-struct Context {
-    VESAContext *p = nullptr;
-    explicit Context(VESAContext *c) : p(c) {}
-    Context(const Context &) = delete;
-    Context &operator=(const Context &) = delete;
-    ~Context() { VESADestroy(p); }
-};
 
 // The image under construction: zero-filled, grown on demand. Blocks are
 // addressed by offset because growing may move the buffer.
@@ -87,28 +77,10 @@ private:
 
 // The names of a limits block's [ESTABLISHED_TIMINGS] list; a list the
 // reader refuses counts as no names.
-struct EstablishedNames {
-    explicit EstablishedNames(VESAContext *limits)
-        : section(VESASection(limits, nullptr, "[ESTABLISHED_TIMINGS]"))
-    {
-        if (section.p) {
-            count = VESAGetStringArray(section.p, names, kListSlots - 1);
-            if (count < 0)
-                count = 0;
-        }
-    }
-    ~EstablishedNames()
-    {
-        for (char *name : names)
-            Xfree(name);
-    }
-    EstablishedNames(const EstablishedNames &) = delete;
-    EstablishedNames &operator=(const EstablishedNames &) = delete;
-
-    Context section;
-    char *names[kListSlots] = {};
-    int count = 0;
-};
+int establishedCount(const VESAStringList &names)
+{
+    return names.count > 0 ? names.count : 0;
+}
 
 uint32_t countPreadjusted(VESAContext *limits)
 {
@@ -133,38 +105,50 @@ void readDate(VESAContext *section, const char *key, uint16_t date[3])
         date[i] = static_cast<uint16_t>(parts[i]);
 }
 
-void readColorKeys(VESAContext *md, VDIFHeader *h)
-{
-    h->borderRed = static_cast<uint8_t>(VESAGetInt(md, "BORDERRED", "0"));
-    h->borderGreen = static_cast<uint8_t>(VESAGetInt(md, "BORDERGREEN", "0"));
-    h->borderBlue = static_cast<uint8_t>(VESAGetInt(md, "BORDERBLUE", "0"));
-    h->redPhosphorDecay = scaled(md, "REDPHOSPHORDECAY", "0");
-    h->greenPhosphorDecay = scaled(md, "GREENPHOSPHORDECAY", "0");
-    h->bluePhosphorDecay = scaled(md, "BLUEPHOSPHORDECAY", "0");
-    h->redChromaticityX = static_cast<uint16_t>(scaled(md, "REDCHROMATICITYX", "0.628"));
-    h->redChromaticityY = static_cast<uint16_t>(scaled(md, "REDCHROMATICITYY", "0.346"));
-    h->greenChromaticityX = static_cast<uint16_t>(scaled(md, "GREENCHROMATICITYX", "0.268"));
-    h->greenChromaticityY = static_cast<uint16_t>(scaled(md, "GREENCHROMATICITYY", "0.588"));
-    h->blueChromaticityX = static_cast<uint16_t>(scaled(md, "BLUECHROMATICITYX", "0.150"));
-    h->blueChromaticityY = static_cast<uint16_t>(scaled(md, "BLUECHROMATICITYY", "0.070"));
-    h->redGamma = static_cast<uint16_t>(scaled(md, "REDGAMMA", "2.22"));
-    h->greenGamma = static_cast<uint16_t>(scaled(md, "GREENGAMMA", "2.22"));
-    h->blueGamma = static_cast<uint16_t>(scaled(md, "BLUEGAMMA", "2.22"));
-}
+// The header keys that a colour and a monochrome description spell
+// differently, in reading order; only the keys of the description's kind
+// are read, and a field without a key of that kind stays 0.
+template <class T> struct KindKey {
+    T VDIFHeader::*field;
+    const char *colour;
+    const char *colourDefault;
+    const char *monochrome;
+    const char *monochromeDefault;
+};
+constexpr KindKey<uint8_t> kBorderKeys[] = {
+    {&VDIFHeader::borderRed, "BORDERRED", "0", "BORDER", "0"},
+    {&VDIFHeader::borderGreen, "BORDERGREEN", "0", nullptr, nullptr},
+    {&VDIFHeader::borderBlue, "BORDERBLUE", "0", nullptr, nullptr},
+};
+constexpr KindKey<uint32_t> kDecayKeys[] = {
+    {&VDIFHeader::redPhosphorDecay, "REDPHOSPHORDECAY", "0", "PHOSPHOR1DECAY", "0"},
+    {&VDIFHeader::greenPhosphorDecay, "GREENPHOSPHORDECAY", "0", "PHOSPHOR2DECAY", "0"},
+    {&VDIFHeader::bluePhosphorDecay, "BLUEPHOSPHORDECAY", "0", "PHOSPHOR3DECAY", "0"},
+};
+constexpr KindKey<uint16_t> kChromaticityKeys[] = {
+    {&VDIFHeader::redChromaticityX, "REDCHROMATICITYX", "0.628", "PHOSP1CHROMATICITYX", "0"},
+    {&VDIFHeader::redChromaticityY, "REDCHROMATICITYY", "0.346", "PHOSP1CHROMATICITYY", "0"},
+    {&VDIFHeader::greenChromaticityX, "GREENCHROMATICITYX", "0.268", "PHOSP2CHROMATICITYX", "0"},
+    {&VDIFHeader::greenChromaticityY, "GREENCHROMATICITYY", "0.588", "PHOSP2CHROMATICITYY", "0"},
+    {&VDIFHeader::blueChromaticityX, "BLUECHROMATICITYX", "0.150", "PHOSP3CHROMATICITYX", "0"},
+    {&VDIFHeader::blueChromaticityY, "BLUECHROMATICITYY", "0.070", "PHOSP3CHROMATICITYY", "0"},
+    {&VDIFHeader::redGamma, "REDGAMMA", "2.22", "GAMMA", "2.22"},
+    {&VDIFHeader::greenGamma, "GREENGAMMA", "2.22", nullptr, nullptr},
+    {&VDIFHeader::blueGamma, "BLUEGAMMA", "2.22", nullptr, nullptr},
+};
 
-void readMonochromeKeys(VESAContext *md, VDIFHeader *h)
+// Reads each key of the table for the monitor's kind with read (integer or
+// scaled), keeping the field's low bits.
+template <class T, size_t N, class Read>
+void readKindKeys(VESAContext *md, VDIFHeader *h, const KindKey<T> (&keys)[N], Read read)
 {
-    h->borderRed = static_cast<uint8_t>(VESAGetInt(md, "BORDER", "0"));
-    h->redPhosphorDecay = scaled(md, "PHOSPHOR1DECAY", "0");
-    h->greenPhosphorDecay = scaled(md, "PHOSPHOR2DECAY", "0");
-    h->bluePhosphorDecay = scaled(md, "PHOSPHOR3DECAY", "0");
-    h->redChromaticityX = static_cast<uint16_t>(scaled(md, "PHOSP1CHROMATICITYX", "0"));
-    h->redChromaticityY = static_cast<uint16_t>(scaled(md, "PHOSP1CHROMATICITYY", "0"));
-    h->greenChromaticityX = static_cast<uint16_t>(scaled(md, "PHOSP2CHROMATICITYX", "0"));
-    h->greenChromaticityY = static_cast<uint16_t>(scaled(md, "PHOSP2CHROMATICITYY", "0"));
-    h->blueChromaticityX = static_cast<uint16_t>(scaled(md, "PHOSP3CHROMATICITYX", "0"));
-    h->blueChromaticityY = static_cast<uint16_t>(scaled(md, "PHOSP3CHROMATICITYY", "0"));
-    h->redGamma = static_cast<uint16_t>(scaled(md, "GAMMA", "2.22"));
+    const bool colour = h->monitorType != 0;
+    for (const KindKey<T> &k : keys) {
+        const char *key = colour ? k.colour : k.monochrome;
+        if (key)
+            h->*k.field =
+                static_cast<T>(read(md, key, colour ? k.colourDefault : k.monochromeDefault));
+    }
 }
 
 int videoType(VESAContext *limits, const char *key, const char *def)
@@ -201,11 +185,11 @@ void readLimits(VESAContext *s, VDIFLimits *l)
 // The gamma block at the end of the image, when the description has one.
 void readGamma(VESAContext *root, Image &image)
 {
-    Context entries(VESASection(root, nullptr, "[GAMMA_TABLE_ENTRIES]"));
-    if (!entries.p)
+    VESAContextPtr entries(VESASection(root, nullptr, "[GAMMA_TABLE_ENTRIES]"));
+    if (!entries)
         return;
     const char *fileName = root->file->name;
-    char *tag = VESAGetTag(entries.p);
+    char *tag = VESAGetTag(entries.get());
     short count = 0;
     bool ok = tag && std::sscanf(tag, "%hi", &count) == 1;
     Xfree(tag);
@@ -219,12 +203,12 @@ void readGamma(VESAContext *root, Image &image)
     if (!image.reserve(at + length))
         return;
     image.at<VDIFGamma>(at)->gammaTableEntries = static_cast<uint16_t>(count);
-    Context table(VESASection(entries.p, nullptr, "[GAMMA_TABLE]"));
-    if (table.p) {
-        int read = VESAGetIntArray(table.p, image.at<VDIFGamma>(at)->gammaTable, 2,
+    VESAContextPtr table(VESASection(entries.get(), nullptr, "[GAMMA_TABLE]"));
+    if (table) {
+        int read = VESAGetIntArray(table.get(), image.at<VDIFGamma>(at)->gammaTable, 2,
                                    static_cast<int>(n) - 1);
         if (read != static_cast<int>(n))
-            VESAErrorF(table.p, "Bad GammaTable\n");
+            VESAErrorF(table.get(), "Bad GammaTable\n");
     } else {
         vesaFileErrorF(fileName, "GammaTable missing\n");
     }
@@ -242,20 +226,21 @@ void readGamma(VESAContext *root, Image &image)
 
 VDIFHeader *vdifConvertText(const char *path)
 {
-    Context root(VESAOpen(path));
-    if (!root.p)
+    VESAContextPtr root(VESAOpen(path));
+    if (!root)
         return nullptr;
-    Context md(VESASection(root.p, nullptr, "[MONITOR_DESCRIPTION]"));
-    if (!md.p)
+    VESAContextPtr md(VESASection(root.get(), nullptr, "[MONITOR_DESCRIPTION]"));
+    if (!md)
         return nullptr;
     VESAErrors = 0;
 
     // Sizing pass.
     uint32_t numLimits = 0, numTimings = 0;
-    for (VESAContext *limits = VESASection(root.p, nullptr, "[OPERATIONAL_LIMITS]"); limits;
+    for (VESAContext *limits = VESASection(root.get(), nullptr, "[OPERATIONAL_LIMITS]"); limits;
          limits = VESASection(limits, &limits, nullptr)) {
         ++numLimits;
-        numTimings += EstablishedNames(limits).count + countPreadjusted(limits);
+        numTimings += establishedCount(VESAStringList(limits, "[ESTABLISHED_TIMINGS]")) +
+                      countPreadjusted(limits);
     }
     const size_t blocksEnd = sizeof(VDIFHeader) + sizeof(VDIFLimits) * size_t(numLimits) +
                              sizeof(VDIFTiming) * size_t(numTimings);
@@ -266,20 +251,20 @@ VDIFHeader *vdifConvertText(const char *path)
 
     VDIFHeader *h = image.header();
     h->monitorType = static_cast<uint8_t>(
-        VESAGetToken(md.p, "MONITORTYPE", "COLOR", "MONOCHROME", 0, "COLOR", 1, "COLOUR", 1,
+        VESAGetToken(md.get(), "MONITORTYPE", "COLOR", "MONOCHROME", 0, "COLOR", 1, "COLOUR", 1,
                      static_cast<const char *>(nullptr)));
-    readGamma(root.p, image);
+    readGamma(root.get(), image);
 
     h = image.header();
     h->numberOperationalLimits = numLimits;
     h->offsetOperationalLimits = sizeof(VDIFHeader);
     h->offsetStringTable = static_cast<uint32_t>(image.end);
     int major = -1, minor = -1;
-    VESAGetVersion(root.p, &major, &minor);
+    VESAGetVersion(root.get(), &major, &minor);
     h->vdifVersion = static_cast<uint16_t>(major);
     h->vdifRevision = static_cast<uint16_t>(minor);
-    readDate(md.p, "DATE", h->date);
-    readDate(md.p, "DATEMANUCATURED", h->dateManufactured);
+    readDate(md.get(), "DATE", h->date);
+    readDate(md.get(), "DATEMANUCATURED", h->dateManufactured);
 
     struct HeaderString {
         const char *key;
@@ -291,24 +276,23 @@ VDIFHeader *vdifConvertText(const char *path)
         {"VERSION", &VDIFHeader::version},           {"SERIALNUMBER", &VDIFHeader::serialNumber},
     };
     for (const HeaderString &s : kStrings) {
-        uint32_t offset = image.appendString(VESAGetString(md.p, s.key, ""));
+        uint32_t offset = image.appendString(VESAGetString(md.get(), s.key, ""));
         image.header()->*s.field = offset;
     }
 
     h = image.header();
-    h->crtSize = static_cast<uint8_t>(VESAGetInt(md.p, "CRTSIZE", "0"));
-    h->whitePointX = static_cast<uint16_t>(scaled(md.p, "WHITEPOINTX", "0.313"));
-    h->whitePointY = static_cast<uint16_t>(scaled(md.p, "WHITEPOINTY", "0.329"));
-    h->whitePointCapY = static_cast<uint16_t>(scaled(md.p, "WHITEPOINTCAPY", "1.000"));
-    if (h->monitorType)
-        readColorKeys(md.p, h);
-    else
-        readMonochromeKeys(md.p, h);
+    h->crtSize = static_cast<uint8_t>(VESAGetInt(md.get(), "CRTSIZE", "0"));
+    h->whitePointX = static_cast<uint16_t>(scaled(md.get(), "WHITEPOINTX", "0.313"));
+    h->whitePointY = static_cast<uint16_t>(scaled(md.get(), "WHITEPOINTY", "0.329"));
+    h->whitePointCapY = static_cast<uint16_t>(scaled(md.get(), "WHITEPOINTCAPY", "1.000"));
+    readKindKeys(md.get(), h, kBorderKeys, VESAGetInt);
+    readKindKeys(md.get(), h, kDecayKeys, VESAGetScaled);
+    readKindKeys(md.get(), h, kChromaticityKeys, VESAGetScaled);
 
     // Limits pass. The file is the same as in the sizing pass, so the counts
     // agree; the bound on the cursor only keeps the blocks in their room.
     size_t cursor = sizeof(VDIFHeader);
-    for (VESAContext *limits = VESASection(root.p, nullptr, "[OPERATIONAL_LIMITS]"); limits;
+    for (VESAContext *limits = VESASection(root.get(), nullptr, "[OPERATIONAL_LIMITS]"); limits;
          limits = VESASection(limits, &limits, nullptr)) {
         if (cursor + sizeof(VDIFLimits) > blocksEnd) {
             VESADestroy(limits);
@@ -322,18 +306,19 @@ VDIFHeader *vdifConvertText(const char *path)
         cursor += sizeof(VDIFLimits);
         readLimits(limits, block);
 
-        EstablishedNames names(limits);
-        for (int i = 0; i < names.count && cursor + sizeof(VDIFTiming) <= blocksEnd; ++i) {
+        VESAStringList names(limits, "[ESTABLISHED_TIMINGS]");
+        for (int i = 0; i < establishedCount(names) && cursor + sizeof(VDIFTiming) <= blocksEnd;
+             ++i) {
             const size_t timingAt = cursor;
             cursor += sizeof(VDIFTiming);
             ++image.at<VDIFLimits>(limitsAt)->numberPreadjustedTimings;
-            const VDIFTiming *known = _VDIFGetEstablishedTiming(names.names[i]);
+            const VDIFTiming *known = _VDIFGetEstablishedTiming(names.words[i]);
             if (!known) {
-                VESAErrorF(names.section.p, "Unknown established timing\n");
+                VESAErrorF(names.section.get(), "Unknown established timing\n");
                 continue;
             }
             std::memcpy(image.at<VDIFTiming>(timingAt), known, sizeof(VDIFTiming));
-            uint32_t name = image.appendString(names.names[i]);
+            uint32_t name = image.appendString(names.words[i]);
             image.at<VDIFTiming>(timingAt)->preadjustedTimingName = name;
         }
 

@@ -12,18 +12,6 @@
 
 namespace {
 
-// Lists of a board file hold at most this many entries.
-constexpr int kListSlots = 256;
-
-struct Context {
-    VESAContext *p = nullptr;
-    Context() = default;
-    explicit Context(VESAContext *c) : p(c) {}
-    Context(const Context &) = delete;
-    Context &operator=(const Context &) = delete;
-    ~Context() { VESADestroy(p); }
-};
-
 char *copyString(VESAContext *section, const char *key, const char *def)
 {
     return xcfgStrdup(VESAGetString(section, key, def));
@@ -58,13 +46,13 @@ void readClocks(XQABoard *board, VESAContext *adapter, int minClock, int maxCloc
         }
         return;
     }
-    Context table(VESASection(adapter, nullptr, "[PCLK_TABLE]"));
-    if (!table.p)
+    VESAContextPtr table(VESASection(adapter, nullptr, "[PCLK_TABLE]"));
+    if (!table)
         return;
-    auto *clocks = static_cast<int32_t *>(Xalloc(kListSlots * sizeof(int32_t)));
+    auto *clocks = static_cast<int32_t *>(Xalloc(VESA_LIST_SLOTS * sizeof(int32_t)));
     if (!clocks)
         return;
-    int n = VESAGetScaledArray(table.p, clocks, 4, kListSlots - 1);
+    int n = VESAGetScaledArray(table.get(), clocks, 4, VESA_LIST_SLOTS - 1);
     if (n <= 0) {
         Xfree(clocks);
         return;
@@ -80,20 +68,15 @@ void readClocks(XQABoard *board, VESAContext *adapter, int minClock, int maxCloc
 int readSizes(VESAContext *visual, const char *name, XQASize **sizes)
 {
     *sizes = nullptr;
-    Context list(VESASection(visual, nullptr, name));
-    if (!list.p)
-        return 0;
-    char *words[kListSlots] = {};
-    int n = VESAGetStringArray(list.p, words, kListSlots - 1);
+    VESAStringList list(visual, name);
+    int n = list.count;
     if (n > 0) {
         *sizes = static_cast<XQASize *>(Xcalloc(n * sizeof(XQASize)));
         if (!*sizes)
             n = 0;
         for (int i = 0; i < n; ++i)
-            std::sscanf(words[i], "%hd%*[xX]%hd", &(*sizes)[i].width, &(*sizes)[i].height);
+            std::sscanf(list.words[i], "%hd%*[xX]%hd", &(*sizes)[i].width, &(*sizes)[i].height);
     }
-    for (char *w : words)
-        Xfree(w);
     return n;
 }
 
@@ -142,19 +125,19 @@ void xqaFreeBoard(XQABoard *board)
 
 XQABoard *XQAQuery(const char *path)
 {
-    Context root(VESAOpen(path));
-    if (!root.p)
+    VESAContextPtr root(VESAOpen(path));
+    if (!root)
         return nullptr;
-    Context adapter(VESASection(root.p, nullptr, "[ADAPTER_INFO]"));
-    if (!adapter.p) {
-        vesaFileErrorF(root.p->file->name, "missing/invalid %s section\n", "[ADAPTER_INFO]");
+    VESAContextPtr adapter(VESASection(root.get(), nullptr, "[ADAPTER_INFO]"));
+    if (!adapter) {
+        vesaFileErrorF(root->file->name, "missing/invalid %s section\n", "[ADAPTER_INFO]");
         return nullptr;
     }
     auto *board = static_cast<XQABoard *>(Xcalloc(sizeof(XQABoard)));
     if (!board)
         return nullptr;
 
-    VESAContext *a = adapter.p;
+    VESAContext *a = adapter.get();
     board->module = copyString(a, "MODULE", "vga.ddx");
     board->vendor = copyString(a, "VENDOR", "");
     board->board = copyString(a, "BOARD", "");
@@ -174,15 +157,20 @@ XQABoard *XQAQuery(const char *path)
     const int maxClock = VESAGetScaled(a, "MAXPCLK", "0");
     board->maxHorTotal = VESAGetInt(a, "MAXHORTOTAL", "65535");
     board->maxVerTotal = VESAGetInt(a, "MAXVERTOTAL", "65535");
-    if (supported(a, "INTERLACED", "SUPPORTED"))
-        board->flags |= XQA_INTERLACED;
-    if (supported(a, "SYNCONGREEN", "UNSUPPORTED"))
-        board->flags |= XQA_SYNCONGREEN;
-    if (supported(a, "COMPOSITESYNC", "UNSUPPORTED"))
-        board->flags |= XQA_COMPOSITESYNC;
+    struct Signal {
+        const char *key;
+        const char *def;
+        uint8_t flag;
+    };
+    static constexpr Signal kSignals[] = {{"INTERLACED", "SUPPORTED", XQA_INTERLACED},
+                                          {"SYNCONGREEN", "UNSUPPORTED", XQA_SYNCONGREEN},
+                                          {"COMPOSITESYNC", "UNSUPPORTED", XQA_COMPOSITESYNC}};
+    for (const Signal &signal : kSignals)
+        if (supported(a, signal.key, signal.def))
+            board->flags |= signal.flag;
     readClocks(board, a, minClock, maxClock);
 
-    for (VESAContext *v = VESASection(root.p, nullptr, "[VISUAL]"); v;
+    for (VESAContext *v = VESASection(root.get(), nullptr, "[VISUAL]"); v;
          v = VESASection(v, &v, nullptr)) {
         void *grown = Xrealloc(board->visuals, (board->numVisuals + 1) * sizeof(XQAVisual));
         if (!grown) {
