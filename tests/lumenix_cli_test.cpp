@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,8 +192,11 @@ TEST(LumenixCheck, RepeatedReportsCountOnce)
     const std::string bad = kData + "/bad.ini";
     Result r = run(lumenix("--config " + quote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("Problems while reading: 3 in [0-9]+ log lines\n")))
-        << r.out;
+    const std::string count = "Problems while reading: 3 in ";
+    size_t at = r.out.find(count);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    size_t lines = std::strtoul(r.out.c_str() + at + count.size(), nullptr, 10);
+    EXPECT_GT(lines, 3u) << r.out;
 }
 
 TEST(LumenixCheck, LogOptionTakesTheLog)
