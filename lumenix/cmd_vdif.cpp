@@ -148,6 +148,18 @@ void printHeader(const ImageView &view, const char *path)
     std::printf("  %-22s offset %u\n", "string table", h->offsetStringTable);
 }
 
+// The six times of one direction of a timing (total, visible, blank start,
+// blank, sync start, sync), each also in the counts it stands for.
+template <class Counts>
+void printTimes(const uint32_t (&times)[6], Counts counts)
+{
+    static constexpr const char *kLabels[] = {"total", "visible",    "blank start",
+                                              "blank", "sync start", "sync"};
+    for (int i = 0; i < 6; ++i)
+        std::printf("      %-12s %10s = %s\n", kLabels[i], thousandths(times[i]).c_str(),
+                    counts(times[i]).c_str());
+}
+
 void printTiming(const ImageView &view, const VDIFTiming *t, uint64_t offset, unsigned index)
 {
     std::printf("  timing %u at offset %llu: %s\n", index, static_cast<unsigned long long>(offset),
@@ -160,24 +172,14 @@ void printTiming(const ImageView &view, const VDIFTiming *t, uint64_t offset, un
     std::printf("    pixel clock %s MHz, horizontal %s kHz, vertical %s Hz\n",
                 thousandths(t->pixelClock).c_str(), thousandths(t->horFrequency).c_str(),
                 thousandths(t->verFrequency).c_str());
-    struct Time {
-        const char *label;
-        uint32_t value;
-    };
     std::printf("    horizontal (us):\n");
-    for (const Time &time : {Time{"total", t->horTotalTime}, Time{"visible", t->horAddrTime},
-                             Time{"blank start", t->horBlankStart},
-                             Time{"blank", t->horBlankTime}, Time{"sync start", t->horSyncStart},
-                             Time{"sync", t->horSyncTime}})
-        std::printf("      %-12s %10s = %s\n", time.label, thousandths(time.value).c_str(),
-                    pixels(time.value, t->pixelClock).c_str());
+    printTimes({t->horTotalTime, t->horAddrTime, t->horBlankStart, t->horBlankTime,
+                t->horSyncStart, t->horSyncTime},
+               [t](uint32_t ns) { return pixels(ns, t->pixelClock); });
     std::printf("    vertical (ms)%s:\n", t->scanType == 1 ? ", per field" : "");
-    for (const Time &time : {Time{"total", t->verTotalTime}, Time{"visible", t->verAddrTime},
-                             Time{"blank start", t->verBlankStart},
-                             Time{"blank", t->verBlankTime}, Time{"sync start", t->verSyncStart},
-                             Time{"sync", t->verSyncTime}})
-        std::printf("      %-12s %10s = %s\n", time.label, thousandths(time.value).c_str(),
-                    lines(time.value, t->horTotalTime).c_str());
+    printTimes({t->verTotalTime, t->verAddrTime, t->verBlankStart, t->verBlankTime,
+                t->verSyncStart, t->verSyncTime},
+               [t](uint32_t us) { return lines(us, t->horTotalTime); });
 }
 
 bool printLimits(const ImageView &view)

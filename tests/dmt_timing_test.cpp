@@ -17,6 +17,7 @@
 #include "config/Xcfg.h"
 #include "config/vdif.h"
 #include "config/vesa.h"
+#include "dmt_table.h"
 #include "lumenix/services.h"
 #include "scratch_dir.h"
 
@@ -35,49 +36,14 @@ struct DmtMode {
     bool hpos = false, vpos = false;
 };
 
-// One line of RFC 4180 CSV.
-std::vector<std::string> splitCsv(const std::string &line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
-                fields.back() += line[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                fields.back() += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
 std::vector<DmtMode> readDmt(const std::string &path)
 {
-    std::ifstream in(path);
     std::vector<DmtMode> modes;
-    std::vector<std::string> header;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> f = splitCsv(line);
-        if (header.empty()) {
-            header = f;
-            continue;
-        }
+    for (const lumenix_test::DmtRow &row : lumenix_test::readDmtTable(path)) {
         auto col = [&](const char *name) -> const std::string & {
-            for (size_t i = 0; i < header.size(); ++i)
-                if (header[i] == name && i < f.size())
-                    return f[i];
+            auto field = row.find(name);
+            if (field != row.end())
+                return field->second;
             static const std::string none;
             ADD_FAILURE() << "no column " << name;
             return none;

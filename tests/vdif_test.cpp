@@ -3,7 +3,6 @@
 // vdif author tools of the reference host.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,16 +13,19 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "config/Xcfg_internal.h"
 #include "config/vdif.h"
 #include "host/host.h"
 #include "lumenix/services.h"
 
+#include "run_command.h"
+#include "scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using lumenix_test::CommandResult;
+using lumenix_test::runCommand;
 
 struct FreeImage {
     void operator()(VDIFHeader *image) const { Xfree(image); }
@@ -66,22 +68,6 @@ void seal(Bytes &b)
     put32(b, 8, sum);
 }
 
-std::string run(const std::string &command, int *status)
-{
-    std::FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return "";
-    }
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    int raw = pclose(p);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
-
 // Three established timings; the name 640x480@60 is there twice, written
 // in both cases, and the first one is the one found.
 constexpr const char *kTimings = "// established timings for the tests\n"
@@ -118,9 +104,7 @@ protected:
     {
         lumenix::resetGlobals();
         vdifReleaseEstablishedTimings();
-        char pattern[] = "/tmp/vdif_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
+        ASSERT_FALSE(home_.empty());
         fs::create_directories(home_ / "etc");
         lumenix::setServerHome(home_.string());
         writeTimings(kTimings);
@@ -130,7 +114,6 @@ protected:
     {
         vdifReleaseEstablishedTimings();
         lumenix::resetGlobals();
-        fs::remove_all(home_);
         VESAErrors = 0;
     }
 
@@ -153,7 +136,8 @@ protected:
     }
     Image convert(const std::string &text) { return Image(VDIFQuery(write(text).c_str())); }
 
-    fs::path home_;
+    lumenix_test::ScratchDir scratch_{"vdif_test."};
+    const fs::path &home_ = scratch_.path();
     lumenix::LogCapture log_;
 };
 
@@ -771,12 +755,10 @@ TEST_F(VdifBinaryTest, CompiledDescriptionLoadsAsTheSameImage)
                                      "[GAMMA_TABLE_ENTRIES] 3;\n [GAMMA_TABLE] 1 2 3 4 5 6 7 8 9;\n",
                                  "in.vda");
     const std::string out = (home_ / "out.vdb").string();
-    int status = 0;
-    std::string output = run(std::string(LUMENIX_BINARY_DIR "/lumenix --home ") + home_.string() +
-                                 " vdif compile " + in + " " + out,
-                             &status);
-    ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(output, "");
+    const CommandResult compiled = runCommand(LUMENIX_BINARY_DIR "/lumenix --home " +
+                                              home_.string() + " vdif compile " + in + " " + out);
+    ASSERT_EQ(compiled.status, 0) << compiled.output;
+    EXPECT_EQ(compiled.output, "");
 
     Image text(VDIFQuery(in.c_str()));
     Image binary(VDIFQuery(out.c_str()));
@@ -800,16 +782,14 @@ TEST_F(VdifBinaryTest, CompiledDescriptionLoadsAsTheSameImage)
 TEST_F(VdifBinaryTest, CompileFailsOnABadDescription)
 {
     const std::string in = write("[MONITOR_DESCRIPTION]\n  MONITORTYPE = PLAID;\n", "bad.vda");
-    int status = 0;
-    std::string output = run(std::string(LUMENIX_BINARY_DIR "/lumenix --home ") + home_.string() +
-                                 " vdif compile " + in + " " + (home_ / "bad.vdb").string(),
-                             &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(output.find("[" + in + ":2] Invalid value"), std::string::npos) << output;
+    CommandResult r = runCommand(LUMENIX_BINARY_DIR "/lumenix --home " + home_.string() +
+                                 " vdif compile " + in + " " + (home_ / "bad.vdb").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("[" + in + ":2] Invalid value"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(home_ / "bad.vdb"));
 
-    output = run(std::string(LUMENIX_BINARY_DIR "/lumenix vdif dump ") + in, &status);
-    EXPECT_EQ(status, 1) << output;
+    r = runCommand(LUMENIX_BINARY_DIR "/lumenix vdif dump " + in);
+    EXPECT_EQ(r.status, 1) << r.output;
 }
 
 // ---------------------------------------------------------------- bundled monitor
@@ -851,11 +831,11 @@ TEST_F(VdifTest, BundledVgaMonitor)
     }
     EXPECT_EQ(log_.text(), "");
 
-    int status = 0;
-    std::string output =
-        run(LUMENIX_BINARY_DIR "/lumenix vdif dump " LUMENIX_SOURCE_DIR "/share/monitors/ibm/vga.vda",
-            &status);
-    EXPECT_EQ(status, 0) << output;
+    const CommandResult dumped = runCommand(LUMENIX_BINARY_DIR
+                                            "/lumenix vdif dump " LUMENIX_SOURCE_DIR
+                                            "/share/monitors/ibm/vga.vda");
+    EXPECT_EQ(dumped.status, 0) << dumped.output;
+    const std::string &output = dumped.output;
     EXPECT_NE(output.find("\"640x480@60\""), std::string::npos) << output;
     EXPECT_NE(output.find("total            31.778 = 800 pixels"), std::string::npos) << output;
     EXPECT_NE(output.find("total            16.683 = 525 lines"), std::string::npos) << output;
@@ -863,12 +843,14 @@ TEST_F(VdifTest, BundledVgaMonitor)
 
     // Its compiled form dumps the same way.
     const std::string vdb = (home_ / "vga.vdb").string();
-    run(LUMENIX_BINARY_DIR "/lumenix vdif compile " LUMENIX_SOURCE_DIR
-        "/share/monitors/ibm/vga.vda " + vdb,
-        &status);
-    ASSERT_EQ(status, 0);
-    std::string binary = run(LUMENIX_BINARY_DIR "/lumenix vdif dump " + vdb, &status);
-    EXPECT_EQ(status, 0) << binary;
+    const CommandResult compiled = runCommand(LUMENIX_BINARY_DIR
+                                              "/lumenix vdif compile " LUMENIX_SOURCE_DIR
+                                              "/share/monitors/ibm/vga.vda " +
+                                              vdb);
+    ASSERT_EQ(compiled.status, 0) << compiled.output;
+    const CommandResult dumpedBinary = runCommand(LUMENIX_BINARY_DIR "/lumenix vdif dump " + vdb);
+    EXPECT_EQ(dumpedBinary.status, 0) << dumpedBinary.output;
+    const std::string &binary = dumpedBinary.output;
     EXPECT_NE(binary.find("binary VDIF file"), std::string::npos) << binary;
     auto tail = [](const std::string &s) { return s.substr(s.find("limits 1")); };
     EXPECT_EQ(tail(binary), tail(output));

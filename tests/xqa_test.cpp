@@ -2,8 +2,6 @@
 // board and the visual of a screen's depth to the screen.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,12 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "config/Xcfg_internal.h"
 #include "config/xqa.h"
 #include "host/host.h"
 #include "lumenix/services.h"
+
+#include "run_command.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -48,16 +47,13 @@ protected:
     void SetUp() override
     {
         lumenix::resetGlobals();
-        char pattern[] = "/tmp/xqa_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.empty());
         path_ = (dir_ / "board.xqa").string();
         VESAErrors = 0;
     }
     void TearDown() override
     {
         lumenix::resetGlobals();
-        fs::remove_all(dir_);
         VESAErrors = 0;
     }
 
@@ -80,7 +76,8 @@ protected:
 
     std::string at(int line) const { return "[" + path_ + ":" + std::to_string(line) + "] "; }
 
-    fs::path dir_;
+    lumenix_test::ScratchDir scratch_{"xqa_test."};
+    const fs::path &dir_ = scratch_.path();
     std::string path_;
     lumenix::LogCapture log_;
 };
@@ -507,38 +504,27 @@ TEST_F(XqaTest, BundledVgaBoard)
 
 TEST_F(XqaTest, BoardCommandPrintsTheBundledBoardCleanly)
 {
-    const std::string command = LUMENIX_BINARY_DIR "/lumenix board " LUMENIX_SOURCE_DIR
-                                "/share/boards/ibm/vga.xqa 2>&1";
-    std::FILE *p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    int status = pclose(p);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("2 fixed: 25.175 28.322 MHz"), std::string::npos) << out;
-    EXPECT_NE(out.find("resolutions        640x480 640x350 640x200 320x200"), std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("["), std::string::npos) << out; // no reader message
+    const lumenix_test::CommandResult r = lumenix_test::runCommand(
+        LUMENIX_BINARY_DIR "/lumenix board " LUMENIX_SOURCE_DIR "/share/boards/ibm/vga.xqa");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("2 fixed: 25.175 28.322 MHz"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("resolutions        640x480 640x350 640x200 320x200"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("["), std::string::npos) << r.output; // no reader message
 }
 
 TEST_F(XqaTest, BoardCommandFailsOnAnUnreadableBoard)
 {
     write("[ADAPTER_INFO]\nVIDEOMEMORY = lots;\n");
     for (const std::string &file : {path_, (dir_ / "none.xqa").string()}) {
-        const std::string command = LUMENIX_BINARY_DIR "/lumenix board " + file + " 2>&1";
-        std::FILE *p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-            out.append(buf, n);
-        int status = pclose(p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out;
+        const lumenix_test::CommandResult r =
+            lumenix_test::runCommand(LUMENIX_BINARY_DIR "/lumenix board " + file);
+        EXPECT_EQ(r.status, 1) << r.output;
         if (file == path_) {
-            EXPECT_NE(out.find("[" + path_ + ":2] integer number expected"), std::string::npos)
-                << out;
+            EXPECT_NE(r.output.find("[" + path_ + ":2] integer number expected"),
+                      std::string::npos)
+                << r.output;
         }
     }
 }

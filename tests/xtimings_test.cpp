@@ -3,16 +3,11 @@
 // DMT table; and the file is what its converter writes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 #include "config/Xcfg_internal.h"
 #include "config/vdif.h"
@@ -20,59 +15,16 @@
 #include "host/host.h"
 #include "lumenix/services.h"
 
+#include "dmt_table.h"
+#include "run_command.h"
+
 namespace {
 
 const std::string kSource = LUMENIX_SOURCE_DIR;
 const std::string kTable = kSource + "/tests/data/vdif/dmt.csv";
 const std::string kTimings = kSource + "/share/etc/Xtimings";
 
-using Row = std::map<std::string, std::string>;
-
-// One CSV line into fields; fields may be quoted with "" for a quote.
-std::vector<std::string> splitCsv(const std::string &line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
-                fields.back() += line[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                fields.back() += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else if (c != '\r') {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-std::vector<Row> readTable()
-{
-    std::ifstream in(kTable);
-    std::vector<Row> rows;
-    std::vector<std::string> header;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> fields = splitCsv(line);
-        if (header.empty()) {
-            header = fields;
-            continue;
-        }
-        Row row;
-        for (size_t i = 0; i < header.size() && i < fields.size(); ++i)
-            row[header[i]] = fields[i];
-        rows.push_back(row);
-    }
-    return rows;
-}
+using lumenix_test::DmtRow;
 
 struct Entry {
     std::string name;
@@ -97,7 +49,7 @@ std::vector<Entry> readTimings()
     return entries;
 }
 
-int number(const Row &row, const char *key) { return std::stoi(row.at(key), nullptr, 0); }
+int number(const DmtRow &row, const char *key) { return std::stoi(row.at(key), nullptr, 0); }
 
 class XtimingsTest : public ::testing::Test {
 protected:
@@ -118,7 +70,7 @@ protected:
 
 TEST_F(XtimingsTest, EveryDmtModeConvertsBackToItsCounts)
 {
-    const std::vector<Row> table = readTable();
+    const std::vector<DmtRow> table = lumenix_test::readDmtTable(kTable);
     const std::vector<Entry> timings = readTimings();
     EXPECT_EQ(VESAErrors, 0) << log_.text();
     ASSERT_EQ(table.size(), 88u);
@@ -126,7 +78,7 @@ TEST_F(XtimingsTest, EveryDmtModeConvertsBackToItsCounts)
 
     std::set<std::string> names;
     for (size_t i = 0; i < table.size(); ++i) {
-        const Row &row = table[i];
+        const DmtRow &row = table[i];
         const VDIFTiming &t = timings[i].timing;
         SCOPED_TRACE("DMT " + row.at("dmt_id") + " " + timings[i].name);
         EXPECT_TRUE(names.insert(timings[i].name).second) << "name used twice";
@@ -192,21 +144,14 @@ TEST_F(XtimingsTest, EveryDmtModeConvertsBackToItsCounts)
 
 TEST_F(XtimingsTest, FileIsWhatTheConverterWrites)
 {
-    const std::string command =
-        "python3 " + kSource + "/tools/dmt_to_xtimings.py " + kTable + " 2>&1";
-    std::FILE *p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string generated;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        generated.append(buf, n);
-    int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << generated;
+    const lumenix_test::CommandResult generated = lumenix_test::runCommand(
+        "python3 " + kSource + "/tools/dmt_to_xtimings.py " + kTable);
+    ASSERT_EQ(generated.status, 0) << generated.output;
 
     std::ifstream in(kTimings, std::ios::binary);
     std::stringstream committed;
     committed << in.rdbuf();
-    EXPECT_TRUE(committed.str() == generated)
+    EXPECT_TRUE(committed.str() == generated.output)
         << "share/etc/Xtimings differs from the converter's output; regenerate it with\n"
         << "  python3 tools/dmt_to_xtimings.py > share/etc/Xtimings";
 }
