@@ -1,6 +1,10 @@
 // lumenix vdif: tools for monitor description authors. "dump" prints the
 // image a description (text or binary) loads to, with every time also in
 // pixels and lines; "compile" writes that image as a binary VDIF file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -280,14 +284,23 @@ int compile(const ConfigApi &api, const char *in, const char *out)
     for (uint32_t i = 12; i < image->fileLength; ++i)
         sum += bytes[i];
     image->checksum = sum;
+    // Written beside the target and renamed over it, so a failed write
+    // leaves neither a broken file nor a lost earlier one.
+    std::string temp = std::string(out) + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    std::FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    bool ok = file && std::fwrite(image, 1, image->fileLength, file) == image->fileLength;
+    if (file)
+        ok = std::fclose(file) == 0 && ok;
+    else if (fd >= 0)
+        close(fd);
+    if (ok)
+        ok = fchmodat(AT_FDCWD, temp.c_str(), 0644, 0) == 0 && std::rename(temp.c_str(), out) == 0;
     int status = 0;
-    std::FILE *file = std::fopen(out, "wb");
-    if (!file || std::fwrite(image, 1, image->fileLength, file) != image->fileLength) {
+    if (!ok) {
         std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", out, std::strerror(errno));
-        status = 1;
-    }
-    if (file && std::fclose(file) != 0 && status == 0) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", out, std::strerror(errno));
+        if (fd >= 0)
+            unlink(temp.c_str());
         status = 1;
     }
     Xfree(image);

@@ -792,6 +792,22 @@ TEST_F(VdifBinaryTest, CompileFailsOnABadDescription)
     EXPECT_EQ(r.status, 1) << r.output;
 }
 
+// A write that fails leaves what stood at the target and no scratch file.
+TEST_F(VdifBinaryTest, CompileThatCannotWriteLeavesNothingBehind)
+{
+    const fs::path target = home_ / "taken.vdb";
+    fs::create_directory(target);
+    std::ofstream(target / "keep") << "kept";
+    const CommandResult r = runCommand(LUMENIX_BINARY_DIR "/lumenix vdif compile " LUMENIX_SOURCE_DIR
+                                       "/share/monitors/ibm/vga.vda " + target.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("cannot write " + target.string()), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(target / "keep"));
+    for (const auto &entry : fs::directory_iterator(home_))
+        EXPECT_EQ(entry.path().filename().string().find("taken.vdb."), std::string::npos)
+            << entry.path();
+}
+
 // ---------------------------------------------------------------- bundled monitor
 
 TEST_F(VdifTest, BundledVgaMonitor)
