@@ -1,17 +1,29 @@
 // The fuzzing host: the reference host's services (lumenix/services.cpp,
-// built with its path expansion renamed), with one change. Configuration
-// files under fuzz name absolute paths and "$NAME/..." paths at will; a path
-// that expands to anywhere outside the scratch server home is moved below
-// <home>/outside, so a run never opens the machine's own files or devices
-// (a terminal or a pipe would block the run).
+// built with its path expansion and allocator renamed), with two changes.
+//
+// Configuration files under fuzz name absolute paths and "$NAME/..." paths at
+// will; a path that expands to anywhere outside the scratch server home is
+// moved below <home>/outside, so a run never opens the machine's own files or
+// devices (a terminal or a pipe would block the run).
+//
+// The allocator counts its calls and can be told to fail one of them, so the
+// harnesses can run an input again with memory running out at any point.
 #include <cstring>
 #include <string>
 
 #include "../host/host.h"
 
 extern "C" int lumenixHostExpandPath(const char *path, char *out, int size);
+extern "C" void *lumenixHostXalloc(unsigned long size);
+extern "C" void *lumenixHostXcalloc(unsigned long size);
+extern "C" void *lumenixHostXrealloc(void *block, unsigned long size);
 
 namespace {
+
+long g_allocations; // calls of the allocator so far
+long g_failAt = -1; // the call that fails, -1 for none
+
+bool failNow() { return g_allocations++ == g_failAt; }
 
 bool below(const std::string &path, const std::string &home)
 {
@@ -41,3 +53,13 @@ int ddxExpandPath(const char *path, char *out, int size)
     std::memcpy(out, moved.c_str(), moved.size() + 1);
     return 1;
 }
+
+void *Xalloc(unsigned long size) { return failNow() ? nullptr : lumenixHostXalloc(size); }
+void *Xcalloc(unsigned long size) { return failNow() ? nullptr : lumenixHostXcalloc(size); }
+void *Xrealloc(void *block, unsigned long size)
+{
+    return failNow() ? nullptr : lumenixHostXrealloc(block, size);
+}
+
+extern "C" long lumenixFuzzAllocationCount() { return g_allocations; }
+extern "C" void lumenixFuzzFailAllocation(long call) { g_failAt = call; }

@@ -133,6 +133,39 @@ inline void checkToken(const char *s, const char *what)
 }
 
 // ---------------------------------------------------------------------------
+// Memory running out. The fuzzing host's allocator can fail any one call; a
+// quarter of the inputs (chosen by their bytes) are loaded once more with one
+// allocation failing, picked among those the load makes. Without the fuzzing
+// host (the normal test suite) nothing is done.
+
+extern "C" {
+__attribute__((weak)) long lumenixFuzzAllocationCount();
+__attribute__((weak)) void lumenixFuzzFailAllocation(long call);
+}
+
+template <class Load> void withAllocationFailure(const uint8_t *data, size_t size, Load load)
+{
+    if (!lumenixFuzzAllocationCount || !lumenixFuzzFailAllocation)
+        return;
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    if (hash & 3)
+        return;
+    long before = lumenixFuzzAllocationCount();
+    load();
+    long made = lumenixFuzzAllocationCount() - before;
+    if (made <= 0)
+        return;
+    lumenixFuzzFailAllocation(lumenixFuzzAllocationCount() + long((hash >> 2) % uint32_t(made)));
+    load();
+    lumenixFuzzFailAllocation(-1);
+    // The established-timings cache may have been filled while memory ran
+    // out; the next run reads it afresh.
+    vdifReleaseEstablishedTimings();
+}
+
+// ---------------------------------------------------------------------------
 // Reader: tokens, every getter, every list reader, version, tag, comment,
 // section search, stepping and reuse, on arbitrary text.
 
@@ -249,9 +282,12 @@ inline void versionAndComment(VESAContext *c)
     Xfree(comment);
 }
 
-inline void run(const std::string &path)
+// allocationsMayFail: memory may run out, so a failed open is no fault.
+inline void run(const std::string &path, bool allocationsMayFail = false)
 {
     VESAContext *scanner = VESAOpen(path.c_str());
+    if (!scanner && allocationsMayFail)
+        return;
     if (!scanner)
         broken("VESAOpen failed on %s", path.c_str());
     Names names = scan(scanner);
@@ -265,6 +301,8 @@ inline void run(const std::string &path)
     keys.push_back("ABSENTKEY");
 
     VESAContext *root = VESAOpen(path.c_str());
+    if (!root && allocationsMayFail)
+        return;
     if (!root)
         broken("VESAOpen failed the second time on %s", path.c_str());
     if (VESAGetFileLength(root) != root->file->length)
@@ -360,6 +398,7 @@ inline int runReader(const uint8_t *data, size_t size)
     const std::string path = scratchPath("input.txt");
     writeFile(path, data, size);
     reader::run(path);
+    withAllocationFailure(data, size, [&] { reader::run(path, true); });
     return 0;
 }
 
@@ -454,7 +493,7 @@ inline void checkBoard(const XQABoard *b)
 // release takes it back with everything hung into it.
 inline ScreenRec *newScreen()
 {
-    auto *s = static_cast<ScreenRec *>(Xcalloc(sizeof(ScreenRec)));
+    auto *s = static_cast<ScreenRec *>(std::calloc(1, sizeof(ScreenRec)));
     s->panAlignX = 8;
     s->panAlignY = 1;
     s->hostWord5 = -1;
@@ -480,6 +519,12 @@ inline int runXqa(const uint8_t *data, size_t size)
     if (s->board && s->clocks != s->board->clocks)
         broken("screen does not share the board's clock table");
     lumenix::releaseConfiguration();
+    withAllocationFailure(data, size, [&] {
+        if (XQABoard *b = XQAQuery(path.c_str()))
+            newScreen()->board = b;
+        XcfgXQA(newScreen(), path.c_str());
+        lumenix::releaseConfiguration();
+    });
     return 0;
 }
 
@@ -524,6 +569,13 @@ inline int runVdifText(const uint8_t *data, size_t size)
         touch(h, h->fileLength);
         Xfree(h);
     }
+
+    withAllocationFailure(data, size, [&] {
+        // The established timings are read again as well.
+        if (marker != std::string_view::npos)
+            vdifReleaseEstablishedTimings();
+        Xfree(VDIFQuery(path.c_str()));
+    });
 
     if (marker != std::string_view::npos) {
         vdifReleaseEstablishedTimings();
@@ -576,6 +628,7 @@ inline int runVdifBinary(const uint8_t *data, size_t size)
         touch(h, h->fileLength);
         Xfree(h);
     }
+    withAllocationFailure(data, size, [&] { Xfree(VDIFQuery(path.c_str())); });
     return 0;
 }
 
@@ -596,14 +649,14 @@ inline int runClocks(const uint8_t *data, size_t size)
 
     // A screen whose board table the derived one replaces.
     ScreenRec *s = newScreen();
-    auto *board = static_cast<XQABoard *>(Xcalloc(sizeof(XQABoard)));
+    auto *board = static_cast<XQABoard *>(std::calloc(1, sizeof(XQABoard)));
     for (char **str : {&board->module, &board->vendor, &board->board, &board->graphicsChip,
                        &board->ramdac, &board->clockChip}) {
-        *str = static_cast<char *>(Xalloc(1));
+        *str = static_cast<char *>(std::malloc(1));
         **str = '\0';
     }
     board->numClocks = 2;
-    board->clocks = static_cast<int32_t *>(Xalloc(2 * sizeof(int32_t)));
+    board->clocks = static_cast<int32_t *>(std::malloc(2 * sizeof(int32_t)));
     board->clocks[0] = 25175;
     board->clocks[1] = 28322;
     s->board = board;
@@ -686,9 +739,9 @@ inline void addModes(ScreenRec *s, const VDIFHeader *h)
         sizes.push_back({640, 480});
     ModeRec *first = nullptr, *last = nullptr;
     for (auto [w, h2] : sizes) {
-        auto *m = static_cast<ModeRec *>(Xcalloc(sizeof(ModeRec)));
+        auto *m = static_cast<ModeRec *>(std::calloc(1, sizeof(ModeRec)));
         std::string name = std::to_string(w) + "x" + std::to_string(h2);
-        m->name = static_cast<char *>(Xalloc(name.size() + 1));
+        m->name = static_cast<char *>(std::malloc(name.size() + 1));
         std::memcpy(m->name, name.c_str(), name.size() + 1);
         m->width = w;
         m->height = h2;
@@ -790,7 +843,7 @@ inline int runConfig(const uint8_t *data, size_t size)
                 broken("screen %d read without board or monitor", i);
             image::walk(s->monitor, s->monitor->fileLength);
             if (!s->driverName) {
-                s->driverName = static_cast<char *>(Xalloc(4));
+                s->driverName = static_cast<char *>(std::malloc(4));
                 std::memcpy(s->driverName, "vga", 4);
             }
             ddxDebug = (size >> 1) & 1;
@@ -799,6 +852,11 @@ inline int runConfig(const uint8_t *data, size_t size)
         }
     }
     lumenix::resetGlobals();
+    withAllocationFailure(data, size, [&] {
+        XcfgConfig(XCFG_INTERFACE_VERSION);
+        XcfgSiteInfo();
+        lumenix::resetGlobals();
+    });
     return 0;
 }
 
@@ -822,10 +880,10 @@ inline int runTiming(const uint8_t *data, size_t size)
     s->numberOfColors = 1u << (flags >> 3);
     s->desktopWidth = int16_t(data[3] | data[4] << 8);
     s->desktopHeight = int16_t(data[5] | data[6] << 8);
-    s->driverName = static_cast<char *>(Xalloc(4));
+    s->driverName = static_cast<char *>(std::malloc(4));
     std::memcpy(s->driverName, "vga", 4);
     if (XcfgXQA(s, path.c_str())) {
-        auto *monitor = static_cast<VDIFHeader *>(Xalloc(image.size()));
+        auto *monitor = static_cast<VDIFHeader *>(std::malloc(image.size()));
         std::memcpy(monitor, image.data(), image.size());
         s->monitor = monitor;
         timing::addModes(s, monitor);
