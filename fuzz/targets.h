@@ -635,6 +635,64 @@ inline int runVdifBinary(const uint8_t *data, size_t size)
 // ---------------------------------------------------------------------------
 // Clock derivation on arbitrary measurements.
 
+namespace clocks {
+
+// The derivation written out step by step from its definition, to compare
+// the library's table with: derive, snap to a standard clock within 1 % or
+// round to 10 kHz, clear repetitions, then find the table length by halving.
+inline constexpr int32_t kStandard[] = {
+    25175, 28322, 31500, 32000, 32500, 36000, 40000, 44900, 50000, 56640, 57270, 63000,
+    63960, 65000, 72000, 75000, 77000, 77250, 77500, 80000, 88000, 90000, 92400, 95000,
+    98000, 99000, 100000, 102000, 108000, 110000, 118800, 120000, 126000, 130000, 135000};
+
+inline std::vector<int32_t> expected(const std::vector<uint32_t> &durations, int knownIndex,
+                                     uint32_t knownClock, int32_t *numClocks)
+{
+    const int count = int(durations.size());
+    std::vector<int32_t> table(durations.size());
+    for (int i = 0; i < count; ++i) {
+        if (i == knownIndex) {
+            table[i] = int32_t(knownClock);
+            continue;
+        }
+        int64_t f = 0;
+        if (durations[i]) {
+            long double q = (long double)knownClock * durations[knownIndex] / durations[i];
+            f = q < 2147483648.0L ? int64_t(q) : 0;
+        }
+        if (f <= 14000) {
+            table[i] = 0;
+            continue;
+        }
+        int64_t best = f, nearest = -1;
+        for (int32_t ref : kStandard) {
+            int64_t d = f > ref ? f - ref : ref - f;
+            if (d <= best) {
+                best = d;
+                nearest = ref;
+            }
+        }
+        table[i] = int32_t(nearest >= 0 && best <= f / 100 ? nearest : (f + 5) / 10 * 10);
+    }
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (table[j] == table[i])
+                table[j] = 0;
+    *numClocks = count;
+    for (int half = count / 2; half > 2; half /= 2) {
+        bool same = true;
+        for (int k = 0; k < half; ++k)
+            same = same && table[k] == table[half + k];
+        if (!same) {
+            *numClocks = 2 * half;
+            break;
+        }
+    }
+    return table;
+}
+
+} // namespace clocks
+
 inline int runClocks(const uint8_t *data, size_t size)
 {
     prepareHost();
@@ -683,6 +741,16 @@ inline int runClocks(const uint8_t *data, size_t size)
                 broken("clock %d repeated at positions %d and %d", s->clocks[i], i, j);
     if (board->clocks[0] != 25175 || board->clocks[1] != 28322)
         broken("the board's own table was changed");
+    if (count > 0 && s->clocks != board->clocks) {
+        int32_t numClocks = 0;
+        std::vector<uint32_t> measured(durations.begin(), durations.begin() + count);
+        std::vector<int32_t> want = clocks::expected(measured, knownIndex, knownClock, &numClocks);
+        if (s->numClocks != numClocks)
+            broken("numClocks %d, expected %d", s->numClocks, numClocks);
+        for (int i = 0; i < count; ++i)
+            if (s->clocks[i] != want[i])
+                broken("clock %d is %d kHz, expected %d", i, s->clocks[i], want[i]);
+    }
     lumenix::releaseConfiguration();
     return 0;
 }
