@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -176,18 +178,110 @@ struct Names {
     std::vector<std::string> keys;    // words followed by "="
 };
 
+// The tokenizer written out from the syntax's definition, to compare the
+// reader's tokens and line numbers with. nullopt stands for "no token"
+// (the end of the text or an illegal byte).
+class Tokens {
+public:
+    Tokens(const char *text, const char *end) : p_(text), end_(end) {}
+
+    static int classOf(unsigned char c)
+    {
+        if (c == 0 || c == '\n')
+            return 1;
+        if (c == '\t' || c == '\r' || c == 26 || c == ' ' || c == '(' || c == ')' || c == ',' ||
+            c == '{' || c == '}')
+            return 2;
+        if (c == '"')
+            return 3;
+        if (c == '-' || c == ';' || c == '=')
+            return 4;
+        if (c == '/')
+            return 5;
+        if (c == '.' || c == '[' || c == ']' || c == '_' || (c >= '0' && c <= '9') ||
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return 6;
+        return 0;
+    }
+
+    std::optional<std::string> next()
+    {
+        for (;;) {
+            if (p_ >= end_)
+                return std::nullopt;
+            unsigned char c = static_cast<unsigned char>(*p_++);
+            switch (classOf(c)) {
+            case 0:
+                return std::nullopt;
+            case 1:
+                ++line_;
+                continue;
+            case 2:
+                continue;
+            case 3: {
+                const char *start = p_;
+                while (p_ < end_ && !(*p_ == '"' && p_[-1] != '\\'))
+                    ++p_;
+                std::string token(start, p_);
+                if (p_ < end_)
+                    ++p_;
+                return token;
+            }
+            case 4:
+                return std::string(1, char(c));
+            case 5:
+                if (p_ < end_ && *p_ == '/') {
+                    while (p_ < end_ && classOf(static_cast<unsigned char>(*p_)) != 1)
+                        ++p_;
+                    continue;
+                }
+                [[fallthrough]];
+            default: {
+                std::string token(1, char(std::toupper(c)));
+                while (p_ < end_) {
+                    char b = char(std::toupper(static_cast<unsigned char>(*p_)));
+                    bool slashWord = b == '/' && !(p_ + 1 < end_ && p_[1] == '/');
+                    if (classOf(static_cast<unsigned char>(b)) != 6 && !slashWord)
+                        break;
+                    token += b;
+                    ++p_;
+                }
+                return token;
+            }
+            }
+        }
+    }
+    int line() const { return line_; }
+
+private:
+    const char *p_;
+    const char *end_;
+    int line_ = 1;
+};
+
 // Reads the whole text token by token; every call must consume input.
 inline Names scan(VESAContext *c)
 {
     Names names;
     std::string previous;
-    while (c->position < c->file->end) {
+    Tokens expected(c->file->text, c->file->end);
+    // Tokens longer than the token buffer are the reader's to cut; past one
+    // the two readings are no longer compared. A quoted NUL ends a token as
+    // the reader hands it out, so tokens are compared as C strings.
+    bool compare = true;
+    for (int n = 0; c->position < c->file->end; ++n) {
         const char *before = c->position;
         const char *t = VESAToken(c);
         if (c->position <= before)
             broken("VESAToken did not move on at offset %td", before - c->file->text);
         if (c->position > c->file->end)
             broken("VESAToken moved past the end of the text");
+        std::optional<std::string> want = expected.next();
+        if (want && want->size() >= VESA_TOKEN_SIZE)
+            compare = false;
+        if (compare && (bool(t) != bool(want) || (t && std::strcmp(want->c_str(), t) != 0) || c->line != expected.line()))
+            broken("token %d on line %d: reader gave \"%s\" on line %d, expected \"%s\"", n,
+                   expected.line(), t ? t : "(none)", c->line, want ? want->c_str() : "(none)");
         if (!t)
             continue; // an illegal byte; reading goes on behind it
         checkToken(t, "VESAToken");
@@ -203,6 +297,41 @@ inline Names scan(VESAContext *c)
     return names;
 }
 
+// A statement lookup written out from its definition: four tokens a
+// statement, "=" and a value after the key, up to the next header. Gives
+// false when the answer depends on how a token too long for the buffer is
+// cut, and then says nothing about value.
+inline bool expectedValue(const VESAContext *c, const char *key, std::optional<std::string> &value)
+{
+    Tokens t(c->position, c->file->end);
+    auto next = [&](std::optional<std::string> &out) {
+        out = t.next();
+        return !out || out->size() < VESA_TOKEN_SIZE;
+    };
+    auto header = [](const std::optional<std::string> &tok) { return !tok || (*tok)[0] == '['; };
+    value.reset();
+    for (;;) {
+        std::optional<std::string> k, eq, v;
+        if (!next(k))
+            return false;
+        if (header(k))
+            return true;
+        if (std::strcmp(k->c_str(), key) == 0) {
+            if (!next(eq) || !next(v))
+                return false;
+            if (eq && *eq == "=" && !header(v))
+                value = v;
+            return true;
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (!next(v))
+                return false;
+            if (header(v))
+                return true;
+        }
+    }
+}
+
 // Each getter once per key; keys alternate between no default and one.
 inline void getters(VESAContext *c, const std::vector<std::string> &keys)
 {
@@ -210,6 +339,13 @@ inline void getters(VESAContext *c, const std::vector<std::string> &keys)
     for (const std::string &key : keys) {
         const char *k = key.c_str();
         withDefault = !withDefault;
+        const char *got = VESAGetString(c, k, nullptr);
+        checkToken(got, "VESAGetString");
+        std::optional<std::string> want;
+        if (expectedValue(c, k, want) &&
+            (bool(got) != bool(want) || (got && std::strcmp(got, want->c_str()) != 0)))
+            broken("key %s: VESAGetString gave \"%s\", expected \"%s\"", k, got ? got : "(none)",
+                   want ? want->c_str() : "(none)");
         checkToken(VESAGetString(c, k, withDefault ? "default" : nullptr), "VESAGetString");
         VESAGetInt(c, k, withDefault ? "-1" : nullptr);
         VESAGetScaled(c, k, withDefault ? "1.5" : nullptr);
