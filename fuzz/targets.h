@@ -145,6 +145,10 @@ __attribute__((weak)) long lumenixFuzzAllocationCount();
 __attribute__((weak)) void lumenixFuzzFailAllocation(long call);
 }
 
+// Set while an allocation is to fail: results may then be cut short, so
+// they are not compared with the expected ones.
+inline bool memoryMayRunOut = false;
+
 template <class Load> void withAllocationFailure(const uint8_t *data, size_t size, Load load)
 {
     if (!lumenixFuzzAllocationCount || !lumenixFuzzFailAllocation)
@@ -160,7 +164,9 @@ template <class Load> void withAllocationFailure(const uint8_t *data, size_t siz
     if (made <= 0)
         return;
     lumenixFuzzFailAllocation(lumenixFuzzAllocationCount() + long((hash >> 2) % uint32_t(made)));
+    memoryMayRunOut = true;
     load();
+    memoryMayRunOut = false;
     lumenixFuzzFailAllocation(-1);
     // The established-timings cache may have been filled while memory ran
     // out; the next run reads it afresh.
@@ -279,7 +285,7 @@ inline Names scan(VESAContext *c)
         std::optional<std::string> want = expected.next();
         if (want && want->size() >= VESA_TOKEN_SIZE)
             compare = false;
-        if (compare && (bool(t) != bool(want) || (t && std::strcmp(want->c_str(), t) != 0) || c->line != expected.line()))
+        if (compare && !memoryMayRunOut && (bool(t) != bool(want) || (t && std::strcmp(want->c_str(), t) != 0) || c->line != expected.line()))
             broken("token %d on line %d: reader gave \"%s\" on line %d, expected \"%s\"", n,
                    expected.line(), t ? t : "(none)", c->line, want ? want->c_str() : "(none)");
         if (!t)
@@ -342,7 +348,7 @@ inline void getters(VESAContext *c, const std::vector<std::string> &keys)
         const char *got = VESAGetString(c, k, nullptr);
         checkToken(got, "VESAGetString");
         std::optional<std::string> want;
-        if (expectedValue(c, k, want) &&
+        if (!memoryMayRunOut && expectedValue(c, k, want) &&
             (bool(got) != bool(want) || (got && std::strcmp(got, want->c_str()) != 0)))
             broken("key %s: VESAGetString gave \"%s\", expected \"%s\"", k, got ? got : "(none)",
                    want ? want->c_str() : "(none)");
@@ -390,7 +396,21 @@ inline void lists(VESAContext *parent, const char *name)
         if (!c)
             return;
         std::vector<char *> slots(static_cast<size_t>(limit) + 2, nullptr);
+        // The list as defined: tokens up to ";", a header or the end; more
+        // than limit + 1 of them are refused.
+        Tokens t(c->position, c->file->end);
+        int want = 0;
+        bool decidable = true;
+        for (std::optional<std::string> tok; (tok = t.next()) && *tok != ";" && (*tok)[0] != '[';) {
+            decidable = decidable && tok->size() < VESA_TOKEN_SIZE;
+            if (++want > limit + 1) {
+                want = -1;
+                break;
+            }
+        }
         int n = VESAGetStringArray(c, slots.data(), limit);
+        if (decidable && !memoryMayRunOut && n != want)
+            broken("VESAGetStringArray read %d elements, expected %d", n, want);
         if (n < -1 || n > limit + 1)
             broken("VESAGetStringArray returned %d for limit %d", n, limit);
         if (slots[static_cast<size_t>(limit) + 1])
