@@ -25,12 +25,6 @@ struct ContextCloser {
 };
 using Context = std::unique_ptr<VESAContext, ContextCloser>;
 
-// The [SCREEN] VISUAL words and the visual classes they select; a word
-// outside the list gives the default.
-constexpr xcfg::Word kVisualClasses[] = {{"STATICGRAY", 0},  {"GRAYSCALE", 1}, {"STATICCOLOR", 2},
-                                         {"PSEUDOCOLOR", 3}, {"TRUECOLOR", 4}, {"DIRECTCOLOR", 5},
-                                         {"DEFAULT", -1}};
-
 // Truth-valued keys and the flag bit each sets, in the order they are read.
 struct FlagKey {
     const char *key;
@@ -58,7 +52,8 @@ constexpr int kMaxDepth = 31;
 // the MONITOR and BOARD values come back as copies.
 void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std::string &board)
 {
-    s->visualClass = static_cast<int8_t>(xcfg::getWord(screen, "VISUAL", "DEFAULT", kVisualClasses));
+    s->visualClass =
+        static_cast<int8_t>(xcfg::getWord(screen, "VISUAL", "DEFAULT", xcfg::kVisualClasses));
     long x = 0, y = 0;
     xcfgGetPair(screen, "DESKTOP", "0X0", &x, &y);
     s->desktopWidth = static_cast<int16_t>(x);

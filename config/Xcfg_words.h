@@ -1,6 +1,7 @@
-// The value words of the server configuration file and the numbers they
-// select. One table per key; the reader hands a table to VESAGetToken, and
-// whoever writes or shows these settings can look the words up here.
+// The value words of the description files (server configuration, board
+// and monitor descriptions) and the numbers they select. One table per key;
+// the reader hands a table to VESAGetToken, and whoever writes or shows these
+// settings looks the words up here.
 #ifndef LUMENIX_CONFIG_XCFG_WORDS_H
 #define LUMENIX_CONFIG_XCFG_WORDS_H
 
@@ -43,6 +44,52 @@ inline constexpr Word kStopBits[] = {{"DEFAULT", 0}, {"1", 1}, {"2", 2}};
 
 // The tablet's transducer gives its number of buttons.
 inline constexpr Word kTransducers[] = {{"STYLUS", 2}, {"CURSOR", 4}};
+
+// [SCREEN] VISUAL: the visual class; DEFAULT leaves the choice to the driver.
+inline constexpr Word kVisualClasses[] = {{"STATICGRAY", 0},  {"GRAYSCALE", 1}, {"STATICCOLOR", 2},
+                                          {"PSEUDOCOLOR", 3}, {"TRUECOLOR", 4}, {"DIRECTCOLOR", 5},
+                                          {"DEFAULT", -1}};
+
+// Board descriptions. WINAATTRIBUTES and WINBATTRIBUTES are bit sets:
+// 1 the window exists, 2 it can be read, 4 it can be written.
+inline constexpr Word kWindowAttributes[] = {
+    {"READWRITE", 7}, {"READONLY", 3}, {"WRITEONLY", 5}, {"UNUSED", 0}};
+
+// A board's INTERLACED, SYNCONGREEN and COMPOSITESYNC.
+inline constexpr Word kSupported[] = {{"SUPPORTED", 1}, {"UNSUPPORTED", 0}};
+
+// [VISUAL] MEMORYMODEL and COLORMODEL.
+inline constexpr Word kMemoryModels[] = {{"TEXT", 0},   {"CGA", 1},         {"HGC", 2},
+                                         {"PLANAR", 3}, {"PACKED", 4},      {"RIX", 5},
+                                         {"DIRECTCOLOR", 6}, {"YUV", 7}};
+inline constexpr Word kColorModels[] = {{"GRAY", 0}, {"INDEXED", 1}, {"DIRECT", 2}};
+
+// Monitor descriptions: MONITORTYPE, the limits' signal keys and a
+// timing's SCANTYPE and sync polarities.
+inline constexpr Word kMonitorTypes[] = {{"MONOCHROME", 0}, {"COLOR", 1}, {"COLOUR", 1}};
+
+// VIDEOTYPE and SYNCTYPE.
+inline constexpr Word kVideoTypes[] = {
+    {"TTL", 0}, {"ANALOG", 1}, {"ECL", 2}, {"DECL", 3}, {"OTHER", 4}};
+
+inline constexpr Word kSyncConfigurations[] = {{"SEPARATE", 0}, {"C", 1},  {"CP", 2},
+                                               {"G", 3},        {"GP", 4}, {"OTHER", 5}};
+
+inline constexpr Word kScanTypes[] = {{"NONINTERLACED", 0}, {"INTERLACED", 1}, {"OTHER", 2}};
+
+// HORSYNCPOLARITY and VERSYNCPOLARITY.
+inline constexpr Word kPolarities[] = {{"NEGATIVE", 0}, {"POSITIVE", 1}};
+
+// The first word of table for value, or unknown when none has it; where
+// words share a value the first is the one to write (MICROSOFT, COLOR).
+template <std::size_t N>
+constexpr const char *wordFor(const Word (&table)[N], int value, const char *unknown = "?")
+{
+    for (const Word &w : table)
+        if (w.value == value)
+            return w.word;
+    return unknown;
+}
 
 namespace detail {
 

@@ -12,6 +12,7 @@
 
 #include "../host/host.h"
 #include "Xcfg_internal.h"
+#include "Xcfg_words.h"
 #include "vesa.h"
 
 // The image is the file's bytes as they are: its numbers are little-endian,
@@ -112,15 +113,12 @@ void _VDIFGetTiming(VESAContext *section, VDIFTiming *t)
     t->verAddrHeight = static_cast<uint16_t>(VESAGetInt(section, "VERADDRHEIGHT", "0"));
     t->pixelWidthRatio = static_cast<uint8_t>(VESAGetInt(section, "PIXELWIDTHRATIO", "4"));
     t->pixelHeightRatio = static_cast<uint8_t>(VESAGetInt(section, "PIXELHEIGHTRATIO", "3"));
-    t->scanType = static_cast<uint8_t>(VESAGetToken(section, "SCANTYPE", "NONINTERLACED",
-                                                    "NONINTERLACED", 0, "INTERLACED", 1, "OTHER",
-                                                    2, static_cast<const char *>(nullptr)));
+    t->scanType =
+        static_cast<uint8_t>(xcfg::getWord(section, "SCANTYPE", "NONINTERLACED", xcfg::kScanTypes));
     t->horSyncPolarity = static_cast<uint8_t>(
-        VESAGetToken(section, "HORSYNCPOLARITY", "NEGATIVE", "NEGATIVE", 0, "POSITIVE", 1,
-                     static_cast<const char *>(nullptr)));
+        xcfg::getWord(section, "HORSYNCPOLARITY", "NEGATIVE", xcfg::kPolarities));
     t->verSyncPolarity = static_cast<uint8_t>(
-        VESAGetToken(section, "VERSYNCPOLARITY", "NEGATIVE", "NEGATIVE", 0, "POSITIVE", 1,
-                     static_cast<const char *>(nullptr)));
+        xcfg::getWord(section, "VERSYNCPOLARITY", "NEGATIVE", xcfg::kPolarities));
     t->characterWidth = static_cast<uint16_t>(VESAGetInt(section, "CHARACTERWIDTH", "8"));
     t->pixelClock = static_cast<uint32_t>(VESAGetScaled(section, "PIXELCLOCK", "0.0"));
     t->horFrequency = static_cast<uint32_t>(VESAGetScaled(section, "HORFREQUENCY", "0.0"));

@@ -8,6 +8,7 @@
 
 #include "../host/host.h"
 #include "Xcfg_internal.h"
+#include "Xcfg_words.h"
 #include "vdif.h"
 #include "vesa.h"
 
@@ -153,8 +154,7 @@ void readKindKeys(VESAContext *md, VDIFHeader *h, const KindKey<T> (&keys)[N], R
 
 int videoType(VESAContext *limits, const char *key, const char *def)
 {
-    return VESAGetToken(limits, key, def, "TTL", 0, "ANALOG", 1, "ECL", 2, "DECL", 3, "OTHER", 4,
-                        static_cast<const char *>(nullptr));
+    return xcfg::getWord(limits, key, def, xcfg::kVideoTypes);
 }
 
 void readLimits(VESAContext *s, VDIFLimits *l)
@@ -166,8 +166,7 @@ void readLimits(VESAContext *s, VDIFLimits *l)
     l->videoType = static_cast<uint8_t>(videoType(s, "VIDEOTYPE", "ANALOG"));
     l->syncType = static_cast<uint8_t>(videoType(s, "SYNCTYPE", "TTL"));
     l->syncConfiguration = static_cast<uint8_t>(
-        VESAGetToken(s, "SYNCCONFIGURATION", "SEPARATE", "SEPARATE", 0, "C", 1, "CP", 2, "G", 3,
-                     "GP", 4, "OTHER", 5, static_cast<const char *>(nullptr)));
+        xcfg::getWord(s, "SYNCCONFIGURATION", "SEPARATE", xcfg::kSyncConfigurations));
     l->terminationResistance = static_cast<uint16_t>(VESAGetInt(s, "TERMINATIONRESISTANCE", "75"));
     l->whiteLevel = static_cast<uint16_t>(scaled(s, "WHITELEVEL", "0.714"));
     l->blackLevel = static_cast<uint16_t>(scaled(s, "BLACKLEVEL", "0.054"));
@@ -250,9 +249,8 @@ VDIFHeader *vdifConvertText(const char *path)
     image.end = blocksEnd;
 
     VDIFHeader *h = image.header();
-    h->monitorType = static_cast<uint8_t>(
-        VESAGetToken(md.get(), "MONITORTYPE", "COLOR", "MONOCHROME", 0, "COLOR", 1, "COLOUR", 1,
-                     static_cast<const char *>(nullptr)));
+    h->monitorType =
+        static_cast<uint8_t>(xcfg::getWord(md.get(), "MONITORTYPE", "COLOR", xcfg::kMonitorTypes));
     readGamma(root.get(), image);
 
     h = image.header();

@@ -8,6 +8,7 @@
 
 #include "../host/host.h"
 #include "Xcfg_internal.h"
+#include "Xcfg_words.h"
 #include "vesa.h"
 
 namespace {
@@ -19,14 +20,12 @@ char *copyString(VESAContext *section, const char *key, const char *def)
 
 int windowAttributes(VESAContext *adapter, const char *key)
 {
-    return VESAGetToken(adapter, key, "UNUSED", "READWRITE", 7, "READONLY", 3, "WRITEONLY", 5,
-                        "UNUSED", 0, static_cast<const char *>(nullptr));
+    return xcfg::getWord(adapter, key, "UNUSED", xcfg::kWindowAttributes);
 }
 
 bool supported(VESAContext *adapter, const char *key, const char *def)
 {
-    return VESAGetToken(adapter, key, def, "SUPPORTED", 1, "UNSUPPORTED", 0,
-                        static_cast<const char *>(nullptr)) != 0;
+    return xcfg::getWord(adapter, key, def, xcfg::kSupported) != 0;
 }
 
 // Clock information: a programmable range when MAXPCLK is given, else the
@@ -83,13 +82,10 @@ int readSizes(VESAContext *visual, const char *name, XQASize **sizes)
 void readVisual(XQAVisual *v, VESAContext *section)
 {
     v->bitsPerPixel = static_cast<uint8_t>(VESAGetInt(section, "BITSPERPIXEL", "0"));
-    v->memoryModel = static_cast<uint8_t>(
-        VESAGetToken(section, "MEMORYMODEL", "PLANAR", "TEXT", 0, "CGA", 1, "HGC", 2, "PLANAR", 3,
-                     "PACKED", 4, "RIX", 5, "DIRECTCOLOR", 6, "YUV", 7,
-                     static_cast<const char *>(nullptr)));
-    v->colorModel = static_cast<uint8_t>(VESAGetToken(section, "COLORMODEL", "INDEXED", "GRAY", 0,
-                                                      "INDEXED", 1, "DIRECT", 2,
-                                                      static_cast<const char *>(nullptr)));
+    v->memoryModel =
+        static_cast<uint8_t>(xcfg::getWord(section, "MEMORYMODEL", "PLANAR", xcfg::kMemoryModels));
+    v->colorModel =
+        static_cast<uint8_t>(xcfg::getWord(section, "COLORMODEL", "INDEXED", xcfg::kColorModels));
     v->bitsRgb = static_cast<uint8_t>(VESAGetInt(section, "BITSRGB", "0"));
     v->redSize = static_cast<uint8_t>(VESAGetInt(section, "REDSIZE", "0"));
     v->redPosition = static_cast<uint8_t>(VESAGetInt(section, "REDPOSITION", "0"));

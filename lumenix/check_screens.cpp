@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "../config/Xcfg_words.h"
 #include "check.h"
 #include "services.h"
-#include "words.h"
 
 namespace lumenix {
 namespace {
@@ -102,8 +102,9 @@ std::string visualText(const ScreenRec &s)
     char buf[160];
     std::snprintf(buf, sizeof buf, "%u bits per pixel, %lu colours, %s, %s, class %s",
                   s.bitsPerPixel, static_cast<unsigned long>(s.numberOfColors),
-                  wordFor(kMemoryModelWords, s.memoryModel), wordFor(kColorModelWords, s.colorModel),
-                  wordFor(kVisualWords, s.visualClass + 1));
+                  xcfg::wordFor(xcfg::kMemoryModels, s.memoryModel),
+                  xcfg::wordFor(xcfg::kColorModels, s.colorModel),
+                  xcfg::wordFor(xcfg::kVisualClasses, s.visualClass));
     return buf;
 }
 

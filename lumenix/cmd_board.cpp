@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "../config/Xcfg_words.h"
 #include "commands.h"
 #include "config_api.h"
 #include "services.h"
-#include "words.h"
 
 namespace lumenix {
 namespace {
-
-constexpr const char *kWindowWords[] = {"UNUSED", "?", "?", "READONLY", "?", "WRITEONLY", "?",
-                                        "READWRITE"};
 
 std::string mhz(int32_t khz)
 {
@@ -49,8 +46,9 @@ void printBoard(const XQABoard *b, const char *path)
     std::printf("  %-20s \"%s\"\n", "RAMDAC", str(b->ramdac));
     std::printf("  %-20s \"%s\"\n", "clock chip", str(b->clockChip));
     std::printf("  %-20s %d KiB\n", "video memory", b->videoMemory);
-    std::printf("  %-20s A %s (%d), B %s (%d)\n", "windows", wordFor(kWindowWords, b->winAAttributes),
-                b->winAAttributes, wordFor(kWindowWords, b->winBAttributes), b->winBAttributes);
+    std::printf("  %-20s A %s (%d), B %s (%d)\n", "windows",
+                xcfg::wordFor(xcfg::kWindowAttributes, b->winAAttributes), b->winAAttributes,
+                xcfg::wordFor(xcfg::kWindowAttributes, b->winBAttributes), b->winBAttributes);
     std::printf("  %-20s granularity %d, size %d, A base 0x%x, B base 0x%x\n", "", b->winGranularity,
                 b->winSize, static_cast<unsigned>(b->winABase), static_cast<unsigned>(b->winBBase));
     std::printf("  %-20s 0x%08x\n", "frame buffer", static_cast<unsigned>(b->physBase));
@@ -75,8 +73,8 @@ void printBoard(const XQABoard *b, const char *path)
     for (int32_t i = 0; i < b->numVisuals; ++i) {
         const XQAVisual &v = b->visuals[i];
         std::printf("  visual %d: %u colours, %u bits per pixel, %s, %s\n", i + 1, v.numberOfColors,
-                    v.bitsPerPixel, wordFor(kMemoryModelWords, v.memoryModel),
-                    wordFor(kColorModelWords, v.colorModel));
+                    v.bitsPerPixel, xcfg::wordFor(xcfg::kMemoryModels, v.memoryModel),
+                    xcfg::wordFor(xcfg::kColorModels, v.colorModel));
         std::printf("    %-18s %u bits per colour\n", "DAC", v.bitsRgb);
         if (v.redSize || v.greenSize || v.blueSize)
             std::printf("    %-18s red %u@%u, green %u@%u, blue %u@%u\n", "colour fields", v.redSize,

@@ -3,20 +3,32 @@
 // exit status whether anything was wrong, so scripts can rely on it.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "../config/Xcfg_words.h"
 #include "check.h"
 #include "config_api.h"
 #include "services.h"
-#include "words.h"
 
 namespace lumenix {
 namespace {
 
 const char *orNone(const char *s) { return s && *s ? s : "(not set)"; }
 const char *yesNo(int value) { return value ? "yes" : "no"; }
+
+// Protocol numbers are unique over the pointing device kinds.
+const char *protocolWord(int protocol)
+{
+    for (const char *word : {xcfg::wordFor(xcfg::kMouseProtocols, protocol, nullptr),
+                             xcfg::wordFor(xcfg::kTabletProtocols, protocol, nullptr),
+                             xcfg::wordFor(xcfg::kTouchProtocols, protocol, nullptr)})
+        if (word)
+            return word;
+    return "?";
+}
 
 void field(const char *label, const char *value) { std::printf("  %-20s %s\n", label, value); }
 void field(const char *label, long value) { std::printf("  %-20s %ld\n", label, value); }
@@ -68,7 +80,7 @@ void printPaths()
 void printSettings()
 {
     std::printf("Settings:\n");
-    field("SNF format", wordFor(kSnfFormatWords, defaultSnfFormat));
+    field("SNF format", xcfg::wordFor(xcfg::kSnfFormats, defaultSnfFormat));
     field("file limit", limitText(limitNoFile).c_str());
     field("stack limit", limitText(limitStackSpace).c_str());
     field("data limit", limitText(limitDataSpace).c_str());
@@ -82,7 +94,7 @@ void printSettings()
         field("screen grid", "not given");
     else
         std::printf("  %-20s %dx%d\n", "screen grid", ddxInfo.screenGridX, ddxInfo.screenGridY);
-    field("screen wrap", wordFor(kScreenWrapWords, ddxInfo.screenWrap));
+    field("screen wrap", xcfg::wordFor(xcfg::kScreenWraps, ddxInfo.screenWrap));
 }
 
 void printKeyboard()
@@ -106,16 +118,16 @@ void printPointer()
     if (p.source == 0)
         return;
     field("device", orNone(p.device));
-    field("protocol", wordFor(kProtocolWords, p.protocol));
+    field("protocol", protocolWord(p.protocol));
     if (p.baudRate)
         field("baud rate", p.baudRate);
     else
         field("baud rate", "default");
     if (kind == "TABLET") {
-        field("transducer", p.buttons == 2 ? "STYLUS" : "CURSOR");
+        field("transducer", xcfg::wordFor(xcfg::kTransducers, p.buttons, "CURSOR"));
         field("buttons", p.buttons);
-        field("parity", wordFor(kParityWords, p.parity));
-        field("stop bits", wordFor(kStopBitsWords, p.stopBits));
+        field("parity", xcfg::wordFor(xcfg::kParities, p.parity));
+        field("stop bits", xcfg::wordFor(xcfg::kStopBits, p.stopBits));
         field("lines per inch", p.linesPerInch);
         std::printf("  %-20s %s x %s\n", "scale", thousandths(p.scaleX).c_str(),
                     thousandths(p.scaleY).c_str());

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "../config/Xcfg_words.h"
 #include "commands.h"
 #include "config_api.h"
 #include "services.h"
@@ -23,16 +24,6 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace lumenix {
 namespace {
-
-constexpr const char *kVideoTypes[] = {"TTL", "ANALOG", "ECL", "DECL", "OTHER"};
-constexpr const char *kSyncConfigurations[] = {"SEPARATE", "C", "CP", "G", "GP", "OTHER"};
-constexpr const char *kScanTypes[] = {"NONINTERLACED", "INTERLACED", "OTHER"};
-constexpr const char *kPolarities[] = {"NEGATIVE", "POSITIVE"};
-
-const char *word(std::span<const char *const> words, unsigned value)
-{
-    return value < words.size() ? words[value] : "?";
-}
 
 // A value held in thousandths, as written in a description: 25175 is 25.175.
 std::string thousandths(uint32_t value)
@@ -169,8 +160,9 @@ void printTiming(const ImageView &view, const VDIFTiming *t, uint64_t offset, un
     std::printf("  timing %u at offset %llu: %s\n", index, static_cast<unsigned long long>(offset),
                 view.string(t->preadjustedTimingName).c_str());
     std::printf("    %ux%u %s, sync %s/%s, aspect %u:%u, character width %u, image %ux%u mm\n",
-                t->horPixel, t->verPixel, word(kScanTypes, t->scanType),
-                word(kPolarities, t->horSyncPolarity), word(kPolarities, t->verSyncPolarity),
+                t->horPixel, t->verPixel, xcfg::wordFor(xcfg::kScanTypes, t->scanType),
+                xcfg::wordFor(xcfg::kPolarities, t->horSyncPolarity),
+                xcfg::wordFor(xcfg::kPolarities, t->verSyncPolarity),
                 t->pixelWidthRatio, t->pixelHeightRatio, t->characterWidth, t->horAddrLength,
                 t->verAddrHeight);
     std::printf("    pixel clock %s MHz, horizontal %s kHz, vertical %s Hz\n",
@@ -199,9 +191,10 @@ bool printLimits(const ImageView &view)
         std::printf("limits %u at offset %llu\n", i + 1, static_cast<unsigned long long>(at));
         std::printf("  %-22s %ux%u pixels, image %ux%u mm\n", "largest", l->maxHorPixel,
                     l->maxVerPixel, l->maxHorAddrLength, l->maxVerAddrHeight);
-        std::printf("  %-22s video %s, sync %s, %s\n", "signal", word(kVideoTypes, l->videoType),
-                    word(kVideoTypes, l->syncType),
-                    word(kSyncConfigurations, l->syncConfiguration));
+        std::printf("  %-22s video %s, sync %s, %s\n", "signal",
+                    xcfg::wordFor(xcfg::kVideoTypes, l->videoType),
+                    xcfg::wordFor(xcfg::kVideoTypes, l->syncType),
+                    xcfg::wordFor(xcfg::kSyncConfigurations, l->syncConfiguration));
         std::printf("  %-22s %u ohm; white %s V, black %s V, blank %s V, sync %s V\n",
                     "termination, levels", l->terminationResistance,
                     thousandths(l->whiteLevel).c_str(), thousandths(l->blackLevel).c_str(),
