@@ -186,10 +186,12 @@ struct Names {
 
 // The tokenizer written out from the syntax's definition, to compare the
 // reader's tokens and line numbers with. nullopt stands for "no token"
-// (the end of the text or an illegal byte).
+// (the end of the text or an illegal byte). A quoted string keeps every
+// byte; the reader hands a token out as a C string, so tokens are compared
+// up to their first NUL.
 class Tokens {
 public:
-    Tokens(const char *text, const char *end) : p_(text), end_(end) {}
+    Tokens(const char *text, const char *end, int line = 1) : p_(text), end_(end), line_(line) {}
 
     static int classOf(unsigned char c)
     {
@@ -258,11 +260,13 @@ public:
         }
     }
     int line() const { return line_; }
+    const char *position() const { return p_; }
+    bool atEnd() const { return p_ >= end_; }
 
 private:
     const char *p_;
     const char *end_;
-    int line_ = 1;
+    int line_;
 };
 
 // Reads the whole text token by token; every call must consume input.
@@ -325,7 +329,7 @@ inline bool expectedValue(const VESAContext *c, const char *key, std::optional<s
         if (std::strcmp(k->c_str(), key) == 0) {
             if (!next(eq) || !next(v))
                 return false;
-            if (eq && *eq == "=" && !header(v))
+            if (eq && std::strcmp(eq->c_str(), "=") == 0 && !header(v))
                 value = v;
             return true;
         }
@@ -336,6 +340,57 @@ inline bool expectedValue(const VESAContext *c, const char *key, std::optional<s
                 return true;
         }
     }
+}
+
+// A section search written out from its definition: headers that equal
+// one of the enclosing names end it, the name itself is found. Gives false
+// when the answer depends on a cut token or an illegal byte; found tells
+// where the found section's body starts and on which line.
+struct Found {
+    const char *body;
+    int line;
+};
+inline bool expectedSection(const VESAContext *from, const char *name, std::optional<Found> &found)
+{
+    int enclosing = from->depth;
+    if (name && from->depth >= VESA_MAX_DEPTH)
+        return false; // a path with no slot left: the reader's to refuse
+    if (!name) {
+        if (from->depth < 1)
+            return false;
+        name = from->path[from->depth - 1];
+        enclosing = from->depth - 1;
+    }
+    Tokens t(from->position, from->file->end, from->line);
+    found.reset();
+    for (;;) {
+        std::optional<std::string> tok = t.next();
+        if (!tok)
+            return t.atEnd(); // an illegal byte: what follows is the reader's choice
+        if (tok->size() >= VESA_TOKEN_SIZE)
+            return false;
+        if ((*tok)[0] == '[')
+            for (int i = 0; i < enclosing; ++i)
+                if (std::strcmp(tok->c_str(), from->path[i]) == 0)
+                    return true;
+        if (std::strcmp(tok->c_str(), name) == 0) {
+            found = Found{t.position(), t.line()};
+            return true;
+        }
+    }
+}
+
+// VESASection, checked against the search as defined.
+inline VESAContext *section(VESAContext *parent, VESAContext **reuse, const char *name)
+{
+    std::optional<Found> want;
+    bool decidable = !memoryMayRunOut && expectedSection(parent, name, want);
+    VESAContext *got = VESASection(parent, reuse, name);
+    if (decidable && (bool(got) != bool(want) ||
+                      (got && (got->position != want->body || got->line != want->line))))
+        broken("section %s: reader %s, expected %s", name ? name : "(next)",
+               got ? "found it" : "did not find it", want ? "found" : "not found");
+    return got;
 }
 
 // Each getter once per key; keys alternate between no default and one.
@@ -398,10 +453,12 @@ inline void lists(VESAContext *parent, const char *name)
         std::vector<char *> slots(static_cast<size_t>(limit) + 2, nullptr);
         // The list as defined: tokens up to ";", a header or the end; more
         // than limit + 1 of them are refused.
+        const char *start = c->position;
         Tokens t(c->position, c->file->end);
         int want = 0;
         bool decidable = true;
-        for (std::optional<std::string> tok; (tok = t.next()) && *tok != ";" && (*tok)[0] != '[';) {
+        for (std::optional<std::string> tok;
+             (tok = t.next()) && std::strcmp(tok->c_str(), ";") != 0 && (*tok)[0] != '[';) {
             decidable = decidable && tok->size() < VESA_TOKEN_SIZE;
             if (++want > limit + 1) {
                 want = -1;
@@ -410,7 +467,8 @@ inline void lists(VESAContext *parent, const char *name)
         }
         int n = VESAGetStringArray(c, slots.data(), limit);
         if (decidable && !memoryMayRunOut && n != want)
-            broken("VESAGetStringArray read %d elements, expected %d", n, want);
+            broken("VESAGetStringArray in %s at offset %td read %d elements, expected %d", name,
+                   start - c->file->text, n, want);
         if (n < -1 || n > limit + 1)
             broken("VESAGetStringArray returned %d for limit %d", n, limit);
         if (slots[static_cast<size_t>(limit) + 1])
@@ -472,7 +530,7 @@ inline void run(const std::string &path, bool allocationsMayFail = false)
     for (const std::string &h : headers) {
         if (++used > 8)
             break;
-        VESAContext *section = VESASection(root, nullptr, h.c_str());
+        VESAContext *section = reader::section(root, nullptr, h.c_str());
         if (!section)
             continue;
         checkToken(section->token, "VESASection");
@@ -484,7 +542,7 @@ inline void run(const std::string &path, bool allocationsMayFail = false)
         for (const std::string &inner : headers) {
             if (++nested > 4)
                 break;
-            if (VESAContext *n = VESASection(section, nullptr, inner.c_str())) {
+            if (VESAContext *n = reader::section(section, nullptr, inner.c_str())) {
                 getters(n, {keys.front()});
                 char *slots[9] = {};
                 VESAGetStringArray(n, slots, 7);
@@ -497,7 +555,7 @@ inline void run(const std::string &path, bool allocationsMayFail = false)
         while (section) {
             if (++steps > path.size() + headers.size() + 8)
                 broken("stepping through %s never ends", h.c_str());
-            section = VESASection(section, &section, nullptr);
+            section = reader::section(section, &section, nullptr);
         }
     }
 
@@ -506,7 +564,7 @@ inline void run(const std::string &path, bool allocationsMayFail = false)
     if (!headers.empty()) {
         VESAContext *deep = VESASection(root, nullptr, headers[0].c_str());
         for (size_t i = 1; deep && i < headers.size(); ++i) {
-            deep = VESASection(deep, &deep, headers[i].c_str());
+            deep = reader::section(deep, &deep, headers[i].c_str());
             if (deep && (deep->depth < 0 || deep->depth > VESA_MAX_DEPTH))
                 broken("context depth %d outside its %d path slots", deep->depth, VESA_MAX_DEPTH);
             if (deep)
