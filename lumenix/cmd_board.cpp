@@ -86,19 +86,6 @@ void printBoard(const XQABoard *b, const char *path)
     }
 }
 
-void freeBoard(XQABoard *b)
-{
-    for (char *s : {b->module, b->vendor, b->board, b->graphicsChip, b->ramdac, b->clockChip})
-        Xfree(s);
-    Xfree(b->clocks);
-    for (int32_t i = 0; i < b->numVisuals; ++i) {
-        Xfree(b->visuals[i].resolutions);
-        Xfree(b->visuals[i].desktops);
-    }
-    Xfree(b->visuals);
-    Xfree(b);
-}
-
 } // namespace
 
 int cmdBoard(const Options &, Args args)
@@ -117,7 +104,7 @@ int cmdBoard(const Options &, Args args)
         return 1;
     }
     printBoard(board, args[0]);
-    freeBoard(board);
+    releaseBoard(board);
     // The reader's messages are in the log; any of them makes this a failure.
     return *api.vesaErrors != before ? 1 : 0;
 }

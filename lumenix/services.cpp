@@ -91,8 +91,6 @@ void setLogLineObserver(LogLineObserver observer)
     g_partialLine.clear();
 }
 
-namespace {
-
 void releaseBoard(XQABoard *board)
 {
     if (!board)
@@ -108,6 +106,8 @@ void releaseBoard(XQABoard *board)
     std::free(board->visuals);
     std::free(board);
 }
+
+namespace {
 
 void releaseScreen(ScreenRec *screen)
 {
