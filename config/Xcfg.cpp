@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "Xcfg_words.h"
 
 using xcfg::getWord;

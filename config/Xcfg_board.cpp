@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "xqa.h"
 
 namespace {

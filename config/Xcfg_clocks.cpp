@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "xqa.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "Xcfg_words.h"
 #include "vdif.h"
 #include "xqa.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "vdif.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <strings.h>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "Xcfg_words.h"
 #include "vesa.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "Xcfg_words.h"
 #include "vdif.h"
 #include "vesa.h"

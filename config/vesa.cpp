@@ -3,7 +3,7 @@
 #include "vesa.h"
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 
 #include <array>
 #include <climits>

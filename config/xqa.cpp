@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "../host/host.h"
-#include "Xcfg_internal.h"
+#include "config_private.h"
 #include "Xcfg_words.h"
 #include "vesa.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "../config/Xcfg.h"
-#include "../config/Xcfg_internal.h"
+#include "../config/config_private.h"
 #include "../config/vdif.h"
 #include "../config/vesa.h"
 #include "../config/xqa.h"

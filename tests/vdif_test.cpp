@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Xcfg_internal.h"
+#include "config/config_private.h"
 #include "config/vdif.h"
 #include "host/host.h"
 #include "lumenix/services.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/Xcfg_internal.h"
+#include "config/config_private.h"
 #include "config/vesa.h"
 #include "host/host.h"
 #include "lumenix/services.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "config/Xcfg.h"
-#include "config/Xcfg_internal.h"
+#include "config/config_private.h"
 #include "host/host.h"
 #include "lumenix/services.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/Xcfg_internal.h"
+#include "config/config_private.h"
 #include "config/xqa.h"
 #include "host/host.h"
 #include "lumenix/services.h"

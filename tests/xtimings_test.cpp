@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Xcfg_internal.h"
+#include "config/config_private.h"
 #include "config/vdif.h"
 #include "config/vesa.h"
 #include "host/host.h"

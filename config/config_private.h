@@ -1,7 +1,7 @@
-// Declarations shared by the units of the configuration library; nothing
-// here is exported from the module.
-#ifndef LUMENIX_CONFIG_XCFG_INTERNAL_H
-#define LUMENIX_CONFIG_XCFG_INTERNAL_H
+// The private header of the configuration module as a whole: declarations
+// its units share. Nothing here is exported from the module.
+#ifndef LUMENIX_CONFIG_PRIVATE_H
+#define LUMENIX_CONFIG_PRIVATE_H
 
 #include <stddef.h>
 
