@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -44,12 +42,17 @@ std::vector<std::string_view> linesOf(std::string_view text)
     return lines;
 }
 
+bool oneOf(char c, std::string_view set)
+{
+    return c != '\0' && set.find(c) != std::string_view::npos;
+}
+
 // Cells a line takes when drawn: markup pairs take none.
 int visibleWidth(std::string_view line)
 {
     int width = 0;
     for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '@' && i + 1 < line.size() && std::string_view("BINS").find(line[i + 1]) != std::string_view::npos)
+        if (line[i] == '@' && i + 1 < line.size() && oneOf(line[i + 1], "BINS"))
             ++i;
         else
             ++width;
@@ -69,7 +72,9 @@ bool lookUp(const std::string &catalog, const std::string &name, std::string_vie
         return false;
     size_t start = newline + 1;
     size_t end = catalog.find("@@@@", start);
-    text = std::string_view(catalog).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    text = std::string_view(catalog).substr(start);
+    if (end != std::string::npos)
+        text = text.substr(0, end - start);
     return true;
 }
 
@@ -99,16 +104,17 @@ std::string conversions(std::string_view format)
         if (++i < format.size() && format[i] == '%')
             continue;
         bool plain = true;
-        while (i < format.size() && std::string_view("-+ #0'").find(format[i]) != std::string_view::npos)
+        auto at = [&] { return i < format.size() ? format[i] : '\0'; };
+        while (oneOf(at(), "-+ #0'"))
             ++i;
-        while (i < format.size() && (isdigit(static_cast<unsigned char>(format[i])) || format[i] == '.'))
+        while (oneOf(at(), "0123456789."))
             ++i;
-        while (i < format.size() && std::string_view("*hlLqjzt").find(format[i]) != std::string_view::npos) {
+        while (oneOf(at(), "*hlLqjzt")) {
             plain = false;
             ++i;
         }
-        char conversion = i < format.size() ? format[i] : '\0';
-        if (plain && std::string_view("diuxXo").find(conversion) != std::string_view::npos && conversion != '\0')
+        char conversion = at();
+        if (plain && oneOf(conversion, "diuxXo"))
             kinds += 'i';
         else if (plain && conversion == 's')
             kinds += 's';
@@ -135,7 +141,8 @@ struct Message {
 
 // Paths as administrators type them, and the longest host name of the
 // mouse page's device table.
-constexpr const char *kPath = "/home/administrator/lumenix/configurations/Qorvel-1024x768-16bit.ini";
+constexpr const char *kPath =
+    "/home/administrator/lumenix/configurations/Qorvel-1024x768-16bit.ini";
 constexpr const char *kLog = "/home/administrator/.local/state/lumenix/lumenix-setup-session.log";
 constexpr const char *kHost = "SOLARIS";
 
@@ -268,7 +275,8 @@ TEST_F(SetupCatalog, TextsArePlainAndMarkupIsClosed)
                 if (c != '@')
                     continue;
                 char next = i + 1 < row.size() ? row[i + 1] : '\0';
-                EXPECT_TRUE(next == 'B' || next == 'I') << "line " << line << ": a lone @ or @" << next;
+                EXPECT_TRUE(next == 'B' || next == 'I')
+                    << "line " << line << ": a lone @ or @" << next;
                 bold += next == 'B';
                 inverse += next == 'I';
                 ++i;
@@ -381,6 +389,32 @@ struct Layout {
     std::string description;
 };
 
+// Layout files are named after language and country: "en_US.xkm".
+bool isLayoutFileName(std::string_view file)
+{
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    return file.size() == 9 && lower(file[0]) && lower(file[1]) && file[2] == '_' &&
+           upper(file[3]) && upper(file[4]) && file.substr(5) == ".xkm";
+}
+
+// The quoted value of the first "Layout = ..." statement of a configuration.
+std::string configuredLayout(const std::string &config)
+{
+    for (std::string_view line : linesOf(config)) {
+        size_t key = line.find_first_not_of(" \t");
+        if (key == std::string_view::npos || line.substr(key, 6) != "Layout")
+            continue;
+        size_t open = line.find('"', key);
+        if (open == std::string_view::npos || line.find('=', key) > open)
+            continue;
+        size_t close = line.find('"', open + 1);
+        if (close != std::string_view::npos)
+            return std::string(line.substr(open + 1, close - open - 1));
+    }
+    return {};
+}
+
 TEST(SetupKeyboards, EveryLineIsALayoutOrAComment)
 {
     std::string list = readFile("share/etc/Xkeyboards");
@@ -401,23 +435,23 @@ TEST(SetupKeyboards, EveryLineIsALayoutOrAComment)
         // A line the tool would skip as a file name alone is a mistake here.
         ASSERT_EQ(sscanf(copy.c_str(), "%2047s %2047[^\n]", file, description), 2) << copy;
         Layout layout{file, description};
-        EXPECT_TRUE(std::regex_match(layout.file, std::regex("[a-z]{2}_[A-Z]{2}\\.xkm"))) << layout.file;
+        EXPECT_TRUE(isLayoutFileName(layout.file)) << layout.file;
         // The list box shows 22 characters; no blank at the end, no markup.
         EXPECT_LE(layout.description.size(), 22u) << layout.description;
         EXPECT_EQ(layout.description.find_last_not_of(' ') + 1, layout.description.size());
         EXPECT_EQ(layout.description.find('@'), std::string::npos);
         EXPECT_TRUE(files.insert(layout.file).second) << "listed twice: " << layout.file;
-        EXPECT_TRUE(descriptions.insert(layout.description).second) << "listed twice: " << layout.description;
+        EXPECT_TRUE(descriptions.insert(layout.description).second)
+            << "listed twice: " << layout.description;
         layouts.push_back(layout);
     }
     EXPECT_LE(layouts.size(), 128u);
     EXPECT_GE(layouts.size(), 20u);
 
     // The bundled configuration's layout must be one the page can show.
-    std::string config = readFile("share/etc/Qorvel.ini");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(config, match, std::regex("Layout\\s*=\\s*\"([^\"]*)\"", std::regex::icase)));
-    EXPECT_TRUE(files.count(match[1].str())) << match[1].str();
+    std::string layout = configuredLayout(readFile("share/etc/Qorvel.ini"));
+    ASSERT_FALSE(layout.empty()) << "no Layout in share/etc/Qorvel.ini";
+    EXPECT_TRUE(files.count(layout)) << layout;
 }
 
 // The first-run text goes through the viewer, which draws markup: none in
