@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "lumenix/services.h"
 #include "scratch_dir.h"
+#include "setup/sboard.h"
 #include "setup/sdpms.h"
 #include "setup/setup.h"
 #include "setup/sfont.h"
@@ -361,6 +362,38 @@ TEST_F(SettingsTest, ValuesOfConfiguredDevices)
     EXPECT_EQ(value(CFG_MOUSE_TYPE), "Xqueue");
     EXPECT_EQ(value(CFG_MOUSE_DEVICE), "<unused>");
     EXPECT_EQ(value(CFG_MOUSE_BUTTONS), "Emulate 3 Buttons");
+}
+
+TEST_F(SettingsTest, TheBundledHomeHasAValueForEveryEntry)
+{
+    ddxInfo.screens[0] = nullptr;
+    ddxInfo.numScreens = 0;
+    const std::string share = LUMENIX_SOURCE_DIR "/share";
+    lumenix::setServerHome(share);
+    lumenix::LogCapture log;
+    ASSERT_EQ(XcfgConfig(XCFG_INTERFACE_VERSION), 1);
+    ScreenRec *screen = sfirstscreen();
+    ASSERT_NE(screen, nullptr);
+    // The catalogs match the configured board and monitor.
+    cboard.info = screen->board;
+    cmonitor.info = screen->monitor;
+    svreset();
+    squeryvideo();
+    squeryvisual();
+    squerydpms();
+    squerylayout();
+    squerymouse();
+    squeryrgb();
+    squeryfont();
+    const std::vector<std::string> expected = {
+        "16 colors", "640x480, 640x350", "Disabled", "Default", "On", "English (US)",
+        "Microsoft / MouseMan", "/dev/tty00", "Default", share + "/etc/Xrgb", share + "/fonts/misc/"};
+    for (int i = CFG_COLORS; i <= CFG_FONT; ++i)
+        EXPECT_EQ(value(i), expected[i - CFG_COLORS]) << cfg_headers[i];
+    EXPECT_EQ(log.text(), "");
+    cboard = {};
+    cmonitor = {};
+    svreset();
 }
 
 } // namespace
