@@ -78,6 +78,7 @@ struct HeadlessSetup {
     int lines = 25;
     std::string keys;    // the key script
     std::string catalog; // catalog file path; empty: none
+    std::string terminal; // LUMENIX_TERMINAL; empty: headless of the size above
 };
 
 namespace headless_detail {
@@ -158,6 +159,13 @@ inline HeadlessRun runHeadless(const HeadlessSetup &setup, const std::function<v
         if (err >= 0)
             dup2(err, 2);
         std::string spec = "headless:" + std::to_string(setup.columns) + "x" + std::to_string(setup.lines);
+        if (!setup.terminal.empty())
+            spec = setup.terminal;
+        int none = open("/dev/null", O_RDWR);
+        if (none >= 0) {
+            dup2(none, 0); // no terminal, whatever ran the tests
+            dup2(none, 1);
+        }
         setenv("LUMENIX_TERMINAL", spec.c_str(), 1);
         setenv("LUMENIX_KEYS", setup.keys.c_str(), 1);
         setenv("LUMENIX_SCREEN", screen.c_str(), 1);
