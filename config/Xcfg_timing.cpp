@@ -296,8 +296,10 @@ int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte)
             factors.total = bytes;
     }
 
+    // Both ceilings are compared as unsigned numbers: a visual whose ceiling
+    // could not be read (-1) has none of its own, and the board's stands.
     const int64_t ceiling = (106 * highestClock(clocks) / 100) / factors.clock;
-    if (ceiling < screen->maxPixelClock)
+    if (static_cast<uint32_t>(ceiling) < static_cast<uint32_t>(screen->maxPixelClock))
         screen->maxPixelClock = static_cast<int32_t>(ceiling);
 
     ModeRec *first = screen->modes;

@@ -424,6 +424,29 @@ TEST_F(TimingTest, CeilingNeverRaised)
     EXPECT_EQ(afterBoardLine(log.text()), unable("1024x768"));
 }
 
+TEST_F(TimingTest, UnreadableVisualCeilingLeavesTheBoardsLimit)
+{
+    // A visual whose MAXPIXELCLOCK cannot be read has -1 (0xFFFFFFFF taken
+    // unsigned): the board's limit is the smaller one, so a 162 MHz timing
+    // is refused rather than run at 135 MHz with its sync past its total.
+    struct Case {
+        int32_t visualCeiling;
+        int32_t ceiling;
+    } cases[] = {{-1, 143100}, {static_cast<int32_t>(0x80000000u), 143100}, {120000, 120000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.visualCeiling);
+        Screen s;
+        s.programmable(25000, 135000);
+        s.rec.maxPixelClock = c.visualCeiling;
+        ModeRec &m = s.only(makeTiming({1280, 1024, 162000, 1344, 1536, 1800, 1025, 1028, 1066}));
+        log.clear();
+        EXPECT_EQ(s.setup(), 0);
+        EXPECT_EQ(s.rec.maxPixelClock, c.ceiling);
+        EXPECT_EQ(m.clock, 0u);
+        EXPECT_EQ(afterBoardLine(log.text()), unable("1280x1024"));
+    }
+}
+
 TEST_F(TimingTest, ClockPerByte)
 {
     struct Case {
@@ -750,8 +773,8 @@ TEST_F(TimingTest, ProgrammableBoardWithoutAUsableTop)
     struct Case {
         int32_t top, ceiling;
     } cases[] = {
-        {0, 0},   // refused by the ceiling
-        {-5, -5}, // the ceiling compares unsigned; refused by the clock
+        {0, 0},        // refused by the ceiling
+        {-5, 1000000}, // -5 taken unsigned lowers nothing; refused by the clock
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.top);
