@@ -21,15 +21,22 @@ const char *text(const char *s) { return s ? s : ""; }
 // "Rounded": add one half and truncate toward zero (-2.7 gives -2).
 int64_t rounded(Real v) { return static_cast<int64_t>(v + 0.5L); }
 
-// Horizontal values are rounded to the character cell: half a cell is added
-// and the low bits are cleared. A cell of 0 stands for 8; a cell of 1 pixel
-// needs no rounding at all (its mask would clear every bit).
+// Horizontal values are rounded to the character cell: half a cell (w / 2,
+// truncated) is added and the result rounded down to a multiple of the
+// cell, toward minus infinity so that negative differences round as
+// positive ones do. For a cell of a power of two that is adding half and
+// clearing the low bits. A cell of 0 stands for 8; a cell of 1 pixel needs
+// no rounding.
 int64_t cellRound(int64_t v, unsigned characterWidth)
 {
     if (characterWidth == 1)
         return v;
-    const int64_t half = characterWidth == 0 ? 4 : characterWidth / 2;
-    return (v + half) & ~(2 * half - 1);
+    const int64_t cell = characterWidth == 0 ? 8 : characterWidth;
+    const int64_t n = v + cell / 2;
+    int64_t cells = n / cell;
+    if (n % cell < 0)
+        --cells;
+    return cells * cell;
 }
 
 // The board's clocks as XcfgSetupScreen sees them. A table or range whose

@@ -699,7 +699,14 @@ TEST_F(TimingTest, CharacterCell)
         {16, 1008, 800, 208, 816, 96},
         {1, 1003, 803, 200, 817, 101},  // one pixel: no rounding
         {2, 1004, 804, 200, 818, 102},
-        {3, 1004, 804, 200, 818, 102},  // half a cell of 1: even values
+        // Other widths round to the nearest multiple of the width too, half
+        // a cell (w / 2, truncated) rounding up: 9 is the text-mode width.
+        {3, 1002, 804, 201, 818, 102},
+        {6, 1002, 804, 198, 818, 102},
+        {7, 1001, 805, 203, 814, 98},
+        {9, 999, 801, 198, 818, 99},
+        {10, 1000, 800, 200, 820, 100},
+        {12, 1008, 804, 204, 812, 96},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.characterWidth);
@@ -711,6 +718,9 @@ TEST_F(TimingTest, CharacterCell)
         EXPECT_EQ(m.hSync, c.hSync);
         EXPECT_EQ(m.hBlank, c.hBlank);
         EXPECT_EQ(m.vTotal, 600); // 6018 / 10.03: lines are not cell-rounded
+        const unsigned cell = c.characterWidth ? c.characterWidth : 8;
+        for (int v : {int{m.hTotal}, int{m.hBlank}, int{m.hSync}, m.hSyncStart - 800})
+            EXPECT_EQ(v % static_cast<int>(cell), 0) << v;
     }
 }
 
@@ -728,6 +738,18 @@ TEST_F(TimingTest, SyncBeforeTheEndOfTheVisibleLine)
         SCOPED_TRACE(cw);
         t.characterWidth = cw;
         EXPECT_EQ(countsOnProgrammableBoard(t).hSyncStart, cw == 8 ? 800 : 798);
+    }
+    // 57 ns before: -5.7 rounds to -5, whose cell lies below it (rounding
+    // toward minus infinity): -8 for a width of 8, -7 for a width of 7.
+    t.horSyncStart = 7943;
+    struct Case {
+        uint16_t characterWidth;
+        uint16_t hSyncStart;
+    } cases[] = {{8, 792}, {7, 793}, {10, 800}, {1, 795}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.characterWidth);
+        t.characterWidth = c.characterWidth;
+        EXPECT_EQ(countsOnProgrammableBoard(t).hSyncStart, c.hSyncStart);
     }
 }
 
