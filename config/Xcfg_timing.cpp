@@ -9,6 +9,7 @@
 #include "../host/host.h"
 #include "config_private.h"
 #include "vdif.h"
+#include "vdif_walk.h"
 
 namespace {
 
@@ -125,70 +126,6 @@ std::optional<ClockChoice> chooseClock(const Clocks &clocks, int64_t f)
     return ClockChoice{clocks.values[best], best};
 }
 
-// Walks the blocks of a monitor image by their offsets and lengths, never
-// reading outside the image: a block that does not lie wholly inside
-// fileLength, or whose length would not move on to the next block, ends the
-// walk. Blocks are copied out, so an image need not be aligned.
-class ImageWalk {
-public:
-    // An image too short for its own header has no blocks to walk.
-    explicit ImageWalk(const VDIFHeader *image)
-        : bytes_(reinterpret_cast<const uint8_t *>(image))
-    {
-        uint32_t length;
-        std::memcpy(&length, bytes_ + offsetof(VDIFHeader, fileLength), sizeof length);
-        if (length < sizeof(VDIFHeader))
-            return;
-        std::memcpy(&header_, image, sizeof header_);
-        size_ = length;
-    }
-
-    // Calls fn(limits, offset) for every limits block.
-    template <class Fn> void forEachLimits(Fn fn) const
-    {
-        uint64_t offset = header_.offsetOperationalLimits;
-        for (uint32_t i = 0; i < header_.numberOperationalLimits; ++i) {
-            VDIFLimits limits;
-            if (!read(offset, limits))
-                return;
-            fn(limits, offset);
-            if (limits.offsetNextLimits < sizeof(VDIFLimits))
-                return;
-            offset += limits.offsetNextLimits;
-        }
-    }
-
-    // Calls fn(timing) for every timing block of the limits block at offset.
-    template <class Fn> void forEachTiming(const VDIFLimits &limits, uint64_t offset, Fn fn) const
-    {
-        if (limits.sectionLength < sizeof(VDIFLimits))
-            return;
-        offset += limits.sectionLength;
-        for (uint32_t i = 0; i < limits.numberPreadjustedTimings; ++i) {
-            VDIFTiming timing;
-            if (!read(offset, timing))
-                return;
-            fn(timing);
-            if (timing.sectionLength < sizeof(VDIFTiming))
-                return;
-            offset += timing.sectionLength;
-        }
-    }
-
-private:
-    template <class Block> bool read(uint64_t offset, Block &block) const
-    {
-        if (offset > size_ || size_ - offset < sizeof(Block))
-            return false;
-        std::memcpy(&block, bytes_ + offset, sizeof(Block));
-        return true;
-    }
-
-    const uint8_t *bytes_;
-    VDIFHeader header_{};
-    uint64_t size_ = 0;
-};
-
 uint32_t refreshRate(const VDIFTiming &t) { return t.scanType == 1 ? t.verFrequency >> 1 : t.verFrequency; }
 
 struct Factors {
@@ -199,42 +136,45 @@ struct Factors {
 // Looks for the best timing of the monitor for one mode and writes it into
 // the mode. Returns whether one was accepted; sizeSeen tells whether the
 // monitor has a timing of the mode's size at all.
-bool setupMode(ScreenRec &screen, ModeRec &mode, const ImageWalk &image, const Clocks &clocks,
-               const Factors &factors, bool &sizeSeen)
+// The walk over the image stops at the first block it cannot step over
+// safely: the blocks before it still count.
+bool setupMode(ScreenRec &screen, ModeRec &mode, const Clocks &clocks, const Factors &factors,
+               bool &sizeSeen)
 {
     const unsigned w = mode.width;
     const unsigned h = mode.height;
     sizeSeen = false;
     std::optional<VDIFTiming> previous;
 
-    image.forEachLimits([&](const VDIFLimits &limits, uint64_t offset) {
+    vdif::Walk image(screen.monitor);
+    for (VDIFLimits limits; image.nextLimits(limits);) {
         if (limits.syncConfiguration == 3 && !(screen.flags & XCFG_FLAG_SYNCONGREEN))
-            return;
-        image.forEachTiming(limits, offset, [&](const VDIFTiming &t) {
+            continue;
+        for (VDIFTiming t; image.nextTiming(t);) {
             if (t.horPixel != w || t.verPixel != h)
-                return;
+                continue;
             sizeSeen = true;
             if (t.pixelClock > static_cast<uint32_t>(screen.maxPixelClock))
-                return;
+                continue;
             if (t.scanType == 1 && !(screen.flags & XCFG_FLAG_INTERLACE))
-                return;
+                continue;
             // A timing without a clock or a line period is malformed: the
             // periods below would divide by zero.
             if (t.pixelClock == 0 || t.horTotalTime == 0)
-                return;
+                continue;
             std::optional<ClockChoice> choice = chooseClock(clocks, t.pixelClock * factors.clock);
             if (!choice || choice->clock <= 0)
-                return;
+                continue;
             const Real pixel = 1000000.0L / choice->clock * factors.clock; // ns per pixel
             const Real line = t.horTotalTime / 1000.0L;                    // microseconds
             if (static_cast<uint64_t>(rounded(t.horTotalTime / pixel) * factors.total) >
                 static_cast<uint32_t>(screen.maxHorTotal))
-                return;
+                continue;
             if (static_cast<uint64_t>(rounded(t.verTotalTime / line)) >
                 static_cast<uint32_t>(screen.maxVerTotal))
-                return;
+                continue;
             if (previous && refreshRate(*previous) > refreshRate(t))
-                return;
+                continue;
             previous = t;
 
             mode.clockIndex = choice->index;
@@ -272,14 +212,14 @@ bool setupMode(ScreenRec &screen, ModeRec &mode, const ImageWalk &image, const C
                 if (t.verAddrHeight > static_cast<uint16_t>(screen.physicalHeight))
                     screen.physicalHeight = static_cast<int16_t>(t.verAddrHeight);
             }
-        });
+        }
         if (screen.physicalWidth == 0 || screen.physicalHeight == 0) {
             if (limits.maxHorAddrLength > static_cast<uint16_t>(screen.physicalWidth))
                 screen.physicalWidth = static_cast<int16_t>(limits.maxHorAddrLength);
             if (limits.maxVerAddrHeight > static_cast<uint16_t>(screen.physicalHeight))
                 screen.physicalHeight = static_cast<int16_t>(limits.maxVerAddrHeight);
         }
-    });
+    }
     return previous.has_value();
 }
 
@@ -312,11 +252,10 @@ int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte)
     ModeRec *first = screen->modes;
     if (!first)
         return 1;
-    const ImageWalk image(screen->monitor);
     ModeRec *mode = first;
     do {
         bool sizeSeen = false;
-        const bool accepted = setupMode(*screen, *mode, image, clocks, factors, sizeSeen);
+        const bool accepted = setupMode(*screen, *mode, clocks, factors, sizeSeen);
         if (!accepted) {
             if (sizeSeen)
                 ErrorF("Hardware is unable to realize selected \"%s\" mode.\n", text(mode->name));

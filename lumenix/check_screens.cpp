@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "../config/Xcfg_words.h"
+#include "../config/vdif_walk.h"
 #include "check.h"
 #include "services.h"
 
@@ -48,18 +49,6 @@ char *driverNameFor(const XQABoard *board)
     return name;
 }
 
-// A string of the monitor image's string table, or empty when the offset or
-// the string's end lies outside the image.
-std::string monitorString(const VDIFHeader *image, uint32_t offset)
-{
-    const auto *bytes = reinterpret_cast<const char *>(image);
-    uint64_t start = static_cast<uint64_t>(image->offsetStringTable) + offset;
-    if (start >= image->fileLength)
-        return {};
-    const void *end = std::memchr(bytes + start, '\0', image->fileLength - start);
-    return end ? std::string(bytes + start) : std::string();
-}
-
 std::string boardText(const ScreenRec &s)
 {
     if (!s.board)
@@ -76,12 +65,13 @@ std::string monitorText(const ScreenRec &s)
 {
     if (!s.monitor)
         return "(none)";
+    const vdif::Walk image(s.monitor);
     if (s.monitor->fileLength < sizeof(VDIFHeader))
         return "(image too short)";
-    std::string maker = monitorString(s.monitor, s.monitor->manufacturer);
-    std::string model = monitorString(s.monitor, s.monitor->modelNumber);
-    std::string text = maker.empty() ? "(no manufacturer)" : maker;
-    text += " " + (model.empty() ? std::string("(no model)") : model);
+    const char *maker = image.string(image.header().manufacturer);
+    const char *model = image.string(image.header().modelNumber);
+    std::string text = maker && *maker ? maker : "(no manufacturer)";
+    text += std::string(" ") + (model && *model ? model : "(no model)");
     return text;
 }
 

@@ -929,13 +929,18 @@ TEST_F(TimingTest, ImageWalkStaysInsideTheImage)
              reinterpret_cast<VDIFLimits *>(b + sizeof(VDIFHeader))->offsetNextLimits = 0;
          },
          25175},
+        // A block whose length would not move the walk on is not used.
         {"timings that do not advance",
          [](VDIFHeader *, uint8_t *b) {
              auto *l = reinterpret_cast<VDIFLimits *>(b + sizeof(VDIFHeader));
              l->numberPreadjustedTimings = 0xFFFFFFFFu;
              reinterpret_cast<VDIFTiming *>(b + sizeof(VDIFHeader) + sizeof(VDIFLimits))->sectionLength = 0;
          },
-         25175},
+         0},
+        {"a timing of the wrong tag", [](VDIFHeader *, uint8_t *b) {
+             reinterpret_cast<VDIFTiming *>(b + sizeof(VDIFHeader) + sizeof(VDIFLimits))->sectionTag = 1;
+         },
+         0},
         {"limits length pointing past the end",
          [](VDIFHeader *, uint8_t *b) {
              reinterpret_cast<VDIFLimits *>(b + sizeof(VDIFHeader))->sectionLength = 0xFFFFFFF0u;
