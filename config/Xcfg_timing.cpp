@@ -3,24 +3,19 @@
 // clocks, pixel clock ceiling and CRT totals can produce.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "../host/host.h"
+#include "Xcfg_timing.h"
 #include "config_private.h"
 #include "vdif.h"
 #include "vdif_walk.h"
 
 namespace {
 
-// Times are in ns (horizontal) and microseconds (vertical); every
-// conversion to counts is done in 80-bit extended precision.
-using Real = long double;
+using namespace xcfg::timing;
 
 const char *text(const char *s) { return s ? s : ""; }
-
-// "Rounded": add one half and truncate toward zero (-2.7 gives -2).
-int64_t rounded(Real v) { return static_cast<int64_t>(v + 0.5L); }
 
 // Horizontal values are rounded to the character cell: half a cell (w / 2,
 // truncated) is added and the result rounded down to a multiple of the
@@ -38,23 +33,6 @@ int64_t cellRound(int64_t v, unsigned characterWidth)
     if (n % cell < 0)
         --cells;
     return cells * cell;
-}
-
-// The board's clocks as XcfgSetupScreen sees them. A table or range whose
-// array is missing counts as no clock information.
-struct Clocks {
-    int32_t count = -1;              // -1 none, 0 programmable, n table
-    const int32_t *values = nullptr; // count entries, or [min, max]
-};
-
-Clocks boardClocks(const ScreenRec &screen)
-{
-    Clocks c;
-    if (screen.clocks && screen.numClocks >= 0) {
-        c.count = screen.numClocks;
-        c.values = screen.clocks;
-    }
-    return c;
 }
 
 void logBoardLine(const ScreenRec &screen, const Clocks &clocks)
@@ -89,55 +67,13 @@ int64_t highestClock(const Clocks &clocks)
     return clocks.count > 0 ? m : 0;
 }
 
-struct ClockChoice {
-    int64_t clock;
-    int32_t index;
-};
-
-// The board clock that runs a wanted clock of f kHz: an equal table entry
-// (the last of several), else the nearest within (f + 8) / 16 (the first of
-// equally near ones); a programmable clock runs f, capped at its maximum.
-std::optional<ClockChoice> chooseClock(const Clocks &clocks, int64_t f)
-{
-    if (clocks.count == 0) {
-        const int64_t top = clocks.values[1];
-        return ClockChoice{f > top ? top : f, 1};
-    }
-    int32_t equal = -1;
-    for (int32_t i = 0; i < clocks.count; ++i)
-        if (clocks.values[i] == f)
-            equal = i;
-    if (equal >= 0)
-        return ClockChoice{f, equal};
-    const int64_t tolerance = (f + 8) / 16;
-    int32_t best = -1;
-    int64_t bestDistance = 0;
-    for (int32_t i = 0; i < clocks.count; ++i) {
-        int64_t d = f - clocks.values[i];
-        if (d < 0)
-            d = -d;
-        if (d <= tolerance && (best < 0 || d < bestDistance)) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    if (best < 0)
-        return std::nullopt;
-    return ClockChoice{clocks.values[best], best};
-}
-
 uint32_t refreshRate(const VDIFTiming &t) { return t.scanType == 1 ? t.verFrequency >> 1 : t.verFrequency; }
-
-struct Factors {
-    int64_t clock = 1; // bytes clocked out per pixel
-    int64_t total = 1; // bytes counted per pixel of the horizontal total
-};
 
 // Looks for the best timing of the monitor for one mode and writes it into
 // the mode. Returns whether one was accepted; sizeSeen tells whether the
-// monitor has a timing of the mode's size at all.
-// The walk over the image stops at the first block it cannot step over
-// safely: the blocks before it still count.
+// monitor has a timing of the mode's size at all (outside blocks the board
+// skips). The walk over the image stops at the first block it cannot step
+// over safely: the blocks before it still count.
 bool setupMode(ScreenRec &screen, ModeRec &mode, const Clocks &clocks, const Factors &factors,
                bool &sizeSeen)
 {
@@ -148,37 +84,21 @@ bool setupMode(ScreenRec &screen, ModeRec &mode, const Clocks &clocks, const Fac
 
     vdif::Walk image(screen.monitor);
     for (VDIFLimits limits; image.nextLimits(limits);) {
-        if (limits.syncConfiguration == 3 && !(screen.flags & XCFG_FLAG_SYNCONGREEN))
+        if (skipsBlock(screen, limits))
             continue;
         for (VDIFTiming t; image.nextTiming(t);) {
-            if (t.horPixel != w || t.verPixel != h)
+            const Examined e = examine(screen, clocks, factors, limits, t, w, h);
+            if (e.failed == Check::Size)
                 continue;
             sizeSeen = true;
-            if (t.pixelClock > static_cast<uint32_t>(screen.maxPixelClock))
-                continue;
-            if (t.scanType == 1 && !(screen.flags & XCFG_FLAG_INTERLACE))
-                continue;
-            // A timing without a clock or a line period is malformed: the
-            // periods below would divide by zero.
-            if (t.pixelClock == 0 || t.horTotalTime == 0)
-                continue;
-            std::optional<ClockChoice> choice = chooseClock(clocks, t.pixelClock * factors.clock);
-            if (!choice || choice->clock <= 0)
-                continue;
-            const Real pixel = 1000000.0L / choice->clock * factors.clock; // ns per pixel
-            const Real line = t.horTotalTime / 1000.0L;                    // microseconds
-            if (static_cast<uint64_t>(rounded(t.horTotalTime / pixel) * factors.total) >
-                static_cast<uint32_t>(screen.maxHorTotal))
-                continue;
-            if (static_cast<uint64_t>(rounded(t.verTotalTime / line)) >
-                static_cast<uint32_t>(screen.maxVerTotal))
+            if (e.failed != Check::Passed)
                 continue;
             if (previous && refreshRate(*previous) > refreshRate(t))
                 continue;
             previous = t;
 
-            mode.clockIndex = choice->index;
-            mode.clock = static_cast<uint32_t>(choice->clock);
+            mode.clockIndex = e.choice.index;
+            mode.clock = static_cast<uint32_t>(e.choice.clock);
             mode.videoType = limits.videoType;
             mode.syncType = limits.syncType;
             mode.syncConfiguration = limits.syncConfiguration;
@@ -191,8 +111,8 @@ bool setupMode(ScreenRec &screen, ModeRec &mode, const Clocks &clocks, const Fac
             mode.horSyncPolarity = t.horSyncPolarity;
             mode.verSyncPolarity = t.verSyncPolarity;
 
-            auto pixels = [&](Real time) { return cellRound(rounded(time / pixel), t.characterWidth); };
-            auto lines = [&](Real time) { return static_cast<uint16_t>(rounded(time / line)); };
+            auto pixels = [&](Real time) { return cellRound(rounded(time / e.pixel), t.characterWidth); };
+            auto lines = [&](Real time) { return static_cast<uint16_t>(rounded(time / e.line)); };
             mode.hTotal = static_cast<uint16_t>(pixels(t.horTotalTime));
             const int64_t blankStart = pixels(t.horBlankStart);
             mode.hBlankStart = static_cast<uint16_t>(blankStart > w ? blankStart : w);
@@ -234,14 +154,7 @@ int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte)
     if (!screen->monitor)
         return 1;
 
-    Factors factors;
-    if (screen->bitsPerPixel > 8) {
-        const int64_t bytes = screen->bitsPerPixel >> 3;
-        if (clockPerByte)
-            factors.clock = bytes;
-        if (horTotalPerByte)
-            factors.total = bytes;
-    }
+    const Factors factors = factorsFor(*screen, clockPerByte, horTotalPerByte);
 
     // Both ceilings are compared as unsigned numbers: a visual whose ceiling
     // could not be read (-1) has none of its own, and the board's stands.
