@@ -41,6 +41,11 @@ unsigned long g_logLines;
 bool g_midLine; // the last piece written did not end its line
 lumenix::LogLineObserver g_observer;
 std::string g_partialLine; // the observed line being written
+// Plain pointers, so a hook can be set from any static initialiser.
+lumenix::AllocationFailureHook g_allocationFailure;
+lumenix::PathHook g_pathHook;
+
+bool allocationFails(unsigned long size) { return g_allocationFailure && g_allocationFailure(size); }
 
 void replaceGlobal(char *&global, std::string_view value)
 {
@@ -90,6 +95,9 @@ void setLogLineObserver(LogLineObserver observer)
     g_observer = std::move(observer);
     g_partialLine.clear();
 }
+
+void setAllocationFailureHook(AllocationFailureHook hook) { g_allocationFailure = hook; }
+void setPathHook(PathHook hook) { g_pathHook = hook; }
 
 void releaseBoard(XQABoard *board)
 {
@@ -211,15 +219,29 @@ int ddxExpandPath(const char *path, char *out, int size)
         result = g_home + "/";
         result.append(p);
     }
+    if (g_pathHook && !g_pathHook(result))
+        return 0;
     if (result.size() + 1 > static_cast<size_t>(size))
         return 0;
     std::memcpy(out, result.c_str(), result.size() + 1);
     return 1;
 }
 
-void *Xalloc(unsigned long size) { return std::malloc(size ? size : 1); }
-void *Xcalloc(unsigned long size) { return std::calloc(1, size ? size : 1); }
-void *Xrealloc(void *block, unsigned long size) { return std::realloc(block, size ? size : 1); }
+void *Xalloc(unsigned long size)
+{
+    return allocationFails(size) ? nullptr : std::malloc(size ? size : 1);
+}
+
+void *Xcalloc(unsigned long size)
+{
+    return allocationFails(size) ? nullptr : std::calloc(1, size ? size : 1);
+}
+
+void *Xrealloc(void *block, unsigned long size)
+{
+    return allocationFails(size) ? nullptr : std::realloc(block, size ? size : 1);
+}
+
 void Xfree(void *block) { std::free(block); }
 
 void VErrorF(const char *format, va_list args)

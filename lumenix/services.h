@@ -1,5 +1,6 @@
 // The reference host's own side of its services: how the host (and the
-// test hosts built on it) sets the paths and routes the log.
+// test and fuzzing hosts built on it) sets the paths, routes the log and
+// steers the allocator.
 #ifndef LUMENIX_SERVICES_H
 #define LUMENIX_SERVICES_H
 
@@ -38,6 +39,20 @@ unsigned long logLineCount();
 // file or sink it goes to (null: none).
 using LogLineObserver = std::function<void(std::string_view)>;
 void setLogLineObserver(LogLineObserver observer);
+
+// Allocation failure: called before every Xalloc, Xcalloc and Xrealloc with
+// the size asked for; when it returns true that call fails and returns null
+// (Xrealloc leaving the block as it was). Null: only the system's own
+// failures remain.
+using AllocationFailureHook = bool (*)(unsigned long size);
+void setAllocationFailureHook(AllocationFailureHook hook);
+
+// Path confinement: called with every path ddxExpandPath has expanded,
+// before its length is checked against the caller's buffer; it may rewrite
+// the path, and returning false fails the expansion. Null: paths stay as
+// expanded.
+using PathHook = bool (*)(std::string &path);
+void setPathHook(PathHook hook);
 
 // Releases everything the configuration hung into the host: screens with
 // their mode rings, boards and monitor images, the keyboard and pointer
