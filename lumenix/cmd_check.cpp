@@ -162,7 +162,7 @@ void printSupport()
 
 } // namespace
 
-int cmdCheck(const Options &options, Args args)
+int cmdCheck(const Options &options, const Args &args)
 {
     if (!args.empty()) {
         std::fprintf(stderr, "lumenix check: unexpected argument %s\n", args[0]);
