@@ -92,6 +92,8 @@ unsigned long logLineCount() { return g_logLines; }
 
 void setLogLineObserver(LogLineObserver observer)
 {
+    if (g_observer && !g_partialLine.empty())
+        g_observer(g_partialLine);
     g_observer = std::move(observer);
     g_partialLine.clear();
 }

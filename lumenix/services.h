@@ -35,8 +35,9 @@ void setLogSink(LogSink sink);
 // taking this before and after it.
 unsigned long logLineCount();
 
-// Receives every complete line of the log, line end excluded, besides the
-// file or sink it goes to (null: none).
+// Receives every line of the log, line end excluded, besides the file or
+// sink it goes to (null: none). A line still unfinished when the observer is
+// replaced is handed to the one replaced, so no line goes unseen.
 using LogLineObserver = std::function<void(std::string_view)>;
 void setLogLineObserver(LogLineObserver observer);
 

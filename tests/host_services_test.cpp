@@ -175,6 +175,22 @@ TEST_F(HostServicesTest, LogLineCountCountsLinesNotCalls)
     EXPECT_EQ(log.text(), "[a.ini:3] illegal character 64\ntwo\nlines\nunfinished still\n");
 }
 
+TEST_F(HostServicesTest, LogLineObserverSeesEveryLine)
+{
+    lumenix::LogCapture log;
+    std::vector<std::string> lines;
+    lumenix::setLogLineObserver([&](std::string_view line) { lines.emplace_back(line); });
+    ErrorF("[%s:%d] ", "a.ini", 3);
+    ErrorF("illegal character %d\n", 64);
+    ErrorF("two\nlines\nunfinished");
+    EXPECT_EQ(lines, (std::vector<std::string>{"[a.ini:3] illegal character 64", "two", "lines"}));
+    lumenix::setLogLineObserver(nullptr);
+    EXPECT_EQ(lines.back(), "unfinished");
+    ErrorF(" still\n");
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(log.text(), "[a.ini:3] illegal character 64\ntwo\nlines\nunfinished still\n");
+}
+
 TEST_F(HostServicesTest, OsNameIsUpperCase)
 {
     std::string name = lumenix::systemOSName();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,7 +159,7 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
          "--config " + quote(bad) + " check",
          {"[" + bad + ":2] Invalid value\n",
           "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n",
-          "[" + bad + ":6] illegal character 64\n"},
+          "[" + bad + ":6] illegal character 64 (reported 11 times)\n"},
          "  SNF format           HP\n"},
         {"missing configuration file",
          "--config /nonexistent/Qorvel.ini check",
@@ -185,30 +186,33 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
     }
 }
 
-// A bad byte is reported by every search that passes it; it is still one
-// problem.
-TEST(LumenixCheck, RepeatedReportsCountOnce)
+// A bad byte is reported by every search that passes it: check shows it
+// once, with how often it came, and counts it as one problem; the log file
+// keeps every report.
+TEST(LumenixCheck, RepeatedReportsAreShownOnce)
 {
     const std::string bad = kData + "/bad.ini";
+    const std::string shown = "[" + bad + ":6] illegal character 64 (reported 11 times)\n"
+                              "[" + bad + ":2] Invalid value\n"
+                              "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n";
     Result r = run(lumenix("--config " + quote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
-    const std::string count = "Problems while reading: 3 in ";
-    size_t at = r.out.find(count);
-    ASSERT_NE(at, std::string::npos) << r.out;
-    size_t lines = std::strtoul(r.out.c_str() + at + count.size(), nullptr, 10);
-    EXPECT_GT(lines, 3u) << r.out;
-}
+    EXPECT_EQ(r.err, shown);
+    EXPECT_CONTAINS(r.out, "Problems while reading: 3 in 13 log lines\n");
 
-TEST(LumenixCheck, LogOptionTakesTheLog)
-{
     TempDir tmp;
     const std::string log = tmp.path() + "/server.log";
-    const std::string bad = kData + "/bad.ini";
-    Result r = run(lumenix("--log " + quote(log) + " --config " + quote(bad) + " check"));
+    r = run(lumenix("--log " + quote(log) + " --config " + quote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
-    EXPECT_CONTAINS(readFile(log), "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n");
-    EXPECT_CONTAINS(r.out, "(see " + log + ")");
+    EXPECT_EQ(r.err, shown);
+    EXPECT_CONTAINS(r.out, "Problems while reading: 3 in 13 log lines (see " + log + ")\n");
+    std::vector<std::string> logged;
+    std::istringstream in(readFile(log));
+    for (std::string line; std::getline(in, line);)
+        logged.push_back(line);
+    EXPECT_EQ(logged.size(), 13u);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "[" + bad + ":6] illegal character 64"), 11);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "[" + bad + ":2] Invalid value"), 1);
 }
 
 TEST(LumenixCheck, ConfigIsRelativeToTheCurrentDirectory)
