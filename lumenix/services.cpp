@@ -4,7 +4,6 @@
 #include "../config/vdif.h"
 #include "../config/xqa.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -75,15 +74,50 @@ void setOSName(std::string_view name)
     replaceGlobal(ddxOSName, g_osName);
 }
 
+namespace {
+
+// Kernel names (uname's sysname) and the names the setup tool's tables
+// compare exactly. A name ending in '-' is a prefix: SINIX and its later
+// name ReliantUNIX give their flavour after a dash ("SINIX-N").
+struct OSName {
+    std::string_view kernel;
+    std::string_view name;
+};
+
+constexpr OSName kOSNames[] = {
+    {"Linux", "LINUX"},
+    {"FreeBSD", "FreeBSD"},
+    {"NetBSD", "NetBSD"},
+    {"BSD/OS", "BSD/OS"},
+    {"BSD/386", "BSD/OS"}, // the same system's name before its version 2
+    {"SunOS", "SOLARIS"},
+    {"SCO_SV", "SCO"},
+    {"UNIX_SV", "SVR4"}, // System V release 4 and the UnixWare releases that report it
+    {"UnixWare", "SVR4"},
+    {"SINIX-", "SINIX"},
+    {"ReliantUNIX-", "SINIX"},
+    {"LynxOS", "LynxOS"},
+    {"ISC", "ISC"},
+};
+
+} // namespace
+
+std::string osNameFor(std::string_view kernelName)
+{
+    for (const OSName &os : kOSNames) {
+        bool prefix = os.kernel.ends_with('-');
+        if (prefix ? kernelName.starts_with(os.kernel) : kernelName == os.kernel)
+            return std::string(os.name);
+    }
+    return std::string(kernelName);
+}
+
 std::string systemOSName()
 {
     struct utsname u;
     if (uname(&u) != 0)
         return "UNKNOWN";
-    std::string name = u.sysname;
-    for (char &c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+    return osNameFor(u.sysname);
 }
 
 void setLogFile(std::FILE *file) { g_logFile = file; }

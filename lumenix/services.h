@@ -19,7 +19,11 @@ void setServerHome(std::string_view home);
 // etc/Qorvel.ini under the server home.
 void setConfigFile(std::string_view path);
 void setOSName(std::string_view name);
-// The running system's name as the setup tool expects it ("LINUX" on Linux).
+// The operating system name the setup tool's tables use for a kernel name
+// as uname gives it: "Linux" is "LINUX", "SunOS" "SOLARIS", "SCO_SV" "SCO",
+// "FreeBSD" stays "FreeBSD"; a name it does not know is kept as it is.
+std::string osNameFor(std::string_view kernelName);
+// osNameFor the running system's kernel name ("LINUX" on Linux).
 std::string systemOSName();
 
 // Log destination: a file (stderr by default) or, for tests, a sink that

@@ -191,17 +191,44 @@ TEST_F(HostServicesTest, LogLineObserverSeesEveryLine)
     EXPECT_EQ(log.text(), "[a.ini:3] illegal character 64\ntwo\nlines\nunfinished still\n");
 }
 
-TEST_F(HostServicesTest, OsNameIsUpperCase)
+// The kernel's name becomes the name the setup tool's tables compare
+// exactly; --os (setOSName) is taken as given.
+TEST_F(HostServicesTest, OsNameFromTheKernelName)
 {
-    std::string name = lumenix::systemOSName();
-    ASSERT_FALSE(name.empty());
-    for (char c : name)
-        EXPECT_FALSE(c >= 'a' && c <= 'z') << name;
+    const struct {
+        const char *kernel;
+        const char *name;
+    } cases[] = {
+        {"Linux", "LINUX"},
+        {"FreeBSD", "FreeBSD"},
+        {"NetBSD", "NetBSD"},
+        {"BSD/OS", "BSD/OS"},
+        {"BSD/386", "BSD/OS"},
+        {"SunOS", "SOLARIS"},
+        {"SCO_SV", "SCO"},
+        {"UNIX_SV", "SVR4"},
+        {"UnixWare", "SVR4"},
+        {"SINIX-N", "SINIX"},
+        {"SINIX-Z", "SINIX"},
+        {"ReliantUNIX-Y", "SINIX"},
+        {"LynxOS", "LynxOS"},
+        {"ISC", "ISC"},
+        // Unknown names stay as they are; near misses are not matched.
+        {"OpenBSD", "OpenBSD"},
+        {"Darwin", "Darwin"},
+        {"LINUX", "LINUX"},
+        {"linux", "linux"},
+        {"SINIX", "SINIX"},
+        {"Linux2", "Linux2"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lumenix::osNameFor(c.kernel), c.name) << c.kernel;
 #ifdef __linux__
-    EXPECT_EQ(name, "LINUX");
+    EXPECT_EQ(lumenix::systemOSName(), "LINUX");
 #endif
-    lumenix::setOSName("FREEBSD");
-    EXPECT_STREQ(ddxOSName, "FREEBSD");
+    lumenix::setOSName("FreeBSD");
+    EXPECT_STREQ(ddxOSName, "FreeBSD");
 }
 
 } // namespace
