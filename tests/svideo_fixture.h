@@ -1,6 +1,6 @@
 // Hand-made video hardware for the tests of the video grid and its page:
 // boards with the visuals a test lists, monitor images with the timings it
-// lists, and mode rings.
+// lists, mode rings, and a fixture holding the first screen.
 #ifndef LUMENIX_TESTS_SVIDEO_FIXTURE_H
 #define LUMENIX_TESTS_SVIDEO_FIXTURE_H
 
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -17,7 +18,10 @@
 
 #include "config/vdif.h"
 #include "config/xqa.h"
+#include "host/host.h"
 #include "host/records.h"
+#include "setup/sboard.h"
+#include "setup/setup.h"
 #include "setup/svideo.h"
 
 namespace svideo_fixture {
@@ -197,6 +201,47 @@ inline void freeRing(ModeRec *head)
         m = next == head ? nullptr : next;
     }
 }
+
+// A main-menu value as text, "(null)" when unset.
+inline std::string value(int index) { return cfg_items[index] ? cfg_items[index] : "(null)"; }
+
+// One first screen with its ring; the board and monitor are whatever the
+// test puts into cboard and cmonitor.
+class FirstScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        svreset();
+        ddxInfo.numScreens = 1;
+        ddxInfo.screens[0] = &screen_;
+        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
+    }
+    void TearDown() override
+    {
+        freeRing(screen_.modes);
+        ddxInfo.screens[0] = nullptr;
+        ddxInfo.numScreens = 0;
+        cboard = {};
+        cmonitor = {};
+        cvisual = nullptr;
+        svreset();
+    }
+
+    void configure(const Sizes &ring, uint32_t colors, Size desk = {0, 0})
+    {
+        freeRing(screen_.modes);
+        screen_.modes = makeRing(ring);
+        screen_.numberOfColors = colors;
+        screen_.desktopWidth = static_cast<int16_t>(desk.first);
+        screen_.desktopHeight = static_cast<int16_t>(desk.second);
+    }
+    void use(Board *board, const Image *monitor)
+    {
+        cboard.info = board ? &board->rec : nullptr;
+        cmonitor.info = monitor ? monitor->get() : nullptr;
+    }
+    ScreenRec screen_{};
+};
 
 } // namespace svideo_fixture
 

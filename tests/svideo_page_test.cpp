@@ -25,8 +25,6 @@ using lumenix_test::runHeadless;
 
 const std::string kCatalog = LUMENIX_SOURCE_DIR "/tests/data/spages/Xsetup";
 
-std::string value(int index) { return cfg_items[index] ? cfg_items[index] : "(null)"; }
-
 // In the child: the page's key, the first screen as it was left, the three
 // menu values and the current visual's index in the board.
 void reportScreen(int key)
@@ -59,39 +57,21 @@ const std::vector<VisualSpec> kPanning = {
     {65536, {{640, 480}, {800, 600}, {1024, 768}}, {{1280, 1024}}},
 };
 
-class VideoPageTest : public ::testing::Test {
+class VideoPageTest : public FirstScreenTest {
 protected:
-    void SetUp() override
-    {
-        svreset();
-        ddxInfo.numScreens = 1;
-        ddxInfo.screens[0] = &screen_;
-        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
-    }
-    void TearDown() override
-    {
-        freeRing(screen_.modes);
-        ddxInfo.screens[0] = nullptr;
-        ddxInfo.numScreens = 0;
-        cboard = {};
-        cmonitor = {};
-        cvisual = nullptr;
-        svreset();
-    }
-
     // The first screen as read, the hardware as the catalogs matched it,
     // and the query the tool runs at start.
     void start(Board *board, const Image *monitor, const Sizes &ring, uint32_t colors, Size desk = {0, 0})
     {
-        freeRing(screen_.modes);
-        screen_.modes = makeRing(ring);
-        screen_.numberOfColors = colors;
-        screen_.desktopWidth = static_cast<int16_t>(desk.first);
-        screen_.desktopHeight = static_cast<int16_t>(desk.second);
-        cboard.info = board ? &board->rec : nullptr;
-        cmonitor.info = monitor ? monitor->get() : nullptr;
+        configure(ring, colors, desk);
+        use(board, monitor);
         svreset();
         squeryvideo();
+    }
+    // The same on the board that pans and a monitor with every size.
+    void startPanning(const Sizes &ring, uint32_t colors, Size desk = {0, 0})
+    {
+        start(&panning_, &everySize_, ring, colors, desk);
     }
 
     HeadlessRun page(int column, const std::string &keys)
@@ -99,14 +79,13 @@ protected:
         return runHeadless({80, 25, keys, kCatalog, ""}, [column] { reportScreen(sselectvideo(column)); });
     }
 
-    ScreenRec screen_{};
+    Board panning_{kPanning};
+    Image everySize_ = buildImage(everySize());
 };
 
 TEST_F(VideoPageTest, OpensOnTheGridWithItsMarkers)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256);
+    startPanning({{640, 480}}, 256);
     HeadlessRun r = page(1, "Escape");
     ASSERT_EQ(r.frames.size(), 2u);
     expectGolden(r.frames[0], "spages/video_open.txt");
@@ -116,9 +95,7 @@ TEST_F(VideoPageTest, OpensOnTheGridWithItsMarkers)
 
 TEST_F(VideoPageTest, EachColumnStartsOnItsFirstAvailableEntry)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256);
+    startPanning({{640, 480}}, 256);
     const struct {
         int column;
         const char *cursor;
@@ -139,9 +116,7 @@ TEST_F(VideoPageTest, EachColumnStartsOnItsFirstAvailableEntry)
 
 TEST_F(VideoPageTest, ArrowsPassWhatCannotBeChosen)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256);
+    startPanning({{640, 480}}, 256);
     // 256 colours: resolutions 640x480 to 1024x768; desktops 1024x768,
     // 1280x1024 and Disabled; colours 16, 256 and 65536.
     const struct {
@@ -178,8 +153,7 @@ TEST_F(VideoPageTest, ArrowsPassWhatCannotBeChosen)
 TEST_F(VideoPageTest, AColumnWithNothingToChooseKeepsTheCursor)
 {
     // No monitor: no resolution is offered.
-    Board board(kPanning);
-    start(&board, nullptr, {{640, 480}}, 256);
+    start(&panning_, nullptr, {{640, 480}}, 256);
     HeadlessRun r = page(1, "Down Up Space Right Left Left Space Enter");
     ASSERT_EQ(r.frames.size(), 9u);
     EXPECT_EQ(cursors(r), (std::vector<std::string>{"8,14", "8,14", "8,14", "8,14", "30,16", "30,16",
@@ -197,9 +171,7 @@ TEST_F(VideoPageTest, AColumnWithNothingToChooseKeepsTheCursor)
 
 TEST_F(VideoPageTest, WithPanningSpaceTurnsResolutionsOnAndOff)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256);
+    startPanning({{640, 480}}, 256);
     // 800x600 and 1024x768 on, 640x480 off.
     HeadlessRun r = page(1, "Down Space Down Space Up Up Space Enter");
     ASSERT_EQ(r.frames.size(), 9u);
@@ -210,9 +182,7 @@ TEST_F(VideoPageTest, WithPanningSpaceTurnsResolutionsOnAndOff)
 
 TEST_F(VideoPageTest, TurningTheLastResolutionOffChoosesTheLargestAgain)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256);
+    startPanning({{640, 480}}, 256);
     HeadlessRun r = page(1, "Space Enter");
     EXPECT_EQ(r.report, "key 100000 ring 1024x768 desktop 0x0 colors 256\n"
                         "256 colors | 1024x768 | Disabled | visual 1\n");
@@ -220,9 +190,7 @@ TEST_F(VideoPageTest, TurningTheLastResolutionOffChoosesTheLargestAgain)
 
 TEST_F(VideoPageTest, WithoutPanningSpaceMovesTheOneResolution)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256);
+    startPanning({{640, 480}}, 256);
     // 16 colours, which has no desktop; then Space on the chosen 640x480
     // keeps it, and Space on 800x600 moves the choice there.
     HeadlessRun r = page(3, "Space Left Left Space Down Space Enter");
@@ -237,9 +205,7 @@ TEST_F(VideoPageTest, WithoutPanningSpaceMovesTheOneResolution)
 
 TEST_F(VideoPageTest, ChoicesOfEveryColumnAreWrittenBack)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}, {1366, 768}}, 256);
+    startPanning({{640, 480}, {1366, 768}}, 256);
     // 65536 colours, a 1280x1024 desktop, 800x600 and 1024x768; the mode
     // the grid has no entry for stays after them.
     HeadlessRun r = page(3, "Down Down Space Left Space Left Down Space Down Space Up Up Space Enter");
@@ -249,9 +215,7 @@ TEST_F(VideoPageTest, ChoicesOfEveryColumnAreWrittenBack)
 
 TEST_F(VideoPageTest, EscapeForgetsTheChanges)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256, {1024, 768});
+    startPanning({{640, 480}}, 256, {1024, 768});
     HeadlessRun r = page(3, "Down Down Space Left Space Left Down Space Escape");
     EXPECT_EQ(r.report, "key 80000 ring 640x480 desktop 1024x768 colors 256\n"
                         "256 colors | 640x480 | 1024x768 | visual 1\n");
@@ -262,9 +226,7 @@ TEST_F(VideoPageTest, EscapeForgetsTheChanges)
 
 TEST_F(VideoPageTest, HelpRedrawAndOtherKeys)
 {
-    Board board(kPanning);
-    Image monitor = buildImage(everySize());
-    start(&board, &monitor, {{640, 480}}, 256);
+    startPanning({{640, 480}}, 256);
     HeadlessRun r = page(1, "? Escape Redraw x PageDown Escape");
     ASSERT_EQ(r.frames.size(), 7u);
     EXPECT_EQ(r.frames[1].chars.at(0).substr(0, 11), "Video help.");

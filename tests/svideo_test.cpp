@@ -35,45 +35,7 @@ std::vector<int> chosen(int first, int last)
     return out;
 }
 
-std::string value(int index) { return cfg_items[index] ? cfg_items[index] : "(null)"; }
-
-// One first screen with its ring; the board and monitor are whatever the
-// test puts into cboard and cmonitor.
-class VideoTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        svreset();
-        ddxInfo.numScreens = 1;
-        ddxInfo.screens[0] = &screen_;
-        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
-    }
-    void TearDown() override
-    {
-        freeRing(screen_.modes);
-        ddxInfo.screens[0] = nullptr;
-        ddxInfo.numScreens = 0;
-        cboard = {};
-        cmonitor = {};
-        cvisual = nullptr;
-        svreset();
-    }
-
-    void configure(const Sizes &ring, uint32_t colors, Size desk = {0, 0})
-    {
-        freeRing(screen_.modes);
-        screen_.modes = makeRing(ring);
-        screen_.numberOfColors = colors;
-        screen_.desktopWidth = static_cast<int16_t>(desk.first);
-        screen_.desktopHeight = static_cast<int16_t>(desk.second);
-    }
-    void use(Board *board, const Image *monitor)
-    {
-        cboard.info = board ? &board->rec : nullptr;
-        cmonitor.info = monitor ? monitor->get() : nullptr;
-    }
-    ScreenRec screen_{};
-};
+using VideoTest = FirstScreenTest;
 
 TEST_F(VideoTest, AResolutionNeedsTheVisualsListAndATimingTheBoardCanDrive)
 {
