@@ -111,10 +111,15 @@ protected:
         std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
     }
 
+    // Every run ends with the page's report, the tool ending the terminal:
+    // a page that waited for more keys than the script has ends it with 3,
+    // and a leak in the child makes the sanitizer build's leak check fail it.
     HeadlessRun run(const std::string &keys, const std::function<void()> &body,
                     const std::string &catalog = kCatalog)
     {
-        return runHeadless({80, 25, keys, catalog, ""}, body);
+        HeadlessRun r = runHeadless({80, 25, keys, catalog, ""}, body);
+        EXPECT_EQ(r.status, 0) << r.errors;
+        return r;
     }
 
     // The test catalog without the named message.
@@ -430,7 +435,6 @@ TEST_F(PagesTest, MissingPopupMessagesSkipThePopupsOnly)
         }, catalogWithout(c.missing));
         // Had a popup waited for Enter, the script would have run out first.
         EXPECT_EQ(r.report, c.out);
-        EXPECT_EQ(r.status, 0);
     }
 }
 

@@ -74,9 +74,13 @@ protected:
         start(&panning_, &everySize_, ring, colors, desk);
     }
 
+    // The page in a child, which ends with its report (status 0).
     HeadlessRun page(int column, const std::string &keys)
     {
-        return runHeadless({80, 25, keys, kCatalog, ""}, [column] { reportScreen(sselectvideo(column)); });
+        HeadlessRun r =
+            runHeadless({80, 25, keys, kCatalog, ""}, [column] { reportScreen(sselectvideo(column)); });
+        EXPECT_EQ(r.status, 0) << r.errors;
+        return r;
     }
 
     Board panning_{kPanning};
