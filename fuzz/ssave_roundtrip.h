@@ -296,8 +296,11 @@ inline std::string differences(const Records &want, const Records &got)
 // as they are read back; reports counts the log lines the reading prints.
 
 struct Host {
-    Records preset;     // the host's records before any configuration was read
-    int *reports;       // log lines the reading is expected to print
+    Records preset; // the host's records before any configuration was read
+    int *reports;   // log lines the reading is expected to print
+    // Set when a token is too long for the reader, which reports it each
+    // time it reads past it: then reports is the least number of lines.
+    bool *moreReports;
 };
 
 enum class Kind { Mouse, Tablet, Touch };
@@ -343,13 +346,14 @@ inline std::vector<std::string> pieces(const std::string &path)
 
 constexpr size_t kTokenMax = 1023;
 
-// A quoted string as the reader takes it: at most 1023 characters, with a
-// report when it is cut.
-inline std::string token(const std::string &s, int *reports)
+// A quoted string as the reader takes it: at most 1023 characters, with
+// reports when it is cut.
+inline std::string token(const std::string &s, const Host &host)
 {
     if (s.size() <= kTokenMax)
         return s;
-    ++*reports;
+    ++*host.reports;
+    *host.moreReports = true;
     return s.substr(0, kTokenMax);
 }
 
@@ -369,7 +373,7 @@ inline void fontPathRule(Records &r, const Host &host)
     // A list longer than the reader's slots counts as empty.
     if (all.size() <= 256) {
         for (const std::string &written : all) {
-            std::string element = token(written, host.reports);
+            std::string element = token(written, host);
             std::string accepted = element;
             if (element.compare(0, 4, "tcp/") != 0) {
                 char expanded[1024];
@@ -399,7 +403,7 @@ inline void rgbPathRule(Records &r, const Host &host)
 {
     std::optional<std::string> read;
     if (r.rgbPath) {
-        std::string element = token(*r.rgbPath, host.reports);
+        std::string element = token(*r.rgbPath, host);
         char expanded[1024];
         if (ddxExpandPath(element.c_str(), expanded, sizeof expanded))
             read = expanded;
@@ -446,8 +450,6 @@ inline void pointerKindRule(Records &r, const Host &)
     switch (kind) {
     case Kind::Mouse:
         p.buttons = 3;
-        p.emulate3Buttons = truth(p.emulate3Buttons);
-        p.chordMiddle = truth(p.chordMiddle);
         break;
     case Kind::Tablet: // its buttons follow the transducer
         p.emulate3Buttons = p.chordMiddle = 0;
@@ -497,7 +499,8 @@ inline const Difference kDifferences[] = {
              *flag = truth(*flag);
          r.ddxNoBanner = truth(r.ddxNoBanner) | truth(host.preset.ddxNoBanner);
          for (int32_t *key : {&r.keyboard.hotKeyExit, &r.keyboard.hotKeyVT, &r.keyboard.hotKeyZoom,
-                              &r.keyboard.serverNumLock})
+                              &r.keyboard.serverNumLock, &r.pointer.emulate3Buttons,
+                              &r.pointer.chordMiddle})
              *key = truth(*key);
      }},
     {"settings without a word take the default",
@@ -559,6 +562,14 @@ inline const Difference kDifferences[] = {
      [](Records &r, const Host &) {
          if (!r.device)
              r.device = "/dev/tty00";
+     }},
+    {"power saving off: the default times",
+     [](Records &r, const Host &) {
+         for (Screen &s : r.screens)
+             if (!(s.rec.flags & XCFG_FLAG_ENERGYSTAR)) {
+                 s.rec.suspendTime = 900;
+                 s.rec.offTime = 1800;
+             }
      }},
     {"desktop with a side of 0: none",
      [](Records &r, const Host &) {
