@@ -312,14 +312,16 @@ TEST_F(SsaveFile, KilledWhileWriting)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         EXPECT_EQ(readFile(target), kOld);
         for (const std::string &name : names(dir_.path())) {
-            if (name != "Qorvel.ini")
+            if (name != "Qorvel.ini") {
                 EXPECT_EQ(name.rfind(".Qorvel.ini.", 0), 0u) << name;
+            }
         }
         EXPECT_TRUE(ssavefile(target.c_str(), "after\n"));
         EXPECT_EQ(readFile(target), "after\n");
-        for (const std::string &name : names(dir_.path()))
+        for (const std::string &name : names(dir_.path())) {
             if (name != "Qorvel.ini")
                 fs::remove(path(name));
+        }
     }
 }
 

@@ -285,10 +285,11 @@ TEST_F(SsaveRoundTrip, SameRecordsBack)
         const rt::Records read = rt::capture();
         EXPECT_EQ(rt::expect(written, host), c.differences);
         EXPECT_EQ(rt::differences(written, read), "") << readFile(saved);
-        if (moreReports)
+        if (moreReports) {
             EXPECT_GE(printed, static_cast<unsigned long>(reports)) << log.text();
-        else
+        } else {
             EXPECT_EQ(printed, static_cast<unsigned long>(reports)) << log.text();
+        }
     }
 }
 

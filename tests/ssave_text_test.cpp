@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -154,14 +153,29 @@ protected:
     lumenix_test::ScratchDir dir_{"ssave_text_"};
 };
 
-// The date line in the form ctime gives it, replaced by "<date>".
+// The date of the fourth line, when it has the form ctime gives it
+// ("Mon Jan  6 10:00:00 1997"), replaced by "<date>".
 std::string maskDate(const std::string &text)
 {
-    static const std::regex date(
-        "// Qorvel.ini created at [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] "
-        "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n");
-    return std::regex_replace(text, date, "// Qorvel.ini created at <date>\n",
-                              std::regex_constants::format_first_only);
+    const std::string lead = "//\n// Lumenix 1.2, Build 1302\n//\n// Qorvel.ini created at ";
+    // Letters, digits and blanks of a ctime date, position by position.
+    const std::string shape = "Aaa Aaa _9 99:99:99 9999";
+    if (text.compare(0, lead.size(), lead) != 0 || text.size() < lead.size() + shape.size() + 1)
+        return text;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[lead.size() + i];
+        const char s = shape[i];
+        const bool fits = s == 'A'   ? (c >= 'A' && c <= 'Z')
+                          : s == 'a' ? (c >= 'a' && c <= 'z')
+                          : s == '9' ? (c >= '0' && c <= '9')
+                          : s == '_' ? (c == ' ' || (c >= '1' && c <= '3'))
+                                     : c == s;
+        if (!fits)
+            return text;
+    }
+    if (text[lead.size() + shape.size()] != '\n')
+        return text;
+    return lead + "<date>" + text.substr(lead.size() + shape.size());
 }
 
 TEST_F(SsaveText, StandardExampleByteForByte)
