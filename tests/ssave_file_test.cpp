@@ -25,6 +25,7 @@
 #include "host/host.h"
 #include "lumenix/services.h"
 #include "scratch_dir.h"
+#include "ssave_helpers.h"
 #include "setup/ssave.h"
 #include "setup/ssave_file.h"
 
@@ -32,15 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kOld = "// the old configuration\n[SETTINGS]\n    SnfFormat = SUN;\n";
+using lumenix_test::readFile;
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+const std::string kOld = "// the old configuration\n[SETTINGS]\n    SnfFormat = SUN;\n";
 
 void writeFile(const fs::path &path, const std::string &text)
 {
@@ -59,6 +54,19 @@ mode_t modeOf(const fs::path &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Fills the file system of path with a file there, up to its last block.
+bool fillUp(const fs::path &path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+    return true;
 }
 
 // A text of the given size, different from the old file.
@@ -223,15 +231,7 @@ TEST_F(SsaveFile, FullDisk)
     SKIP_UNLESS_MOUNTED(fsMount);
     const fs::path target = path("small/Qorvel.ini");
     writeFile(target, kOld);
-    {
-        // Fill what is left.
-        int fd = open(path("small/filler").c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        close(fd);
-    }
+    ASSERT_TRUE(fillUp(path("small/filler")));
     EXPECT_FALSE(ssavefile(target.c_str(), newText(20000)));
     EXPECT_EQ(readFile(target), kOld);
     EXPECT_EQ(names(path("small")), (std::set<std::string>{"Qorvel.ini", "filler"}));
@@ -362,14 +362,7 @@ TEST_F(SsaveFile, FileInReadOnlyDirectory)
     // The store is full but for the page the file has: a longer text fails
     // half-way.
     writeFile(path("store/Qorvel.ini"), kOld);
-    {
-        int fd = open(path("store/filler").c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        close(fd);
-    }
+    ASSERT_TRUE(fillUp(path("store/filler")));
     EXPECT_FALSE(ssavefile(target.c_str(), newText(20000)));
     EXPECT_EQ(readFile(target), kOld);
     EXPECT_EQ(names(path("store")), (std::set<std::string>{"Qorvel.ini", "filler"}));

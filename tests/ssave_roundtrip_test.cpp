@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "lumenix/services.h"
 #include "scratch_dir.h"
+#include "ssave_helpers.h"
 #include "setup/sboard.h"
 #include "setup/ssave.h"
 
@@ -25,21 +26,10 @@ namespace rt = lumenix::roundtrip;
 
 namespace {
 
+using lumenix_test::readFile;
+using lumenix_test::replaceString;
+
 const std::string kSource = LUMENIX_SOURCE_DIR;
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void set(char *&field, const char *value)
-{
-    std::free(field);
-    field = value ? strdup(value) : nullptr;
-}
 
 // The usual sections of the cases; each case adds or replaces some.
 const std::string kFonts = "[FONTPATH] \"fonts/misc\" \"fonts/75dpi/\";\n[RGBPATH] \"etc/Xrgb\";\n";
@@ -159,18 +149,18 @@ const RoundTrip kCases[] = {
      {"empty mode ring: one 0x0 mode"}},
 
     // What the pages change.
-    {"empty font path", kFonts + kKeyboard + kMouse + kScreen, [] { set(defaultFontPath, ""); },
+    {"empty font path", kFonts + kKeyboard + kMouse + kScreen, [] { replaceString(defaultFontPath, ""); },
      {"font path as the reader accepts it"}},
     {"font path of empty pieces", kFonts + kKeyboard + kMouse + kScreen,
-     [] { set(defaultFontPath, ",,"); }, {"font path as the reader accepts it"}},
+     [] { replaceString(defaultFontPath, ",,"); }, {"font path as the reader accepts it"}},
     {"font path ending in a comma", kFonts + kKeyboard + kMouse + kScreen,
-     [] { set(defaultFontPath, (std::string(defaultFontPath) + ",").c_str()); },
+     [] { replaceString(defaultFontPath, (std::string(defaultFontPath) + ",").c_str()); },
      {"font path as the reader accepts it"}},
     {"font path element of 1500 characters", kFonts + kKeyboard + kMouse + kScreen,
-     [] { set(defaultFontPath, ("tcp/" + std::string(1496, 'h') + "," + defaultFontPath).c_str()); },
+     [] { replaceString(defaultFontPath, ("tcp/" + std::string(1496, 'h') + "," + defaultFontPath).c_str()); },
      {"font path as the reader accepts it"}},
     {"colour database edited", kFonts + kKeyboard + kMouse + kScreen,
-     [] { set(rgbPath, "etc/Xrgb.local"); }, {"colour database expanded, or the home's"}},
+     [] { replaceString(rgbPath, "etc/Xrgb.local"); }, {"colour database expanded, or the home's"}},
     {"tablet made a mouse on the mouse page",
      withPointer("[TABLET] Protocol = MMSeries; LinesPerInch = 400; Transducer = Stylus;\n"),
      [] { ddxInfo.pointer.protocol = XCFG_PROTO_LOGITECH; },

@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "lumenix/services.h"
 #include "scratch_dir.h"
+#include "ssave_helpers.h"
 #include "setup/sboard.h"
 #include "setup/ssave.h"
 
@@ -26,21 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using lumenix_test::readFile;
+using lumenix_test::replaceString;
+
 const std::string kData = std::string(LUMENIX_SOURCE_DIR) + "/tests/data/ssave";
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void set(char *&field, const char *value)
-{
-    std::free(field);
-    field = value ? strdup(value) : nullptr;
-}
 
 // A mode ring in list order, as the screen loader links one.
 ModeRec *ring(std::initializer_list<std::pair<int, int>> sizes)
@@ -95,21 +85,21 @@ char gMonitorPath[] = "ibm/vga.vda";
 // EnergyStar on, the default visual, no desktop, three resolutions.
 void standardExample()
 {
-    set(defaultFontPath, "/opt/server/fonts/misc/,/opt/server/fonts/75dpi/");
-    set(rgbPath, "/opt/server/etc/Xrgb");
+    replaceString(defaultFontPath, "/opt/server/fonts/misc/,/opt/server/fonts/75dpi/");
+    replaceString(rgbPath, "/opt/server/etc/Xrgb");
     ddxInfo.screenGridX = ddxInfo.screenGridY = 32767;
     ddxInfo.screenWrap = 1;
     KeyboardRec &k = ddxInfo.keyboard;
     k.name = "KEYBOARD";
     k.kind = 2;
     k.source = 1;
-    set(k.layout, "en_US.xkm");
+    replaceString(k.layout, "en_US.xkm");
     k.keyboardParam1 = 30;
     k.keyboardParam2 = 500;
     k.hotKeyExit = k.hotKeyVT = k.hotKeyZoom = k.serverNumLock = 1;
     PointerRec &p = ddxInfo.pointer;
     p.handle = -1;
-    set(p.device, "/dev/ttyS0");
+    replaceString(p.device, "/dev/ttyS0");
     p.name = "MOUSE";
     p.kind = 1;
     p.source = 1;
@@ -208,17 +198,17 @@ void tablet(int protocol)
 
 const FragmentCase kFragments[] = {
     // Font path: cut at every comma, pieces as they are.
-    {"empty font path", [] { set(defaultFontPath, ""); }, {"[FONTPATH]\n    \"\";\n\n[RGBPATH]"}},
-    {"two commas in a row", [] { set(defaultFontPath, "a/,,b/"); },
+    {"empty font path", [] { replaceString(defaultFontPath, ""); }, {"[FONTPATH]\n    \"\";\n\n[RGBPATH]"}},
+    {"two commas in a row", [] { replaceString(defaultFontPath, "a/,,b/"); },
      {"[FONTPATH]\n    \"a/\",\n    \"\",\n    \"b/\";\n\n"}},
-    {"comma at the end", [] { set(defaultFontPath, "a/,b/,"); },
+    {"comma at the end", [] { replaceString(defaultFontPath, "a/,b/,"); },
      {"[FONTPATH]\n    \"a/\",\n    \"b/\";\n\n"}},
-    {"pieces not trimmed", [] { set(defaultFontPath, " a/ , b/"); },
+    {"pieces not trimmed", [] { replaceString(defaultFontPath, " a/ , b/"); },
      {"    \" a/ \",\n    \" b/\";\n"}},
-    {"no font path", [] { set(defaultFontPath, nullptr); }, {"//\n\n[RGBPATH]\n"}, {"[FONTPATH]"}},
-    {"element over the reader's length", [] { set(defaultFontPath, std::string(1500, 'f').c_str()); },
+    {"no font path", [] { replaceString(defaultFontPath, nullptr); }, {"//\n\n[RGBPATH]\n"}, {"[FONTPATH]"}},
+    {"element over the reader's length", [] { replaceString(defaultFontPath, std::string(1500, 'f').c_str()); },
      {"    \"" + std::string(1500, 'f') + "\";\n"}},
-    {"no colour database", [] { set(rgbPath, nullptr); }, {";\n\n[SETTINGS]\n"}, {"[RGBPATH]"}},
+    {"no colour database", [] { replaceString(rgbPath, nullptr); }, {";\n\n[SETTINGS]\n"}, {"[RGBPATH]"}},
 
     // Connection buffers, written when they differ from the host's own.
     {"connection buffer size", [] { connBufSize = 8192; },
@@ -263,7 +253,7 @@ const FragmentCase kFragments[] = {
      },
      {"    Layout = \"en_US.xkm\";\n    HotKeyExit = NO;\n    HotKeyVT = NO;\n    HotKeyZoom = NO;\n"
       "    ServerNumLock = NO;\n\n[MOUSE]\n"}},
-    {"no layout", [] { set(ddxInfo.keyboard.layout, nullptr); }, {"[KEYBOARD]\n\n[MOUSE]\n"}},
+    {"no layout", [] { replaceString(ddxInfo.keyboard.layout, nullptr); }, {"[KEYBOARD]\n\n[MOUSE]\n"}},
     {"emulation timeout", [] { pointer().emulate3Timeout = 100; },
      {"    Emulate3Buttons = YES;\n    EmulateTimeout  = 100;\n\n[SCREEN]"}},
     {"emulation off: no timeout", [] { pointer().emulate3Buttons = 0; pointer().emulate3Timeout = 100; },
@@ -273,11 +263,11 @@ const FragmentCase kFragments[] = {
     {"baud rate", [] { pointer().protocol = XCFG_PROTO_LOGITECH; pointer().baudRate = 1200; },
      {"    Protocol = Logitech;\n    BaudRate  = 1200;\n"}},
     {"PS/2 mouse", [] { pointer().protocol = XCFG_PROTO_PS2; }, {"    Protocol = PS/2;\n"}},
-    {"no device", [] { set(pointer().device, nullptr); }, {"[MOUSE]\n    Protocol = Microsoft;\n"},
+    {"no device", [] { replaceString(pointer().device, nullptr); }, {"[MOUSE]\n    Protocol = Microsoft;\n"},
      {"Device"}},
     {"pointer never configured", [] {
          PointerRec &p = pointer();
-         set(p.device, nullptr);
+         replaceString(p.device, nullptr);
          p = PointerRec{};
      },
      {"[MOUSE]\n    Protocol = Microsoft;\n\n[SCREEN]"}},
@@ -291,7 +281,7 @@ const FragmentCase kFragments[] = {
      {"[MOUSE]", "[KEYBOARD]", "Protocol"}},
     {"event queue on its defaults", [] {
          pointer().source = 2;
-         set(pointer().device, "/dev/tty00");
+         replaceString(pointer().device, "/dev/tty00");
      },
      {"[XQUEUE]\n    Layout = \"en_US.xkm\";\n    Emulate3Buttons = YES;\n"}, {"Device"}},
     {"event queue with its own port", [] {
@@ -483,11 +473,11 @@ TEST_F(SsaveText, UnreadableStringsRefused)
     };
     static std::string boardPath, monitorPath;
     const Place places[] = {
-        {"font path piece", [](const char *v) { set(defaultFontPath, (std::string("a/,") + v).c_str()); }},
-        {"colour database", [](const char *v) { set(rgbPath, v); }},
-        {"layout", [](const char *v) { set(ddxInfo.keyboard.layout, v); }},
-        {"mouse device", [](const char *v) { set(pointer().device, v); }},
-        {"event queue device", [](const char *v) { pointer().source = 2; set(pointer().device, v); }},
+        {"font path piece", [](const char *v) { replaceString(defaultFontPath, (std::string("a/,") + v).c_str()); }},
+        {"colour database", [](const char *v) { replaceString(rgbPath, v); }},
+        {"layout", [](const char *v) { replaceString(ddxInfo.keyboard.layout, v); }},
+        {"mouse device", [](const char *v) { replaceString(pointer().device, v); }},
+        {"event queue device", [](const char *v) { pointer().source = 2; replaceString(pointer().device, v); }},
         {"board choice", [](const char *v) { boardPath = v; cboard.path = boardPath.data(); }},
         {"monitor choice", [](const char *v) { monitorPath = v; cmonitor.path = monitorPath.data(); }},
     };
@@ -514,7 +504,7 @@ TEST_F(SsaveText, ReaderStringsReadBack)
     const char *layouts[] = {"say \\\"hi\\\"", "two\nlines", "", "a]b[", "x\\y", "\\\""};
     for (const char *layout : layouts) {
         SCOPED_TRACE(layout);
-        set(ddxInfo.keyboard.layout, layout);
+        replaceString(ddxInfo.keyboard.layout, layout);
         ASSERT_EQ(ssave(target().c_str()), 1);
         VESAContext *root = VESAOpen(target().c_str());
         ASSERT_NE(root, nullptr);
