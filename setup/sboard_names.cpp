@@ -1,15 +1,10 @@
-// The configuration file's own Board and Monitor names, and the current
-// catalog choice of each.
+// The configuration file's own Board and Monitor names.
 #include "setup/sboard_names.h"
 
 #include <memory>
 
 #include "config/vesa.h"
 #include "host/host.h"
-#include "setup/sboard.h"
-
-CatalogEntry cboard = {};
-CatalogEntry cmonitor = {};
 
 namespace {
 
