@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -383,7 +384,8 @@ inline void fontPathRule(Records &r, const Host &host)
                 if (accepted.empty() || accepted.back() != '/')
                     accepted += '/';
                 if (access((accepted + "fonts.dir").c_str(), R_OK) != 0) {
-                    ++*host.reports;
+                    // The message names the element, line ends and all.
+                    *host.reports += 1 + static_cast<int>(std::count(element.begin(), element.end(), '\n'));
                     continue;
                 }
             }

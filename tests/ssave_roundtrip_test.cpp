@@ -159,6 +159,8 @@ const RoundTrip kCases[] = {
     {"font path element of 1500 characters", kFonts + kKeyboard + kMouse + kScreen,
      [] { replaceString(defaultFontPath, ("tcp/" + std::string(1496, 'h') + "," + defaultFontPath).c_str()); },
      {"font path as the reader accepts it"}},
+    {"font path piece over two lines", kFonts + kKeyboard + kMouse + kScreen,
+     [] { replaceString(defaultFontPath, "tcp/a,b\nc"); }, {"font path as the reader accepts it"}},
     {"colour database edited", kFonts + kKeyboard + kMouse + kScreen,
      [] { replaceString(rgbPath, "etc/Xrgb.local"); }, {"colour database expanded, or the home's"}},
     {"tablet made a mouse on the mouse page",
