@@ -12,7 +12,7 @@
 #include "host/host.h"
 #include "setup/setup.h"
 #include "setup/setup_keep.h"
-#include "setup/ssave_edit.h"
+#include "setup/ssave.h"
 #include "setup/stool.h"
 
 LayoutEntry slayouts[LAYOUTS_MAX];
@@ -78,7 +78,7 @@ void squerylayout()
     std::string file, description;
     while (nlayouts < LAYOUTS_MAX && std::fgets(line, sizeof line, list)) {
         // A file name the configuration file could not hold is not offered.
-        if (line[0] == '#' || !parseLine(line, file, description) || !ssavequotable(file))
+        if (line[0] == '#' || !parseLine(line, file, description) || !ssavereadable(file))
             continue;
         char *f = strdup(file.c_str());
         char *d = strdup(description.c_str());

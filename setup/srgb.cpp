@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "setup/setup.h"
 #include "setup/setup_keep.h"
+#include "setup/ssave.h"
 #include "setup/ssave_edit.h"
 
 void squeryrgb() { cfg_items[CFG_RGB] = rgbPath; }
@@ -13,7 +14,7 @@ void squeryrgb() { cfg_items[CFG_RGB] = rgbPath; }
 void sselectrgb()
 {
     std::string path;
-    if (ssaveedit("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavequotable, path))
+    if (ssaveedit("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavereadable, path))
         sreplace(&rgbPath, path);
     squeryrgb();
 }

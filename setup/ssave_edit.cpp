@@ -7,29 +7,6 @@
 
 #include "setup/stool.h"
 
-bool ssavequotable(std::string_view text)
-{
-    if (!text.empty() && (text.front() == '[' || text.back() == '\\'))
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
-            return false;
-    return true;
-}
-
-bool ssavefontpath(std::string_view path)
-{
-    // The pieces the writer makes: a comma at the very end adds none.
-    for (;;) {
-        const size_t comma = path.find(',');
-        if (!ssavequotable(path.substr(0, comma)))
-            return false;
-        if (comma == std::string_view::npos || comma + 1 == path.size())
-            return true;
-        path.remove_prefix(comma + 1);
-    }
-}
-
 bool ssaveedit(const char *message, const char *topic, int max, const char *current,
                bool (*check)(std::string_view), std::string &out)
 {

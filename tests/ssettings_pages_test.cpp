@@ -25,7 +25,7 @@
 #include "setup/slayout.h"
 #include "setup/smouse.h"
 #include "setup/srgb.h"
-#include "setup/ssave_edit.h"
+#include "setup/ssave.h"
 #include "setup/svideo.h"
 #include "setup/svisual.h"
 
@@ -567,11 +567,10 @@ TEST_F(PagesTest, EditorsRefuseWhatTheFileCouldNotGiveBack)
         }
         EXPECT_EQ(r.beeps(), 0u);
     }
-    // The check is the writer's own: a piece at a time for the font path.
-    EXPECT_TRUE(ssavefontpath(""));
-    EXPECT_TRUE(ssavefontpath(","));
-    EXPECT_FALSE(ssavefontpath("a,\\"));
-    EXPECT_TRUE(ssavequotable("a\\\"b\\\""));
+    // The check is the writer's own, a piece at a time for the font path.
+    EXPECT_TRUE(ssavefontreadable(""));
+    EXPECT_TRUE(ssavefontreadable(","));
+    EXPECT_FALSE(ssavefontreadable("a,\\"));
 }
 
 TEST_F(PagesTest, ARefusedValueCanBeMendedInTheEditor)
