@@ -5,16 +5,16 @@
 
 #include "host/host.h"
 #include "setup/setup.h"
+#include "setup/setup_edit.h"
 #include "setup/setup_keep.h"
 #include "setup/ssave.h"
-#include "setup/ssave_edit.h"
 
 void squeryfont() { cfg_items[CFG_FONT] = defaultFontPath; }
 
 void sselectfont()
 {
     std::string path;
-    if (ssaveedit("FONT_MENU", "FONT_HELP", FONT_PATH_MAX, defaultFontPath, ssavefontreadable, path))
+    if (seditvalue("FONT_MENU", "FONT_HELP", FONT_PATH_MAX, defaultFontPath, ssavefontreadable, path))
         sreplace(&defaultFontPath, path);
     squeryfont();
 }

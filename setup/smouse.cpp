@@ -6,9 +6,9 @@
 
 #include "host/host.h"
 #include "setup/setup.h"
+#include "setup/setup_edit.h"
 #include "setup/setup_keep.h"
 #include "setup/ssave.h"
-#include "setup/ssave_edit.h"
 #include "setup/stool.h"
 
 namespace {
@@ -97,7 +97,7 @@ void sselectdevice()
     if (pointer.source == 2)
         return;
     std::string device;
-    if (ssaveedit("DEVICE_MENU", "DEVICE_HELP", MOUSE_DEVICE_MAX, pointer.device, ssavereadable, device))
+    if (seditvalue("DEVICE_MENU", "DEVICE_HELP", MOUSE_DEVICE_MAX, pointer.device, ssavereadable, device))
         sreplace(&pointer.device, device);
     squerymouse();
 }

@@ -5,16 +5,16 @@
 
 #include "host/host.h"
 #include "setup/setup.h"
+#include "setup/setup_edit.h"
 #include "setup/setup_keep.h"
 #include "setup/ssave.h"
-#include "setup/ssave_edit.h"
 
 void squeryrgb() { cfg_items[CFG_RGB] = rgbPath; }
 
 void sselectrgb()
 {
     std::string path;
-    if (ssaveedit("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavereadable, path))
+    if (seditvalue("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavereadable, path))
         sreplace(&rgbPath, path);
     squeryrgb();
 }

@@ -1,5 +1,5 @@
 // The editors of the device, colour database and font path pages.
-#include "setup/ssave_edit.h"
+#include "setup/setup_edit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include "setup/stool.h"
 
-bool ssaveedit(const char *message, const char *topic, int max, const char *current,
-               bool (*check)(std::string_view), std::string &out)
+bool seditvalue(const char *message, const char *topic, int max, const char *current,
+                bool (*check)(std::string_view), std::string &out)
 {
     std::string text = current ? current : "";
     for (;;) {
