@@ -130,11 +130,18 @@ int copyPlace(VESAContext *target, const VESAContext *parent)
 
 // Looks key up from the context's position, which it restores. The value
 // is left in the token buffer; *valueLine receives the line it stands on.
+//
+// Statements are stepped over four tokens at a time. A group whose fourth
+// token is not ";" means a statement of another length (a missing ";", a
+// negative value) has put every later statement out of step, so the keys
+// behind it cannot be found: the first such group is reported, by its first
+// token and that token's line, and the stepping goes on as it is.
 const char *lookup(VESAContext *context, const char *key, int *valueLine)
 {
     char *const position = context->position;
     const int line = context->line;
     const char *value = nullptr;
+    bool outOfStep = false;
     for (const char *t = VESAToken(context); t && t[0] != '['; t = VESAToken(context)) {
         if (std::strcmp(t, key) == 0) {
             const char *eq = VESAToken(context);
@@ -147,14 +154,25 @@ const char *lookup(VESAContext *context, const char *key, int *valueLine)
             }
             break;
         }
+        // The first token leaves the buffer with the next read; keep it for
+        // the report.
+        char first[VESA_TOKEN_SIZE];
+        const int firstLine = context->line;
+        if (!outOfStep)
+            std::memcpy(first, t, std::strlen(t) + 1);
         // Skip the rest of a four-token statement.
+        const char *rest = nullptr;
         bool inside = true;
         for (int i = 0; i < 3 && inside; ++i) {
-            const char *rest = VESAToken(context);
+            rest = VESAToken(context);
             inside = rest && rest[0] != '[';
         }
         if (!inside)
             break;
+        if (!outOfStep && std::strcmp(rest, ";") != 0) {
+            outOfStep = true;
+            vesaLineErrorF(context, firstLine, "';' expected after %s\n", first);
+        }
     }
     context->position = position;
     context->line = line;

@@ -622,6 +622,44 @@ TEST_F(VdifTest, TextFailures)
     EXPECT_EQ(log_.text(), "[" + (home_ / "monitor.vda").string() + ":3] Invalid value\n");
 }
 
+// A statement without its ";" hides the keys after it: the description is
+// refused rather than loaded with the defaults in their place.
+TEST_F(VdifTest, AStatementOutOfStepFailsTheConversion)
+{
+    const struct {
+        const char *text;
+        int line;
+        const char *key;
+    } cases[] = {
+        {"[MONITOR_DESCRIPTION]\n"
+         "  MANUFACTURER = \"Acme\"\n"
+         "  MODELNUMBER = \"M17\";\n"
+         "[OPERATIONAL_LIMITS]\n  [PREADJUSTED_TIMING] HORPIXEL = 5;\n",
+         2, "MANUFACTURER"},
+        {"[MONITOR_DESCRIPTION]\n"
+         "[OPERATIONAL_LIMITS]\n"
+         "  MAXHORPIXEL = 1024; MAXVERPIXEL = - 768;\n"
+         "  MAXPIXELCLOCK = 75.0;\n"
+         "  [PREADJUSTED_TIMING] HORPIXEL = 5;\n",
+         3, "MAXVERPIXEL"},
+        {"[MONITOR_DESCRIPTION]\n"
+         "[OPERATIONAL_LIMITS]\n"
+         "  [PREADJUSTED_TIMING]\n"
+         "    PREADJUSTEDTIMINGNAME = \"t\"; HORPIXEL = 640\n"
+         "    VERPIXEL = 480;\n",
+         4, "HORPIXEL"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        log_.clear();
+        EXPECT_EQ(convert(c.text), nullptr);
+        const std::string report = "[" + (home_ / "monitor.vda").string() + ":" +
+                                   std::to_string(c.line) + "] ';' expected after " + c.key +
+                                   "\n";
+        EXPECT_NE(log_.text().find(report), std::string::npos) << log_.text();
+    }
+}
+
 // ---------------------------------------------------------------- binary files
 
 class VdifBinaryTest : public VdifTest {

@@ -611,10 +611,60 @@ TEST_F(VesaTest, NegativeValueShiftsTheStride)
     EXPECT_EQ(VESAGetInt(s.get(), "FILELIMIT", "64"), 64);
     EXPECT_EQ(log.text(), at(2) + "integer number expected (FILELIMIT -)\n" + at(2) +
                               "integer number expected (FILELIMIT -)\n");
-    // The statement after it is out of step and not found.
+    // The statement after it is out of step and not found; the lookup that
+    // steps over the shifted statement says so.
     log.clear();
+    VESAErrors = 0;
     EXPECT_EQ(VESAGetInt(s.get(), "DEPTH", "16"), 16);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.text(), at(2) + "';' expected after FILELIMIT\n");
+    EXPECT_EQ(VESAErrors, 1);
+}
+
+TEST_F(VesaTest, LookupOverAStatementOutOfStepIsReported)
+{
+    const struct {
+        std::string body; // of [S], from line 2
+        const char *key;
+        const char *value; // null: not found
+        std::string log;
+    } cases[] = {
+        // A missing ";": the next key is swallowed by the group.
+        {"Layout = \"de\"\nHotKeyExit = no;\n", "HOTKEYEXIT", nullptr,
+         "2] ';' expected after LAYOUT\n"},
+        {"Layout = \"de\"\nHotKeyExit = no;\n", "LAYOUT", "de", ""},
+        // A five-token statement shifts every later one; one report each
+        // lookup, at the first group out of step.
+        {"A = - 1;\nB = 2;\nC = 3;\nD = 4;\n", "D", nullptr, "2] ';' expected after A\n"},
+        {"A = 1\nB = 2\nC = 3\nD = 4;\n", "D", nullptr, "2] ';' expected after A\n"},
+        // The group is named by its first token's line, wherever it ends.
+        {"A = 1;\n\nB =\n 2 C = 3;\n", "C", nullptr, "4] ';' expected after B\n"},
+        // A key ahead of the shifted statement is found without a report.
+        {"A = 1;\nB = - 1;\nC = 3;\n", "A", "1", ""},
+        // A statement cut short by the next header hides nothing.
+        {"A = 1;\nB = 2\n[NEXT]\nC = 3;\n", "C", nullptr, ""},
+        {"A = 1;\nB = 2\n", "C", nullptr, ""},
+        // Every statement in step: nothing to report.
+        {"A = 1; B = \"x y\";\nC = 3;\n", "C", "3", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body + " / " + c.key);
+        Context root = open("[S]\n" + c.body);
+        ASSERT_TRUE(root);
+        Context s(VESASection(root.get(), nullptr, "[S]"));
+        ASSERT_TRUE(s);
+        lumenix::LogCapture log;
+        VESAErrors = 0;
+        const char *got = VESAGetString(s.get(), c.key, nullptr);
+        if (c.value)
+            EXPECT_STREQ(got, c.value);
+        else
+            EXPECT_EQ(got, nullptr);
+        const std::string want = c.log.empty() ? "" : "[" + path_ + ":" + c.log;
+        EXPECT_EQ(log.text(), want);
+        EXPECT_EQ(VESAErrors, c.log.empty() ? 0 : 1);
+        // The stepping is unchanged: the lookup leaves the context in place.
+        EXPECT_EQ(s->line, 1);
+    }
 }
 
 // ---------------------------------------------------------------- getters

@@ -120,9 +120,6 @@ const IntCase kIntCases[] = {
     {"[CONNECTION]\nConnBufSize = 8192;\n", &connBufSize, 8192},
     {"[CONNECTION]\nConnBufSize = 8192;\n", &connBufWaterMark, kSentinel},
     {"[CONNECTION]\nConnBufWaterMark = 0x1000;\n", &connBufWaterMark, 4096},
-    // "-" is the value read: not a number, so the current value stays.
-    {"[CONNECTION]\nConnBufSize = -1;\n", &connBufSize, kSentinel, 2,
-     "integer number expected (CONNBUFSIZE -)\n"},
 
     // [SETTINGS]
     {"[SETTINGS]\n", &defaultSnfFormat, 0},
@@ -134,12 +131,6 @@ const IntCase kIntCases[] = {
     {"[SETTINGS]\nFileLimit = 256;\n", &limitNoFile, 256},
     {"[SETTINGS]\nFileLimit = 0x100;\n", &limitNoFile, 256},
     {"[SETTINGS]\nFileLimit = 0400;\n", &limitNoFile, 256},
-    // A negative limit cannot be read back: the default, and the statements
-    // after it in the section are out of step.
-    {"[SETTINGS]\nFileLimit = -1;\n", &limitNoFile, -1, 2,
-     "integer number expected (FILELIMIT -)\n"},
-    {"[SETTINGS]\nFileLimit = -1;\nStackLimit = 64;\n", &limitStackSpace, -1, 2,
-     "integer number expected (FILELIMIT -)\n"},
     {"[SETTINGS]\n", &limitStackSpace, -1},
     {"[SETTINGS]\nStackLimit = 8192;\n", &limitStackSpace, 8192},
     {"[SETTINGS]\n", &limitDataSpace, -1},
@@ -279,6 +270,54 @@ TEST_F(XcfgTest, EveryKeyTakesItsValueItsDefaultOrItsFallback)
         ASSERT_EQ(readConfig(c.text), 1);
         EXPECT_EQ(*c.field, c.expected);
         EXPECT_EQ(log_.text(), c.error ? at(c.errorLine, c.error) : "");
+    }
+}
+
+// A statement of another length than four tokens (a negative value, a
+// missing ";") puts the later statements of its section out of step: their
+// keys take their defaults, and every lookup that steps over the shifted
+// statement reports it.
+TEST_F(XcfgTest, StatementsOutOfStepAreReportedByEveryLookupPastThem)
+{
+    struct Report {
+        int line;
+        const char *message;
+        int times;
+    };
+    const struct {
+        const char *text;
+        int32_t *field;
+        int expected;
+        std::vector<Report> log;
+    } cases[] = {
+        // "-" is the value read: not a number, so the current value stays.
+        {"[CONNECTION]\nConnBufSize = -1;\n", &connBufSize, kSentinel,
+         {{2, "integer number expected (CONNBUFSIZE -)\n", 1},
+          {2, "';' expected after CONNBUFSIZE\n", 1}}},
+        // A negative limit cannot be read back; SNFFORMAT is looked up first.
+        {"[SETTINGS]\nFileLimit = -1;\n", &limitNoFile, -1,
+         {{2, "';' expected after FILELIMIT\n", 1},
+          {2, "integer number expected (FILELIMIT -)\n", 1},
+          {2, "';' expected after FILELIMIT\n", 10}}},
+        {"[SETTINGS]\nFileLimit = -1;\nStackLimit = 64;\n", &limitStackSpace, -1,
+         {{2, "';' expected after FILELIMIT\n", 1},
+          {2, "integer number expected (FILELIMIT -)\n", 1},
+          {2, "';' expected after FILELIMIT\n", 10}}},
+        // Without its ";" the layout swallows the key after it.
+        {"[KEYBOARD]\nLayout = \"de_DE.xkm\"\nHotKeyExit = no;\n", &kb.hotKeyExit, 1,
+         {{2, "';' expected after LAYOUT\n", 4}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        lumenix::resetGlobals();
+        *c.field = kSentinel;
+        ASSERT_EQ(readConfig(c.text), 1);
+        EXPECT_EQ(*c.field, c.expected);
+        std::string want;
+        for (const Report &r : c.log)
+            for (int i = 0; i < r.times; ++i)
+                want += at(r.line, r.message);
+        EXPECT_EQ(log_.text(), want);
     }
 }
 
