@@ -236,7 +236,7 @@ TEST_F(VdifTest, HeaderDefaultsVersionAndDates)
     EXPECT_EQ(h->serialNumber, 5u);
 
     image = convert("[MONITOR_DESCRIPTION]\n"
-                    "  DATE = 3/15/1996; DATEMANUCATURED = \"0x0C/01/95\";\n"
+                    "  DATE = 3/15/1996; DATEMANUCATURED = \"12/01/95\";\n"
                     "[VERSION] 1.1;\n");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->vdifVersion, 1);
@@ -247,6 +247,35 @@ TEST_F(VdifTest, HeaderDefaultsVersionAndDates)
     EXPECT_EQ(image->dateManufactured[0], 12);
     EXPECT_EQ(image->dateManufactured[1], 1);
     EXPECT_EQ(image->dateManufactured[2], 95);
+}
+
+// Every part of a date is decimal, leading zeros or not.
+TEST_F(VdifTest, DatesAreDecimal)
+{
+    const struct {
+        const char *value;
+        uint16_t month, day, year;
+    } cases[] = {
+        {"\"08/15/96\"", 8, 15, 96},
+        {"09/09/1999", 9, 9, 1999},
+        {"\"010/007/0100\"", 10, 7, 100},
+        {"\"0/0/0\"", 0, 0, 0},
+        {"\"12/1\"", 12, 1, 0},     // a missing part stays 0
+        {"\"0x0C/01/95\"", 0, 0, 0}, // no hexadecimal: the 0, then no "/"
+        {"\"65537/2/3\"", 1, 2, 3},  // the low 16 bits
+        {"\"11-02-96\"", 11, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Image image = convert(std::string("[MONITOR_DESCRIPTION]\n  DATE = ") + c.value +
+                              "; DATEMANUCATURED = " + c.value + ";\n");
+        ASSERT_TRUE(image) << log_.text();
+        for (const uint16_t *date : {image->date, image->dateManufactured}) {
+            EXPECT_EQ(date[0], c.month);
+            EXPECT_EQ(date[1], c.day);
+            EXPECT_EQ(date[2], c.year);
+        }
+    }
 }
 
 TEST_F(VdifTest, ColourAndMonochromeKeys)
