@@ -66,9 +66,10 @@ void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std
             s->*k.field |= k.bit;
     s->suspendTime = VESAGetInt(screen, "SUSPENDTIME", "900");
     s->offTime = VESAGetInt(screen, "OFFTIME", "1800");
-    int depth = VESAGetInt(screen, "DEPTH", "8");
+    int depthLine = 0;
+    int depth = vesaGetIntAt(screen, "DEPTH", "8", &depthLine);
     if (depth < 0 || depth > kMaxDepth) {
-        VESAErrorF(screen, "DEPTH %d out of range (0 to %d)\n", depth, kMaxDepth);
+        vesaLineErrorF(screen, depthLine, "DEPTH %d out of range (0 to %d)\n", depth, kMaxDepth);
         depth = 8;
     }
     s->numberOfColors = 1u << depth;

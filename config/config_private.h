@@ -38,6 +38,10 @@ void vesaLineErrorF(const VESAContext *context, int line, const char *format, ..
 // the file, or the context's line when the default stands in.
 char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, int *line);
 
+// VESAGetInt that also gives, in *line, the line of the value read from the
+// file, or the context's line when the default stands in.
+int vesaGetIntAt(VESAContext *context, const char *key, const char *def, int *line);
+
 // Owns a reader context and releases it (null is allowed) at the end of its
 // scope.
 struct VESAContextCloser {

@@ -261,14 +261,18 @@ int convertScaled(const char *s, int *out)
 
 // The value of key (or the default) converted; a value that does not
 // convert is handed to bad with its line and whether the file held it.
+// *valueLine, when given, receives the line a report about the value names.
 template <typename Convert, typename Bad>
-int getValue(VESAContext *context, const char *key, const char *def, Convert convert, Bad bad)
+int getValue(VESAContext *context, const char *key, const char *def, Convert convert, Bad bad,
+             int *valueLine = nullptr)
 {
     if (!context || !key)
         return 0;
     bool fromFile = false;
     int line = 0;
     const char *value = valueOf(context, key, def, &fromFile, &line);
+    if (valueLine)
+        *valueLine = line;
     if (!value)
         return 0;
     int result = 0;
@@ -622,16 +626,22 @@ char *VESAGetString(VESAContext *context, const char *key, const char *def)
     return vesaGetStringAt(context, key, def, nullptr);
 }
 
+int vesaGetIntAt(VESAContext *context, const char *key, const char *def, int *line)
+{
+    return getValue(
+        context, key, def, convertInt,
+        [&](const char *value, int valueLine, bool fromFile) {
+            vesaLineErrorF(context, valueLine, "integer number expected (%s %s)\n", key, value);
+            // Reading goes on with the default.
+            int result = 0;
+            return fromFile && def && convertInt(def, &result) ? result : 0;
+        },
+        line);
+}
+
 int VESAGetInt(VESAContext *context, const char *key, const char *def)
 {
-    return getValue(context, key, def, convertInt,
-                     [&](const char *value, int line, bool fromFile) {
-                         vesaLineErrorF(context, line, "integer number expected (%s %s)\n", key,
-                                        value);
-                         // Reading goes on with the default.
-                         int result = 0;
-                         return fromFile && def && convertInt(def, &result) ? result : 0;
-                     });
+    return vesaGetIntAt(context, key, def, nullptr);
 }
 
 int VESAGetScaled(VESAContext *context, const char *key, const char *def)
