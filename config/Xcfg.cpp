@@ -128,18 +128,19 @@ void readFontPath(VESAContext *root, StringList &list)
                 accepted = directory;
             }
             size_t n = std::strlen(accepted);
-            // The element, its comma and the final NUL must fit.
-            if (length + n + 2 > kFontPathSize) {
+            // The comma before the element (none before the first), the
+            // element and the final NUL must fit.
+            const size_t comma = length > 0 ? 1 : 0;
+            if (length + comma + n + 1 > kFontPathSize) {
                 ErrorF("Font path too long, \"%s\" and later elements left out.\n", element);
                 break;
             }
+            if (comma)
+                path[length++] = ',';
             std::memcpy(path + length, accepted, n);
             length += n;
-            path[length++] = ',';
             path[length] = '\0';
         }
-        if (length > 0)
-            path[--length] = '\0';
         if (char *shrunk = static_cast<char *>(Xrealloc(path, length + 1)))
             path = shrunk;
         defaultFontPath = path;

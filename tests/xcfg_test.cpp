@@ -638,29 +638,46 @@ TEST_F(XcfgTest, FontPathListLongerThanItsSlotsCountsAsEmpty)
 
 TEST_F(XcfgTest, FontPathStopsBeforeItsBufferOverflows)
 {
-    // 32 elements of 1000 characters with their commas fill 32032 of the
-    // 32768 bytes. An element of 734 more still fits with its comma and the
-    // final NUL, and the next one does not; one of 735 does not fit itself.
+    // 32 elements of 1000 characters joined by commas take 32031 of the
+    // 32767 characters the 32768-byte path holds besides its NUL. A 33rd
+    // element of 735 fills it exactly, with its comma; one of 736 does not fit.
     auto element = [](int i, size_t length) {
         std::string e = "tcp/" + std::to_string(i) + "-";
         e.append(length - e.size(), 'a');
         return e;
     };
-    for (size_t last : {734u, 735u}) {
-        SCOPED_TRACE(last);
+    const struct {
+        size_t last;
+        bool after; // "tcp/after" follows
+        bool fits;
+    } cases[] = {
+        {734, true, true}, {735, false, true}, {735, true, true}, {736, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.last) + (c.after ? " and tcp/after" : ""));
         lumenix::resetGlobals();
         std::string list, joined;
         for (int i = 0; i < 32; ++i) {
             list += "\"" + element(i, 1000) + "\",\n";
             joined += (i ? "," : "") + element(i, 1000);
         }
-        list += "\"" + element(32, last) + "\",\n\"tcp/after\"";
+        list += "\"" + element(32, c.last) + "\"";
+        if (c.after)
+            list += ",\n\"tcp/after\"";
         ASSERT_EQ(readConfig("[FONTPATH]\n" + list + ";\n"), 1);
+        const std::string expected = c.fits ? joined + "," + element(32, c.last) : joined;
+        EXPECT_EQ(defaultFontPath, expected);
+        EXPECT_LE(expected.size(), 32767u);
         // Whichever element does not fit is named, and nothing after it is taken.
-        const std::string tooLong = last == 734 ? "tcp/after" : element(32, last);
-        EXPECT_EQ(defaultFontPath, last == 734 ? joined + "," + element(32, last) : joined);
-        EXPECT_EQ(log_.text(),
-                  "Font path too long, \"" + tooLong + "\" and later elements left out.\n");
+        const char *tooLong = nullptr;
+        const std::string last = element(32, c.last);
+        if (!c.fits)
+            tooLong = last.c_str();
+        else if (c.after)
+            tooLong = "tcp/after";
+        EXPECT_EQ(log_.text(), tooLong ? "Font path too long, \"" + std::string(tooLong) +
+                                             "\" and later elements left out.\n"
+                                       : "");
     }
 }
 
