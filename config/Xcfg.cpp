@@ -81,20 +81,6 @@ private:
     char **slots_;
 };
 
-// A new string of exactly the needed length: home, then rest.
-char *underHome(const char *rest)
-{
-    const char *home = ddxServerHome ? ddxServerHome : ".";
-    size_t homeLength = std::strlen(home);
-    size_t restLength = std::strlen(rest);
-    char *path = static_cast<char *>(Xalloc(homeLength + restLength + 1));
-    if (path) {
-        std::memcpy(path, home, homeLength);
-        std::memcpy(path + homeLength, rest, restLength + 1);
-    }
-    return path;
-}
-
 // The joined font path of the [FONTPATH] list: font servers as written,
 // directories expanded, each with its final slash, when they hold a readable
 // fonts.dir.
@@ -288,18 +274,18 @@ int XcfgConfig(int version)
     // Nothing usable in the file: the server home's own colour database and fonts.
     if (!rgbPath || !*rgbPath) {
         Xfree(rgbPath);
-        rgbPath = underHome("/etc/Xrgb");
+        rgbPath = xcfgUnderHome("/etc/Xrgb");
     }
     if (!defaultFontPath || !*defaultFontPath) {
         Xfree(defaultFontPath);
-        defaultFontPath = underHome("/fonts/misc/");
+        defaultFontPath = xcfgUnderHome("/fonts/misc/");
     }
     return 1;
 }
 
 void XcfgSiteInfo(void)
 {
-    char *path = underHome("/etc/Xsiteinfo");
+    char *path = xcfgUnderHome("/etc/Xsiteinfo");
     if (!path)
         return;
     Context root(VESAOpen(path));

@@ -90,6 +90,19 @@ char *xcfgStrdup(const char *text)
     return copy;
 }
 
+char *xcfgUnderHome(const char *rest)
+{
+    const char *home = ddxServerHome ? ddxServerHome : ".";
+    size_t homeLength = std::strlen(home);
+    size_t restLength = std::strlen(rest);
+    char *path = static_cast<char *>(Xalloc(homeLength + restLength + 1));
+    if (path) {
+        std::memcpy(path, home, homeLength);
+        std::memcpy(path + homeLength, rest, restLength + 1);
+    }
+    return path;
+}
+
 void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *first,
                  long *second)
 {

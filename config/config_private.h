@@ -18,6 +18,11 @@ int xcfgReadScreens(VESAContext *root);
 // A copy of text from the host allocator; null when memory runs out.
 char *xcfgStrdup(const char *text);
 
+// A new string of exactly the needed length from the host allocator: the
+// server home ("." when the host has none), then rest; null when memory
+// runs out.
+char *xcfgUnderHome(const char *rest);
+
 // Reads statement key of section as two numbers joined by one or more x or X
 // (640x480), the way "%ld%*[xX]%ld" reads them. A value of any other shape
 // is reported on its statement's line and def is read instead.
@@ -99,7 +104,9 @@ bool vdifImageValid(const void *image, size_t size);
 void _VDIFGetTiming(VESAContext *section, VDIFTiming *timing);
 
 // The cached established timing named name (case ignored), the first in
-// file order; the cache is read from <server home>/etc/Xtimings when empty.
+// file order. The first lookup reads the cache from <server home>/etc/Xtimings
+// (again at the next lookup when the file cannot be opened); its reports are
+// that file's, and an entry whose section got a report is left out.
 const VDIFTiming *_VDIFGetEstablishedTiming(const char *name);
 
 // Empties the established-timings cache (tests, and hosts that change the

@@ -301,6 +301,7 @@ VDIFHeader *vdifConvertText(const char *path)
     // Limits pass. The file is the same as in the sizing pass, so the counts
     // agree; the bound on the cursor only keeps the blocks in their room.
     size_t cursor = sizeof(VDIFHeader);
+    int timingsFileReports = 0;
     for (VESAContext *limits = VESASection(root.get(), nullptr, "[OPERATIONAL_LIMITS]"); limits;
          limits = VESASection(limits, &limits, nullptr)) {
         if (cursor + sizeof(VDIFLimits) > blocksEnd) {
@@ -321,7 +322,11 @@ VDIFHeader *vdifConvertText(const char *path)
             const size_t timingAt = cursor;
             cursor += sizeof(VDIFTiming);
             ++image.at<VDIFLimits>(limitsAt)->numberPreadjustedTimings;
+            // The lookup may read etc/Xtimings; what it reports there is
+            // that file's problem, not this description's.
+            const int reportsBefore = VESAErrors;
             const VDIFTiming *known = _VDIFGetEstablishedTiming(names.words[i]);
+            timingsFileReports += VESAErrors - reportsBefore;
             if (!known) {
                 VESAErrorF(names.section.get(), "Unknown established timing\n");
                 continue;
@@ -350,7 +355,7 @@ VDIFHeader *vdifConvertText(const char *path)
         image.at<VDIFLimits>(limitsAt)->offsetNextLimits = static_cast<uint32_t>(cursor - limitsAt);
     }
 
-    if (image.failed() || VESAErrors != 0)
+    if (image.failed() || VESAErrors - timingsFileReports != 0)
         return nullptr;
     image.header()->fileLength = static_cast<uint32_t>(image.end);
     return image.release(image.end);
