@@ -14,7 +14,6 @@ using xcfg::getWord;
 
 namespace {
 
-constexpr int kListSlots = 256;          // elements of a [FONTPATH] or [RGBPATH] list
 constexpr size_t kFontPathSize = 32768;  // the joined font path, NUL included
 constexpr int kPathSize = 1024;          // one expanded path, NUL included
 
@@ -34,68 +33,27 @@ constexpr SiteKey kSiteKeys[] = {
     {"BUGREPORTEMAIL", &ServerInfoRec::bugReportEmail, "bugs@lumenix.example.org"},
 };
 
-struct ContextCloser {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
-};
-using Context = std::unique_ptr<VESAContext, ContextCloser>;
-
-Context section(VESAContext *root, const char *name)
+VESAContextPtr section(VESAContext *root, const char *name)
 {
-    return Context(VESASection(root, nullptr, name));
+    return VESAContextPtr(VESASection(root, nullptr, name));
 }
-
-// The string slots that the list sections are read into. Whatever a list
-// read left in them is released before the next use and at the end.
-class StringList {
-public:
-    StringList() : slots_(static_cast<char **>(Xcalloc(kListSlots * sizeof(char *)))) {}
-    ~StringList()
-    {
-        clear();
-        Xfree(slots_);
-    }
-    StringList(const StringList &) = delete;
-    StringList &operator=(const StringList &) = delete;
-
-    bool valid() const { return slots_ != nullptr; }
-    char *operator[](int i) const { return slots_[i]; }
-
-    // The list of context; a list longer than the slots counts as empty.
-    int read(VESAContext *context)
-    {
-        int count = VESAGetStringArray(context, slots_, kListSlots - 1);
-        return count < 0 ? 0 : count;
-    }
-
-    void clear()
-    {
-        if (!slots_)
-            return;
-        for (int i = 0; i < kListSlots; ++i) {
-            Xfree(slots_[i]);
-            slots_[i] = nullptr;
-        }
-    }
-
-private:
-    char **slots_;
-};
 
 // The joined font path of the [FONTPATH] list: font servers as written,
 // directories expanded, each with its final slash, when they hold a readable
 // fonts.dir.
-void readFontPath(VESAContext *root, StringList &list)
+void readFontPath(VESAContext *root)
 {
-    Context fonts = section(root, "[FONTPATH]");
-    if (!fonts)
+    // A list longer than its slots counts as empty.
+    VESAStringList list(root, "[FONTPATH]");
+    if (!list.section)
         return;
-    int count = list.read(fonts.get());
+    const int count = list.count < 0 ? 0 : list.count;
     char *path = static_cast<char *>(Xalloc(kFontPathSize));
     if (path) {
         size_t length = 0;
         path[0] = '\0';
         for (int i = 0; i < count; ++i) {
-            const char *element = list[i];
+            const char *element = list.words[i];
             char directory[kPathSize + sizeof "/fonts.dir"];
             const char *accepted = element;
             if (std::strncmp(element, "tcp/", 4) != 0) {
@@ -131,24 +89,20 @@ void readFontPath(VESAContext *root, StringList &list)
             path = shrunk;
         defaultFontPath = path;
     }
-    list.clear();
 }
 
 // The colour database: the first element of the [RGBPATH] list, expanded.
-void readRgbPath(VESAContext *root, StringList &list)
+void readRgbPath(VESAContext *root)
 {
-    Context rgb = section(root, "[RGBPATH]");
-    if (!rgb)
-        return;
+    VESAStringList list(root, "[RGBPATH]");
     char expanded[kPathSize];
-    if (list.read(rgb.get()) > 0 && ddxExpandPath(list[0], expanded, kPathSize))
+    if (list.count > 0 && ddxExpandPath(list.words[0], expanded, kPathSize))
         rgbPath = xcfgStrdup(expanded);
-    list.clear();
 }
 
 void readConnection(VESAContext *root)
 {
-    Context connection = section(root, "[CONNECTION]");
+    VESAContextPtr connection = section(root, "[CONNECTION]");
     if (!connection)
         return;
     char def[16];
@@ -160,7 +114,7 @@ void readConnection(VESAContext *root)
 
 void readSettings(VESAContext *root)
 {
-    Context settings = section(root, "[SETTINGS]");
+    VESAContextPtr settings = section(root, "[SETTINGS]");
     if (!settings)
         return;
     VESAContext *s = settings.get();
@@ -209,7 +163,7 @@ void readDevices(VESAContext *root)
     MadeString layout(keyboard.layout);
     MadeString device(pointer.device);
 
-    if (Context queue = section(root, "[XQUEUE]")) {
+    if (VESAContextPtr queue = section(root, "[XQUEUE]")) {
         XcfgKeyboard(&keyboard, queue.get());
         layout.taken();
         keyboard.source = 2;
@@ -217,7 +171,7 @@ void readDevices(VESAContext *root)
         device.taken();
         pointer.source = 2;
     }
-    if (Context c = section(root, "[KEYBOARD]")) {
+    if (VESAContextPtr c = section(root, "[KEYBOARD]")) {
         XcfgKeyboard(&keyboard, c.get());
         layout.taken();
         keyboard.source = 1;
@@ -232,7 +186,7 @@ void readDevices(VESAContext *root)
         {"[TOUCHSCREEN]", XcfgTouchScreen},
     };
     for (const auto &kind : kPointers) {
-        if (Context c = section(root, kind.name)) {
+        if (VESAContextPtr c = section(root, kind.name)) {
             kind.read(&pointer, c.get());
             device.taken();
             pointer.source = 1;
@@ -253,17 +207,13 @@ int XcfgConfig(int version)
     ddxInfo.screenWrap = 1;
 
     const char *file = ddxGetConfigFile();
-    Context root(VESAOpen(file));
+    VESAContextPtr root(VESAOpen(file));
     if (!root) {
         ErrorF("Failed to open Qorvel.ini file \"%s\".\n", file);
         return 0;
     }
-    StringList list;
-    if (!list.valid())
-        return 0;
-
-    readFontPath(root.get(), list);
-    readRgbPath(root.get(), list);
+    readFontPath(root.get());
+    readRgbPath(root.get());
     readConnection(root.get());
     readSettings(root.get());
     readDevices(root.get());
@@ -288,7 +238,7 @@ void XcfgSiteInfo(void)
     char *path = xcfgUnderHome("/etc/Xsiteinfo");
     if (!path)
         return;
-    Context root(VESAOpen(path));
+    VESAContextPtr root(VESAOpen(path));
     if (!root) {
         ErrorF("Failed to open Xsiteinfo file \"%s\".\n", path);
         Xfree(path);
@@ -303,7 +253,7 @@ void XcfgSiteInfo(void)
     else
         ddxInfo.mailProgram = nullptr;
 
-    if (Context site = section(root.get(), "[SITE_INFO]")) {
+    if (VESAContextPtr site = section(root.get(), "[SITE_INFO]")) {
         for (const SiteKey &k : kSiteKeys)
             ddxInfo.*k.field = xcfgStrdup(VESAGetString(site.get(), k.key, k.def));
     }

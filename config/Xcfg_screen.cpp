@@ -14,16 +14,10 @@
 
 namespace {
 
-constexpr int kListSlots = 256; // elements of a [RESOLUTIONS] list
 constexpr int kPathSize = 1024; // one expanded path, NUL included
 
 constexpr const char *kDefaultMonitor = "ibm/vga.vda";
 constexpr const char *kDefaultBoard = "ibm/vga.xqa";
-
-struct ContextCloser {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
-};
-using Context = std::unique_ptr<VESAContext, ContextCloser>;
 
 // Truth-valued keys and the flag bit each sets, in the order they are read.
 struct FlagKey {
@@ -80,20 +74,14 @@ void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std
 
 // The mode ring of a [RESOLUTIONS] list, in list order. Every element text
 // becomes a mode's name; a longer list than the slots counts as empty.
-ModeRec *readModes(VESAContext *resolutions)
+ModeRec *readModes(VESAStringList &list)
 {
-    char *slots[kListSlots] = {};
-    int n = VESAGetStringArray(resolutions, slots, kListSlots - 1);
     ModeRec *first = nullptr;
-    for (int i = 0; i < kListSlots; ++i) {
-        char *text = slots[i];
-        if (!text)
+    for (int i = 0; i < list.count; ++i) {
+        auto *mode = static_cast<ModeRec *>(Xcalloc(sizeof(ModeRec)));
+        if (!mode)
             continue;
-        ModeRec *mode = i < n ? static_cast<ModeRec *>(Xcalloc(sizeof(ModeRec))) : nullptr;
-        if (!mode) {
-            Xfree(text);
-            continue;
-        }
+        char *text = list.take(i);
         mode->name = text;
         int width = 0, height = 0;
         std::sscanf(text, "%d%*[xX]%d", &width, &height);
@@ -141,23 +129,6 @@ int loadBoard(ScreenRec *s, const std::string &path)
     return XcfgXQA(s, expanded);
 }
 
-// Takes the board that a failed binding left in the screen out again, with
-// what the screen took from it, before the standard board replaces it: the
-// screen would otherwise lose the record and keep its frame buffer address.
-void dropBoard(ScreenRec *s, int32_t configuredPhysBase)
-{
-    XQABoard *board = s->board;
-    if (!board)
-        return;
-    if (s->clocks == board->clocks)
-        s->clocks = nullptr;
-    s->numClocks = -1;
-    s->vendor = s->boardName = s->graphicsChip = s->ramdac = s->clockChip = nullptr;
-    s->physBase = configuredPhysBase;
-    s->board = nullptr;
-    xqaFreeBoard(board);
-}
-
 void reportTooManyScreens(VESAContext *screen)
 {
     VESAErrorF(screen, "more than %d [SCREEN] sections: this one and all later ones are ignored\n",
@@ -186,13 +157,14 @@ int XcfgGraphics(VESAContext *screen)
     std::string monitor, board;
     readStatements(s, screen, monitor, board);
 
-    Context resolutions(VESASection(screen, nullptr, "[RESOLUTIONS]"));
-    if (!resolutions) {
-        VESAErrorF(screen, "missing %s section\n", "[RESOLUTIONS]");
-        return 0;
+    {
+        VESAStringList resolutions(screen, "[RESOLUTIONS]");
+        if (!resolutions.section) {
+            VESAErrorF(screen, "missing %s section\n", "[RESOLUTIONS]");
+            return 0;
+        }
+        s->modes = readModes(resolutions);
     }
-    s->modes = readModes(resolutions.get());
-    resolutions.reset();
 
     s->monitor = loadMonitor(descriptionPath("monitors", monitor));
     if (!s->monitor) {
@@ -202,7 +174,9 @@ int XcfgGraphics(VESAContext *screen)
     }
     const int32_t configuredPhysBase = s->physBase;
     if (!loadBoard(s, descriptionPath("boards", board))) {
-        dropBoard(s, configuredPhysBase);
+        // The screen would otherwise lose the record and keep the board's
+        // frame buffer address.
+        xcfgUnbindBoard(s, configuredPhysBase);
         loadBoard(s, descriptionPath("boards", kDefaultBoard));
         return 0;
     }
@@ -211,7 +185,7 @@ int XcfgGraphics(VESAContext *screen)
 
 int xcfgReadScreens(VESAContext *root)
 {
-    Context screen(VESASection(root, nullptr, "[SCREEN]"));
+    VESAContextPtr screen(VESASection(root, nullptr, "[SCREEN]"));
     while (screen) {
         if (ddxInfo.numScreens >= XCFG_MAX_SCREENS) {
             reportTooManyScreens(screen.get());

@@ -54,17 +54,24 @@ struct VESAContextCloser {
 };
 using VESAContextPtr = std::unique_ptr<VESAContext, VESAContextCloser>;
 
-// The words of the nested list section name, searched from parent and read
-// with VESAGetStringArray into VESA_LIST_SLOTS slots; the copies go with the
-// list. count is the number of words, 0 when there is no such section, -1
-// when the reader refused the list (its first words are still released).
+// The words of a list read with VESAGetStringArray into VESA_LIST_SLOTS
+// slots; the copies go with the list unless taken. count is the number of
+// words, 0 when there is no such section, -1 when the reader refused the
+// list (its first words are still released).
 enum { VESA_LIST_SLOTS = 256 };
 struct VESAStringList {
+    // The nested list section name, searched from parent; section is null
+    // when there is none.
     VESAStringList(VESAContext *parent, const char *name)
         : section(VESASection(parent, nullptr, name))
     {
         if (section)
             count = VESAGetStringArray(section.get(), words, VESA_LIST_SLOTS - 1);
+    }
+    // The list at the position of context, a section the caller holds.
+    explicit VESAStringList(VESAContext *context)
+    {
+        count = VESAGetStringArray(context, words, VESA_LIST_SLOTS - 1);
     }
     ~VESAStringList()
     {
@@ -74,18 +81,28 @@ struct VESAStringList {
     VESAStringList(const VESAStringList &) = delete;
     VESAStringList &operator=(const VESAStringList &) = delete;
 
+    // Hands word i over to the caller, who releases it with Xfree.
+    char *take(int i)
+    {
+        char *word = words[i];
+        words[i] = nullptr;
+        return word;
+    }
+
     VESAContextPtr section;
     char *words[VESA_LIST_SLOTS] = {};
     int count = 0;
 };
 
 // Board and monitor descriptions.
-struct XQABoard;
 struct VDIFHeader;
 struct VDIFTiming;
 
-// Releases a board record from XQAQuery with everything it owns.
-void xqaFreeBoard(XQABoard *board);
+// Undoes a binding by XcfgXQA that failed for want of a visual: the screen
+// gives back what it took from the board (configuredPhysBase is the
+// frame buffer address its configuration gave) and the board is released,
+// so another board can be bound in its place.
+void xcfgUnbindBoard(ScreenRec *screen, int32_t configuredPhysBase);
 
 // Converts the text monitor description at path into a VDIF image; null on
 // any reader error or a missing [MONITOR_DESCRIPTION].

@@ -361,12 +361,6 @@ int readNumberList(VESAContext *context, void *dest, int width, int limit, Conve
     return count;
 }
 
-// Releases a context that a lookup made for its own use.
-struct ContextGuard {
-    VESAContext *context;
-    ~ContextGuard() { VESADestroy(context); }
-};
-
 } // namespace
 
 void vesaFileErrorF(const char *fileName, const char *format, ...)
@@ -704,15 +698,15 @@ void VESAGetVersion(VESAContext *context, int *major, int *minor)
 {
     int a = -1;
     int b = -1;
-    ContextGuard section{context ? VESASection(context, nullptr, "[VERSION]") : nullptr};
-    if (section.context) {
+    VESAContextPtr section(context ? VESASection(context, nullptr, "[VERSION]") : nullptr);
+    if (section) {
         int x = 0;
         int y = 0;
         const char *rest = nullptr;
-        const char *t = VESAToken(section.context);
+        const char *t = VESAToken(section.get());
         if (t && readSigned(t, 0, &x, &rest) && *rest == '.' &&
             readSigned(rest + 1, 0, &y, &rest)) {
-            const char *semicolon = VESAToken(section.context);
+            const char *semicolon = VESAToken(section.get());
             if (semicolon && std::strcmp(semicolon, ";") == 0) {
                 a = x;
                 b = y;
@@ -751,11 +745,11 @@ char *VESAGetComment(VESAContext *context)
 {
     if (!context)
         return nullptr;
-    ContextGuard section{VESASection(context, nullptr, "[COMMENT]")};
-    if (!section.context)
+    VESAContextPtr section(VESASection(context, nullptr, "[COMMENT]"));
+    if (!section)
         return nullptr;
-    const char *p = section.context->position;
-    const char *const end = section.context->file->end;
+    const char *p = section->position;
+    const char *const end = section->file->end;
     while (p < end && classOf(*p) != kLineEnd)
         ++p;
     if (p == end)

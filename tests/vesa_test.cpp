@@ -24,19 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Destroy {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
-};
-using Context = std::unique_ptr<VESAContext, Destroy>;
-
-struct FreeStrings {
-    std::vector<char *> strings;
-    ~FreeStrings()
-    {
-        for (char *s : strings)
-            Xfree(s);
-    }
-};
+using Context = VESAContextPtr;
 
 class VesaTest : public ::testing::Test {
 protected:
@@ -806,18 +794,19 @@ TEST_F(VesaTest, StringListLimit)
         ASSERT_TRUE(root);
         Context fonts(VESASection(root.get(), nullptr, "[FONTPATH]"));
         ASSERT_TRUE(fonts);
+        // Slots past the limit + 1 show a list reader that writes too far.
         char *dest[300] = {};
         const int n = VESAGetStringArray(fonts.get(), dest, 255);
-        FreeStrings owned;
-        for (char *s : dest)
-            if (s)
-                owned.strings.push_back(s);
         EXPECT_EQ(n, c.result);
         // What was stored before the limit stays stored.
         const int stored = std::min(c.elements, 256);
-        ASSERT_EQ(owned.strings.size(), static_cast<size_t>(stored));
-        for (int i = 0; i < stored; ++i)
-            EXPECT_EQ(dest[i], "/fonts/" + std::to_string(i));
+        for (int i = 0; i < 300; ++i) {
+            if (i < stored)
+                EXPECT_EQ(dest[i] ? dest[i] : "(none)", "/fonts/" + std::to_string(i));
+            else
+                EXPECT_EQ(dest[i], nullptr) << i;
+            Xfree(dest[i]);
+        }
         if (n >= 0) {
             EXPECT_STREQ(VESAToken(fonts.get()), "AFTER"); // left after the ";"
         }
@@ -829,23 +818,21 @@ TEST_F(VesaTest, ListEnds)
     // A list ends at ";", at a header (which is read) or at the end.
     Context root = open("[A] x y; 1 2\n[C] p\n[D]\n");
     ASSERT_TRUE(root);
-    char *dest[8] = {};
-    FreeStrings owned;
-    auto take = [&](VESAContext *c) {
-        const int n = VESAGetStringArray(c, dest, 7);
-        for (int i = 0; i < n; ++i)
-            owned.strings.push_back(dest[i]);
-        return n;
-    };
     Context a(VESASection(root.get(), nullptr, "[A]"));
     ASSERT_TRUE(a);
-    EXPECT_EQ(take(a.get()), 2);
-    EXPECT_STREQ(dest[1], "Y");
-    EXPECT_EQ(take(a.get()), 2); // on after the ";": "1 2", ended by [C]
-    EXPECT_STREQ(dest[0], "1");
+    {
+        VESAStringList list(a.get());
+        EXPECT_EQ(list.count, 2);
+        EXPECT_STREQ(list.words[1], "Y");
+    }
+    {
+        VESAStringList list(a.get()); // on after the ";": "1 2", ended by [C]
+        EXPECT_EQ(list.count, 2);
+        EXPECT_STREQ(list.words[0], "1");
+    }
     EXPECT_STREQ(VESAToken(a.get()), "P");
-    EXPECT_EQ(take(a.get()), 0); // ended by [D]
-    EXPECT_EQ(take(a.get()), 0); // the end
+    EXPECT_EQ(VESAStringList(a.get()).count, 0); // ended by [D]
+    EXPECT_EQ(VESAStringList(a.get()).count, 0); // the end
     EXPECT_EQ(VESAErrors, 0);
 }
 
