@@ -196,7 +196,7 @@ void readDevices(VESAContext *root)
 
 } // namespace
 
-int XcfgConfig(int version)
+int XcfgConfig(int version) noexcept
 {
     if (version != XCFG_INTERFACE_VERSION)
         return 0;
@@ -233,7 +233,7 @@ int XcfgConfig(int version)
     return 1;
 }
 
-void XcfgSiteInfo(void)
+void XcfgSiteInfo(void) noexcept
 {
     char *path = xcfgUnderHome("/etc/Xsiteinfo");
     if (!path)

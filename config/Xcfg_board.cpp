@@ -26,7 +26,7 @@ void setFlag(ScreenRec *screen, uint8_t flag, bool on)
 
 } // namespace
 
-int XcfgXQA(ScreenRec *screen, const char *path)
+int XcfgXQA(ScreenRec *screen, const char *path) noexcept
 {
     XQABoard *board = XQAQuery(path);
     if (!board) {

@@ -59,7 +59,7 @@ int32_t snap(int32_t f)
 } // namespace
 
 void XcfgCalculateClocks(ScreenRec *screen, int count, const uint32_t *durations, int knownIndex,
-                         uint32_t knownClock)
+                         uint32_t knownClock) noexcept
 {
     if (!screen)
         return;

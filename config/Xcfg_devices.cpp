@@ -116,7 +116,7 @@ void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *f
         *first = *second = 0;
 }
 
-int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section)
+int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section) noexcept
 {
     if (!keyboard || !section)
         return 0;
@@ -132,7 +132,7 @@ int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section)
     return 1;
 }
 
-int XcfgMouse(PointerRec *pointer, VESAContext *section)
+int XcfgMouse(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;
@@ -145,7 +145,7 @@ int XcfgMouse(PointerRec *pointer, VESAContext *section)
     return 1;
 }
 
-int XcfgTablet(PointerRec *pointer, VESAContext *section)
+int XcfgTablet(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;
@@ -161,7 +161,7 @@ int XcfgTablet(PointerRec *pointer, VESAContext *section)
     return 1;
 }
 
-int XcfgTouchScreen(PointerRec *pointer, VESAContext *section)
+int XcfgTouchScreen(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;

@@ -3,8 +3,7 @@
 // board that cannot be loaded is replaced by the standard VGA one.
 #include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <string>
+#include <cstring>
 
 #include "../host/host.h"
 #include "config_private.h"
@@ -42,9 +41,20 @@ constexpr FlagKey kFlagKeys[] = {
 // A depth selects 2 to its power colours; only 0 to 31 can be shifted.
 constexpr int kMaxDepth = 31;
 
+// A MONITOR or BOARD value as written: one token.
+using DescriptionName = char[VESA_TOKEN_SIZE];
+
+void copyName(DescriptionName &name, const char *value)
+{
+    const size_t n = strnlen(value, sizeof name - 1);
+    std::memcpy(name, value, n);
+    name[n] = '\0';
+}
+
 // The statements of a [SCREEN] section, in the order they are looked up;
 // the MONITOR and BOARD values come back as copies.
-void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std::string &board)
+void readStatements(ScreenRec *s, VESAContext *screen, DescriptionName &monitor,
+                    DescriptionName &board)
 {
     s->visualClass =
         static_cast<int8_t>(xcfg::getWord(screen, "VISUAL", "DEFAULT", xcfg::kVisualClasses));
@@ -68,8 +78,8 @@ void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std
     }
     s->numberOfColors = 1u << depth;
     s->physBase = VESAGetInt(screen, "PHYSBASE", "0");
-    monitor = VESAGetString(screen, "MONITOR", kDefaultMonitor);
-    board = VESAGetString(screen, "BOARD", kDefaultBoard);
+    copyName(monitor, VESAGetString(screen, "MONITOR", kDefaultMonitor));
+    copyName(board, VESAGetString(screen, "BOARD", kDefaultBoard));
 }
 
 // The mode ring of a [RESOLUTIONS] list, in list order. Every element text
@@ -100,31 +110,36 @@ ModeRec *readModes(VESAStringList &list)
     return first;
 }
 
-// "monitors/NAME" or "boards/NAME" for a name relative to its directory; a
-// name that begins with "/" or "$" is taken as written.
-std::string descriptionPath(const char *directory, const std::string &name)
+// Expands the description called name into expanded (kPathSize bytes):
+// "monitors/NAME" or "boards/NAME" for a name relative to its directory
+// under the server home; a name that begins with "/" or "$" is taken as
+// written. 0 when it cannot be expanded.
+int expandDescription(const char *directory, const char *name, char *expanded)
 {
-    if (!name.empty() && (name[0] == '/' || name[0] == '$'))
-        return name;
-    return std::string(directory) + "/" + name;
+    // Room for the longest directory, its slash and a whole token.
+    char path[sizeof "monitors/" + VESA_TOKEN_SIZE];
+    if (name[0] == '/' || name[0] == '$')
+        std::snprintf(path, sizeof path, "%s", name);
+    else
+        std::snprintf(path, sizeof path, "%s/%s", directory, name);
+    return ddxExpandPath(path, expanded, kPathSize);
 }
 
-// The monitor image at path (relative to the server home, absolute or
-// "$NAME/..."), or null.
-VDIFHeader *loadMonitor(const std::string &path)
+// The monitor image called name, or null.
+VDIFHeader *loadMonitor(const char *name)
 {
     char expanded[kPathSize];
-    if (!ddxExpandPath(path.c_str(), expanded, sizeof expanded))
+    if (!expandDescription("monitors", name, expanded))
         return nullptr;
     return VDIFQuery(expanded);
 }
 
-// Binds the board at path to the screen; 1 when a visual for the screen's
-// depth was found.
-int loadBoard(ScreenRec *s, const std::string &path)
+// Binds the board called name to the screen; 1 when a visual for the
+// screen's depth was found.
+int loadBoard(ScreenRec *s, const char *name)
 {
     char expanded[kPathSize];
-    if (!ddxExpandPath(path.c_str(), expanded, sizeof expanded))
+    if (!expandDescription("boards", name, expanded))
         return 0;
     return XcfgXQA(s, expanded);
 }
@@ -137,7 +152,7 @@ void reportTooManyScreens(VESAContext *screen)
 
 } // namespace
 
-int XcfgGraphics(VESAContext *screen)
+int XcfgGraphics(VESAContext *screen) noexcept
 {
     if (!screen)
         return 0;
@@ -154,7 +169,7 @@ int XcfgGraphics(VESAContext *screen)
     s->panAlignY = 1;
     s->hostWord5 = -1;
 
-    std::string monitor, board;
+    DescriptionName monitor, board;
     readStatements(s, screen, monitor, board);
 
     {
@@ -166,18 +181,18 @@ int XcfgGraphics(VESAContext *screen)
         s->modes = readModes(resolutions);
     }
 
-    s->monitor = loadMonitor(descriptionPath("monitors", monitor));
+    s->monitor = loadMonitor(monitor);
     if (!s->monitor) {
-        ErrorF("Failed to open VDIF file \"%s\".\n", monitor.c_str());
-        s->monitor = loadMonitor(descriptionPath("monitors", kDefaultMonitor));
+        ErrorF("Failed to open VDIF file \"%s\".\n", monitor);
+        s->monitor = loadMonitor(kDefaultMonitor);
         return 0;
     }
     const int32_t configuredPhysBase = s->physBase;
-    if (!loadBoard(s, descriptionPath("boards", board))) {
+    if (!loadBoard(s, board)) {
         // The screen would otherwise lose the record and keep the board's
         // frame buffer address.
         xcfgUnbindBoard(s, configuredPhysBase);
-        loadBoard(s, descriptionPath("boards", kDefaultBoard));
+        loadBoard(s, kDefaultBoard);
         return 0;
     }
     return 1;

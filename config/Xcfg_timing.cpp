@@ -278,7 +278,7 @@ bool setupMode(ScreenRec &screen, ModeRec &mode, const ImageWalk &image, const C
 
 } // namespace
 
-int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte)
+int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte) noexcept
 {
     if (!screen)
         return 0;

@@ -255,7 +255,7 @@ bool vdifImageValid(const void *data, size_t size)
     return true;
 }
 
-VDIFHeader *VDIFQuery(const char *path)
+VDIFHeader *VDIFQuery(const char *path) noexcept
 {
     if (!path)
         return nullptr;

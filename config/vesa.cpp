@@ -379,7 +379,7 @@ void vesaLineErrorF(const VESAContext *context, int line, const char *format, ..
     va_end(args);
 }
 
-void VESAErrorF(VESAContext *context, const char *format, ...)
+void VESAErrorF(VESAContext *context, const char *format, ...) noexcept
 {
     va_list args;
     va_start(args, format);
@@ -390,7 +390,7 @@ void VESAErrorF(VESAContext *context, const char *format, ...)
     va_end(args);
 }
 
-VESAContext *VESAOpen(const char *path)
+VESAContext *VESAOpen(const char *path) noexcept
 {
     if (!path)
         return nullptr;
@@ -437,7 +437,7 @@ VESAContext *VESAOpen(const char *path)
     return context;
 }
 
-void VESADestroy(VESAContext *context)
+void VESADestroy(VESAContext *context) noexcept
 {
     if (!context)
         return;
@@ -446,12 +446,12 @@ void VESADestroy(VESAContext *context)
     Xfree(context);
 }
 
-int VESAGetFileLength(VESAContext *context)
+int VESAGetFileLength(VESAContext *context) noexcept
 {
     return context ? context->file->length : 0;
 }
 
-char *VESAToken(VESAContext *context)
+char *VESAToken(VESAContext *context) noexcept
 {
     if (!context)
         return nullptr;
@@ -526,7 +526,7 @@ char *VESAToken(VESAContext *context)
     return nullptr;
 }
 
-VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *name)
+VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *name) noexcept
 {
     if (!parent)
         return nullptr;
@@ -615,7 +615,7 @@ char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, in
     return context->token;
 }
 
-char *VESAGetString(VESAContext *context, const char *key, const char *def)
+char *VESAGetString(VESAContext *context, const char *key, const char *def) noexcept
 {
     return vesaGetStringAt(context, key, def, nullptr);
 }
@@ -633,12 +633,12 @@ int vesaGetIntAt(VESAContext *context, const char *key, const char *def, int *li
         line);
 }
 
-int VESAGetInt(VESAContext *context, const char *key, const char *def)
+int VESAGetInt(VESAContext *context, const char *key, const char *def) noexcept
 {
     return vesaGetIntAt(context, key, def, nullptr);
 }
 
-int VESAGetScaled(VESAContext *context, const char *key, const char *def)
+int VESAGetScaled(VESAContext *context, const char *key, const char *def) noexcept
 {
     return getValue(context, key, def, convertScaled, [&](const char *, int line, bool) {
         vesaLineErrorF(context, line, "Invalid value\n");
@@ -646,7 +646,7 @@ int VESAGetScaled(VESAContext *context, const char *key, const char *def)
     });
 }
 
-int VESAGetToken(VESAContext *context, const char *key, const char *def, ...)
+int VESAGetToken(VESAContext *context, const char *key, const char *def, ...) noexcept
 {
     va_list args;
     va_start(args, def);
@@ -660,7 +660,7 @@ int VESAGetToken(VESAContext *context, const char *key, const char *def, ...)
     return result;
 }
 
-int VESAGetBool(VESAContext *context, const char *key, const char *def)
+int VESAGetBool(VESAContext *context, const char *key, const char *def) noexcept
 {
     size_t i = 0;
     return matchWord(context, key, def, [&i]() {
@@ -668,17 +668,17 @@ int VESAGetBool(VESAContext *context, const char *key, const char *def)
     });
 }
 
-int VESAGetIntArray(VESAContext *context, void *dest, int width, int limit)
+int VESAGetIntArray(VESAContext *context, void *dest, int width, int limit) noexcept
 {
     return readNumberList(context, dest, width, limit, convertInt);
 }
 
-int VESAGetScaledArray(VESAContext *context, void *dest, int width, int limit)
+int VESAGetScaledArray(VESAContext *context, void *dest, int width, int limit) noexcept
 {
     return readNumberList(context, dest, width, limit, convertScaled);
 }
 
-int VESAGetStringArray(VESAContext *context, char **dest, int limit)
+int VESAGetStringArray(VESAContext *context, char **dest, int limit) noexcept
 {
     if (!context || !dest)
         return -1;
@@ -694,7 +694,7 @@ int VESAGetStringArray(VESAContext *context, char **dest, int limit)
     return count;
 }
 
-void VESAGetVersion(VESAContext *context, int *major, int *minor)
+void VESAGetVersion(VESAContext *context, int *major, int *minor) noexcept
 {
     int a = -1;
     int b = -1;
@@ -719,7 +719,7 @@ void VESAGetVersion(VESAContext *context, int *major, int *minor)
         *minor = b;
 }
 
-char *VESAGetTag(VESAContext *context)
+char *VESAGetTag(VESAContext *context) noexcept
 {
     if (!context)
         return nullptr;
@@ -741,7 +741,7 @@ char *VESAGetTag(VESAContext *context)
     return copyString(tag, n);
 }
 
-char *VESAGetComment(VESAContext *context)
+char *VESAGetComment(VESAContext *context) noexcept
 {
     if (!context)
         return nullptr;

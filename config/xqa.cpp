@@ -102,7 +102,7 @@ void readVisual(XQAVisual *v, VESAContext *section)
 
 } // namespace
 
-XQABoard *XQAQuery(const char *path)
+XQABoard *XQAQuery(const char *path) noexcept
 {
     VESAContextPtr root(VESAOpen(path));
     if (!root)

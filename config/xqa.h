@@ -74,7 +74,7 @@ typedef struct XQABoard {
 }
 #endif
 
-LX_EXPORT XQABoard *XQAQuery(const char *path);
+LX_EXPORT XQABoard *XQAQuery(const char *path) LX_NOEXCEPT;
 
 #ifdef __cplusplus
 #include "../host/host.h"
