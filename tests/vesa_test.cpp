@@ -49,6 +49,13 @@ protected:
         return Context(VESAOpen(path_.c_str()));
     }
 
+    // The section [S] of a test file holding it with body, from line 2.
+    Context openSection(const std::string &body)
+    {
+        Context root = open("[S]\n" + body);
+        return Context(root ? VESASection(root.get(), nullptr, "[S]") : nullptr);
+    }
+
     // The report prefix for a line of the test file.
     std::string at(int line) const { return "[" + path_ + ":" + std::to_string(line) + "] "; }
 
@@ -574,9 +581,7 @@ TEST_F(VesaTest, StatementSyntaxErrors)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
-        Context root = open("[S]\n" + c.body);
-        ASSERT_TRUE(root);
-        Context s(VESASection(root.get(), nullptr, "[S]"));
+        Context s = openSection(c.body);
         ASSERT_TRUE(s);
         lumenix::LogCapture log;
         VESAErrors = 0;
@@ -636,9 +641,7 @@ TEST_F(VesaTest, LookupOverAStatementOutOfStepIsReported)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body + " / " + c.key);
-        Context root = open("[S]\n" + c.body);
-        ASSERT_TRUE(root);
-        Context s(VESASection(root.get(), nullptr, "[S]"));
+        Context s = openSection(c.body);
         ASSERT_TRUE(s);
         lumenix::LogCapture log;
         VESAErrors = 0;
