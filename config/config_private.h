@@ -105,7 +105,8 @@ struct VDIFTiming;
 void xcfgUnbindBoard(ScreenRec *screen, int32_t configuredPhysBase);
 
 // Converts the text monitor description at path into a VDIF image; null on
-// any reader error or a missing [MONITOR_DESCRIPTION].
+// any reader error in the description (those in etc/Xtimings, read on the
+// way, are that file's) or a missing [MONITOR_DESCRIPTION].
 VDIFHeader *vdifConvertText(const char *path);
 
 // Reads the timing keys of one [PREADJUSTED_TIMING] section into timing,
