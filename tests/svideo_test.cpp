@@ -443,7 +443,7 @@ TEST(VideoBundledHome, ModesOfTheFileSurviveOpeningAndWritingBack)
     cmonitor = {};
     cvisual = nullptr;
     svreset();
-    lumenix::releaseBoard(again);
+    xqaFreeBoard(again);
     lumenix::resetGlobals();
 }
 
