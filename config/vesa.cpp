@@ -14,6 +14,14 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMENIX_WIDE_SCAN 1
+#endif
+
 int VESAErrors = 0;
 
 namespace {
@@ -128,55 +136,668 @@ int copyPlace(VESAContext *target, const VESAContext *parent)
     return 1;
 }
 
-// Looks key up from the context's position, which it restores. The value
-// is left in the token buffer; *valueLine receives the line it stands on.
+// One token of the text as it lies there: nothing is copied until a caller
+// keeps it. A word's bytes are still in the case they were written in.
+enum : unsigned char { kNoToken = 0, kWordToken, kQuotedToken, kSignToken };
+
+struct Span {
+    const char *start;
+    size_t length; // bytes in the text; the token keeps kTokenMax of them
+    unsigned char kind;
+};
+
+[[gnu::cold, gnu::noinline]] void reportIllegal(const VESAContext *context, int line,
+                                                unsigned char c)
+{
+    vesaLineErrorF(context, line, "illegal character %d\n", c);
+}
+
+[[gnu::cold, gnu::noinline]] void reportTooLong(const VESAContext *context, int line)
+{
+    vesaLineErrorF(context, line, "token too long, cut to %d characters\n", kTokenMax);
+}
+
+// The text a scan runs over. Every loop stops at the NUL that follows the
+// text, so none but the line-end case tests for the end; 16 bytes may be
+// looked at at once from any place up to safe, since the loaded block holds
+// 10 bytes past the end.
+struct Text {
+    const VESAContext *context; // for reports
+    const char *end;
+    const char *safe;
+};
+
+Text textOf(const VESAContext *context)
+{
+    const char *const end = context->file->end;
+    return {context, end, end - 6};
+}
+
+unsigned char byteAt(const char *p) { return static_cast<unsigned char>(*p); }
+
+#ifdef __SSE2__
+// Bytes of x from lo to hi (unsigned).
+[[gnu::always_inline]] inline __m128i inRange(__m128i x, char lo, char hi)
+{
+    return _mm_cmpeq_epi8(_mm_max_epu8(_mm_min_epu8(x, _mm_set1_epi8(hi)), _mm_set1_epi8(lo)), x);
+}
+
+// How many of the 16 bytes at p are word bytes before the first that is not
+// (16 when all are): '.', digits, letters, brackets and the underscore.
+[[gnu::always_inline]] inline unsigned wordBytes16(const char *p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i dotDigits = _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('/')), inRange(x, '.', '9'));
+    // Setting bit 5 folds A-Z onto a-z and nothing else into that range.
+    const __m128i letters = inRange(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z');
+    // Setting bits 1 and 2 gives '_' from '[', ']', '_' and 'Y' alone.
+    const __m128i marks = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x06)), _mm_set1_epi8('_'));
+    const unsigned word = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(dotDigits, letters), marks)));
+    return static_cast<unsigned>(__builtin_ctz(~word));
+}
+
+// How many of the 16 bytes at p are spaces before the first that is not.
+[[gnu::always_inline]] inline unsigned spaces16(const char *p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const unsigned space =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+    return static_cast<unsigned>(__builtin_ctz(~space));
+}
+#endif
+
+// The end of the run of word bytes at p. Short runs end within their
+// first bytes; longer ones are looked at 16 bytes at a time.
+[[gnu::always_inline]] inline const char *runEnd(const Text &text, const char *p)
+{
+    if (scan_tab[byteAt(p)] != kWord)
+        return p;
+    if (scan_tab[byteAt(++p)] != kWord)
+        return p;
+    ++p;
+#ifdef __SSE2__
+    if (p <= text.safe) {
+        unsigned n = wordBytes16(p);
+        p += n;
+        while (n == 16 && p <= text.safe) {
+            n = wordBytes16(p);
+            p += n;
+        }
+        if (n < 16)
+            return p;
+    }
+#else
+    (void)text;
+#endif
+    while (scan_tab[byteAt(p)] == kWord)
+        ++p;
+    return p;
+}
+
+// p at the first byte of a word, or at a slash that starts one: the end of
+// the word. A slash goes on with the word unless another follows it.
+[[gnu::always_inline]] inline const char *wordEnd(const Text &text, const char *p)
+{
+    for (;;) {
+        p = runEnd(text, p + 1);
+        if (*p != '/' || p[1] == '/')
+            return p;
+    }
+}
+
+[[gnu::always_inline]] inline Span wordToken(const Text &text, const char *&p, int line)
+{
+    const char *const start = p;
+    p = wordEnd(text, p);
+    const size_t length = static_cast<size_t>(p - start);
+    if (length > kTokenMax) [[unlikely]]
+        reportTooLong(text.context, line);
+    return {start, length, kWordToken};
+}
+
+// Reads the token at p and moves p and line past it; kNoToken at the end of
+// the text and after an illegal byte, which is reported and stepped over.
+// The common bytes (words, spaces, signs, LF) are tested first.
+[[gnu::always_inline]] inline Span scanToken(const Text &text, const char *&p, int &line)
+{
+    for (;;) {
+        const unsigned char c = byteAt(p);
+        const unsigned char kind = scan_tab[c];
+        if (kind == kWord)
+            return wordToken(text, p, line);
+        if (c == ' ') {
+            ++p;
+            continue;
+        }
+        if (kind == kSign)
+            return {p++, 1, kSignToken};
+        if (c == '\n') {
+            ++line;
+            ++p;
+#ifdef __SSE2__
+            // The indentation of the next line.
+            if (*p == ' ' && p <= text.safe)
+                p += spaces16(p);
+#endif
+            continue;
+        }
+        switch (kind) {
+        case kBlank:
+            ++p;
+            continue;
+        case kLineEnd: // NUL: a line end inside the text, the end after it
+            if (p >= text.end)
+                return {p, 0, kNoToken};
+            ++line;
+            ++p;
+            continue;
+        case kQuote: {
+            // Up to the next quote not preceded by a backslash; line ends
+            // inside belong to the string and are not counted.
+            const char *const start = ++p;
+            const char *q = start;
+            for (;;) {
+                q = static_cast<const char *>(
+                    std::memchr(q, '"', static_cast<size_t>(text.end - q)));
+                if (!q || q == start || q[-1] != '\\')
+                    break;
+                ++q;
+            }
+            if (!q)
+                q = text.end;
+            p = q < text.end ? q + 1 : text.end;
+            const size_t length = static_cast<size_t>(q - start);
+            if (length > kTokenMax) [[unlikely]]
+                reportTooLong(text.context, line);
+            return {start, length, kQuotedToken};
+        }
+        case kSlash:
+            if (p[1] == '/') {
+                // A comment: up to the line end (LF or NUL), which stays.
+                p = strchrnul(p + 2, '\n');
+                continue;
+            }
+            return wordToken(text, p, line);
+        default:
+            ++p;
+            reportIllegal(text.context, line, c);
+            return {p, 0, kNoToken};
+        }
+    }
+}
+
+#ifdef LUMENIX_READER_COUNT
+} // namespace
+// Bytes the tokenizer moved over, counted by the benchmark build alone.
+extern "C" long long vesaBytesScanned;
+long long vesaBytesScanned = 0;
+namespace {
+[[gnu::always_inline]] inline Span scan(const Text &text, const char *&p, int &line)
+{
+    const char *const before = p;
+    const Span t = scanToken(text, p, line);
+    vesaBytesScanned += p - before;
+    return t;
+}
+void countScanned(ptrdiff_t n) { vesaBytesScanned += n; }
+#else
+[[gnu::always_inline]] inline Span scan(const Text &text, const char *&p, int &line)
+{
+    return scanToken(text, p, line);
+}
+void countScanned(ptrdiff_t) {}
+#endif
+
+// The token as a reader hands it out: at most kTokenMax bytes, a word in
+// upper case, NUL-terminated in out.
+char *copyToken(const Span &t, char *out)
+{
+    const size_t n = t.length < kTokenMax ? t.length : kTokenMax;
+    std::memcpy(out, t.start, n);
+    if (t.kind == kWordToken)
+        for (size_t i = 0; i < n; ++i)
+            out[i] = upper(out[i]);
+    out[n] = '\0';
+    return out;
+}
+
+// Whether the n bytes of a word at t, upper-cased, are the n bytes at s:
+// eight bytes at a time while the word is written as s is, byte by byte
+// from the first difference.
+[[gnu::always_inline]] inline bool sameWord(const char *t, const char *s, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, t + i, 8);
+        std::memcpy(&b, s + i, 8);
+        if (a != b)
+            break;
+    }
+    for (; i < n; ++i)
+        if (upper(t[i]) != s[i])
+            return false;
+    return true;
+}
+
+// Whether the token, as handed out, equals the n-byte string s (no NUL in
+// it); a quoted token ends at its first NUL.
+[[gnu::always_inline]] inline bool equals(const Span &t, const char *s, size_t n)
+{
+    const size_t kept = t.length < kTokenMax ? t.length : kTokenMax;
+    switch (t.kind) {
+    case kWordToken:
+        return kept == n && sameWord(t.start, s, n);
+    case kQuotedToken:
+        return n <= kept && std::memcmp(t.start, s, n) == 0 && (n == kept || t.start[n] == '\0');
+    case kSignToken:
+        return n == 1 && t.start[0] == s[0];
+    }
+    return false;
+}
+
+// A section header or the end of the text: what ends a section's body.
+[[gnu::always_inline]] inline bool endsBody(const Span &t)
+{
+    return t.kind == kNoToken || (t.length > 0 && t.start[0] == '[');
+}
+
+#ifdef LUMENIX_WIDE_SCAN
+// The wide reading: 64 bytes classified at once into bit masks (bit i for
+// the byte at offset i), and whole runs of tokens stepped over by bit
+// arithmetic. It takes words, signs, quoted strings, spaces, TABs, CRs and
+// LFs; any other byte outside a string (a slash, NUL, an illegal byte,
+// another blank), a backslash anywhere and the end of the text end what it
+// looks at, and the token-by-token reading goes on from a token boundary
+// before it.
+#define LUMENIX_WIDE_TARGET "avx2,bmi,bmi2,popcnt,pclmul"
+#define LUMENIX_WIDE [[gnu::target(LUMENIX_WIDE_TARGET)]]
+#define LUMENIX_WIDE_INLINE [[gnu::target(LUMENIX_WIDE_TARGET), gnu::always_inline]] inline
+
+// A byte's class bits are those its low nibble's entry and its high
+// nibble's entry have in common; each bit stands for one block of bytes
+// (high nibbles times low nibbles). The first pair of tables:
+//   0x01  words  4x, 6x  x1-xF       0x10  words  2E
+//   0x02  words  5x, 7x  x0-xA       0x20  TAB LF CR  09 0A 0D
+//   0x04  words  3x      x0-x9       0x40  space  20
+//   0x08  words  5x      xB xD xF    0x80  ; =    3B 3D
+// The second pair, one byte a bit: 0x01 ";", 0x02 "[", 0x04 LF, 0x08 the
+// quote, 0x10 the backslash. Every other byte (bytes from 80 up included)
+// has none.
+constexpr char kWordBits = 0x1F;
+
+struct Tables {
+    __m256i low, high, low2, high2, nibble, wordBits, top;
+};
+
+LUMENIX_WIDE_INLINE Tables tables()
+{
+    const auto pair = [](const char (&l)[16]) {
+        return _mm_setr_epi8(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10],
+                             l[11], l[12], l[13], l[14], l[15]);
+    };
+    constexpr char low[16] = {0x46, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x27, 0x23,
+                              static_cast<char>(0x89), 0x01, static_cast<char>(0xA9), 0x11, 0x09};
+    constexpr char high[16] = {0x20, 0, 0x50, static_cast<char>(0x84), 0x01, 0x0A, 0x01, 0x02};
+    constexpr char low2[16] = {0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0x10};
+    constexpr char high2[16] = {0x04, 0, 0x08, 0x01, 0, 0x12};
+    return {_mm256_broadcastsi128_si256(pair(low)),  _mm256_broadcastsi128_si256(pair(high)),
+            _mm256_broadcastsi128_si256(pair(low2)), _mm256_broadcastsi128_si256(pair(high2)),
+            _mm256_set1_epi8(0x0F),                  _mm256_set1_epi8(kWordBits),
+            _mm256_set1_epi8(0x7F)};
+}
+
+LUMENIX_WIDE_INLINE uint32_t mask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+
+// The bytes whose bit k (0 to 7) is set.
+template <int k> LUMENIX_WIDE_INLINE uint32_t bit(__m256i v)
+{
+    return mask(_mm256_slli_epi16(v, 7 - k));
+}
+
+// The bytes of 32 or 64 by kind.
+template <typename Mask> struct Kinds {
+    Mask word;      // word bytes
+    Mask sign;      // ; =
+    Mask plain;     // words, signs, space, TAB, CR, LF
+    Mask semicolon; // ;
+    Mask bracket;   // [
+    Mask lineFeed;  // LF
+    Mask quote;     // "
+    Mask backslash; // the backslash
+};
+
+LUMENIX_WIDE_INLINE Kinds<uint32_t> classify32(const Tables &t, const char *p)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i lowNibble = _mm256_and_si256(x, t.nibble);
+    const __m256i highNibble = _mm256_and_si256(_mm256_srli_epi16(x, 4), t.nibble);
+    const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(t.low, lowNibble),
+                                          _mm256_shuffle_epi8(t.high, highNibble));
+    const __m256i bits2 = _mm256_and_si256(_mm256_shuffle_epi8(t.low2, lowNibble),
+                                           _mm256_shuffle_epi8(t.high2, highNibble));
+    // Adding 0x7F (saturating) sets a byte's top bit when any of its bits
+    // is set.
+    return {mask(_mm256_adds_epu8(_mm256_and_si256(bits, t.wordBits), t.top)),
+            mask(bits),
+            mask(_mm256_adds_epu8(bits, t.top)),
+            bit<0>(bits2),
+            bit<1>(bits2),
+            bit<2>(bits2),
+            bit<3>(bits2),
+            bit<4>(bits2)};
+}
+
+LUMENIX_WIDE_INLINE uint64_t join(uint32_t low, uint32_t high)
+{
+    return low | static_cast<uint64_t>(high) << 32;
+}
+
+LUMENIX_WIDE_INLINE Kinds<uint64_t> classify(const Tables &t, const char *p)
+{
+    const Kinds<uint32_t> a = classify32(t, p);
+    const Kinds<uint32_t> b = classify32(t, p + 32);
+    return {join(a.word, b.word),           join(a.sign, b.sign),
+            join(a.plain, b.plain),         join(a.semicolon, b.semicolon),
+            join(a.bracket, b.bracket),     join(a.lineFeed, b.lineFeed),
+            join(a.quote, b.quote),         join(a.backslash, b.backslash)};
+}
+
+// Bits below offset n (n up to 64).
+LUMENIX_WIDE_INLINE uint64_t below(unsigned n) { return _bzhi_u64(~uint64_t{0}, n); }
+
+// Bit i set when an odd number of the bits up to i are: from an opening
+// quote up to (not including) its closing one.
+LUMENIX_WIDE_INLINE uint64_t prefixXor(uint64_t x)
+{
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
+}
+
+// What the wide reading sees of 64 bytes.
+struct View {
+    unsigned seen;      // bytes it takes, from the first on
+    uint64_t starts;    // the first byte of every token that begins in them
+    uint64_t word;      // word bytes outside quoted strings
+    uint64_t strings;   // opening quotes
+    uint64_t semicolon; // ";" outside quoted strings
+    uint64_t headers;   // starts of tokens that begin with "["
+    uint64_t lineFeed;  // LF outside quoted strings
+    uint64_t open;      // bytes of a token that may go on after them: word bytes, strings
+};
+
+// The 64 bytes at p, which the 64 before them left inside a quoted string
+// (inString all ones) or not (0), and with a word going on into them
+// (wordBefore 1) or not (0).
+LUMENIX_WIDE_INLINE View look(const Tables &t, const Text &text, const char *p, uint64_t inString,
+                              uint64_t wordBefore)
+{
+    const Kinds<uint64_t> c = classify(t, p);
+    const uint64_t quoted = prefixXor(c.quote) ^ inString;
+    const uint64_t strings = c.quote & quoted;
+    const uint64_t taken = (c.plain | quoted | c.quote) & ~c.backslash &
+                           below(static_cast<unsigned>(text.end - p < 64 ? text.end - p : 64));
+    View v;
+    v.seen = static_cast<unsigned>(_tzcnt_u64(~taken));
+    v.word = c.word & ~quoted;
+    v.strings = strings;
+    v.starts = ((v.word & ~((v.word << 1) | wordBefore)) | (c.sign & ~quoted) | strings) &
+               below(v.seen);
+    v.semicolon = c.semicolon & ~quoted;
+    v.headers = v.starts & ((c.bracket & ~quoted) | (c.bracket >> 1 & strings));
+    v.lineFeed = c.lineFeed & ~quoted;
+    v.open = v.word | quoted;
+    return v;
+}
+
+// The line ends among the bytes before offset n.
+LUMENIX_WIDE_INLINE int linesBelow(uint64_t lineFeed, unsigned n)
+{
+    return static_cast<int>(_mm_popcnt_u64(lineFeed & below(n)));
+}
+
+// 64 bytes at p stay inside the loaded block.
+inline bool wideFits(const Text &text, const char *p) { return text.end - p >= 64 - 10; }
+
+// The highest set bit of x, nonzero.
+LUMENIX_WIDE_INLINE unsigned highest(uint64_t x) { return 63 - static_cast<unsigned>(__builtin_clzll(x)); }
+
+// The bytes among 64 at p that may begin a word equal to key: its first
+// byte, in either case when it is a letter.
+LUMENIX_WIDE_INLINE uint64_t firstBytes(const char *p, char first)
+{
+    const bool letter = first >= 'A' && first <= 'Z';
+    const __m256i fold = _mm256_set1_epi8(letter ? 0x20 : 0);
+    const __m256i want = _mm256_set1_epi8(static_cast<char>(letter ? first | 0x20 : first));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+    return join(mask(_mm256_cmpeq_epi8(_mm256_or_si256(a, fold), want)),
+                mask(_mm256_cmpeq_epi8(_mm256_or_si256(b, fold), want)));
+}
+
+// p at the separators before a statement's key: steps over whole
+// statements "key = value ;" in which key is not the key, looking at 64
+// bytes after 64 and reading nothing but what it sees plainly. Gives where
+// the token-by-token reading goes on (the start of a statement it leaves
+// to it, or the end of what it could see) with line advanced to there;
+// null when a header ends the body first, so the key is not there.
+LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int &line,
+                                            const char *key, size_t keyLength)
+{
+    const Tables t = tables();
+    // The statement being read: where its separators begin, the line
+    // there, and how many tokens were seen since the first statement.
+    const char *statement = p;
+    int statementLine = line;
+    unsigned tokens = 0;
+    const char *block = p;
+    int blockLine = line;
+    uint64_t inString = 0;
+    uint64_t wordBefore = 0;
+    while (wideFits(text, block)) {
+        const View v = look(t, text, block, inString, wordBefore);
+        // The first and the fourth tokens of statements, counting those
+        // seen before this block.
+        const unsigned shift = (4 - tokens) & 3;
+        const uint64_t keys = _pdep_u64(0x1111111111111111u << shift, v.starts);
+        const uint64_t fourths = _pdep_u64(0x1111111111111111u << ((shift + 3) & 3), v.starts);
+        // What ends the stepping, whichever comes first: a key that may be
+        // the key (or a quoted one), a statement not ended by ";", a
+        // header. A key that goes on past the block is one that may be.
+        uint64_t candidates = keys & (firstBytes(block, key[0]) | v.strings);
+        const uint64_t badFourths = fourths & ~v.semicolon;
+        const unsigned headerAt = static_cast<unsigned>(_tzcnt_u64(v.headers));
+        const unsigned badAt = static_cast<unsigned>(_tzcnt_u64(badFourths));
+        unsigned event = headerAt < badAt ? headerAt : badAt;
+        bool found = false;
+        while (candidates) {
+            const unsigned k = static_cast<unsigned>(_tzcnt_u64(candidates));
+            if (k >= event)
+                break;
+            if (!(v.word >> k & 1)) {
+                found = true; // a quoted key, or a sign
+            } else {
+                const unsigned length = static_cast<unsigned>(_tzcnt_u64(~(v.word >> k)));
+                found = k + length == 64 ||
+                        (length == keyLength && sameWord(block + k, key, keyLength));
+            }
+            if (found) {
+                event = k;
+                break;
+            }
+            candidates = _blsr_u64(candidates);
+        }
+        if (event < 64) {
+            if (!found && event == headerAt) {
+                countScanned(block + event - p);
+                return nullptr;
+            }
+            // Left to the token-by-token reading from the start of its
+            // statement.
+            if (const uint64_t before = fourths & below(event)) {
+                const unsigned end = highest(before) + 1;
+                statement = block + end;
+                statementLine = blockLine + linesBelow(v.lineFeed, end);
+            }
+            break;
+        }
+        if (fourths) {
+            const unsigned end = highest(fourths) + 1;
+            statement = block + end;
+            statementLine = blockLine + linesBelow(v.lineFeed, end);
+        }
+        if (v.seen < 64) {
+            // Something the wide reading does not take: when no token of a
+            // statement came after the last one read, the separators before
+            // that byte are stepped over too.
+            const unsigned from = statement < block ? 0 : static_cast<unsigned>(statement - block);
+            const bool begun = (statement < block && (tokens & 3) != 0) || (v.starts & ~below(from)) != 0;
+            if (!begun) {
+                statement = block + v.seen;
+                statementLine = blockLine + linesBelow(v.lineFeed, v.seen);
+            }
+            break;
+        }
+        tokens += static_cast<unsigned>(_mm_popcnt_u64(v.starts));
+        inString = static_cast<uint64_t>(static_cast<int64_t>(v.open & ~v.word) >> 63);
+        wordBefore = v.word >> 63;
+        blockLine += linesBelow(v.lineFeed, 64);
+        block += 64;
+    }
+    countScanned(statement - p);
+    line = statementLine;
+    return statement;
+}
+
+// p at a token boundary: steps over every token that cannot end a search
+// for a header (any that does not begin with "["), reading nothing but
+// what it sees plainly. Gives the boundary where the token-by-token reading
+// goes on (at a header, or before what the wide reading does not take),
+// with line advanced to there.
+LUMENIX_WIDE const char *wideSkipToHeader(const Text &text, const char *p, int &line)
+{
+    const Tables t = tables();
+    while (wideFits(text, p)) {
+        const View v = look(t, text, p, 0, 0);
+        unsigned next;
+        if (v.headers) {
+            next = static_cast<unsigned>(_tzcnt_u64(v.headers));
+        } else {
+            // Up to the end of what is seen; a token that reaches it may go
+            // on, so stop at its start.
+            next = v.seen;
+            if (next > 0 && (v.open >> (next - 1) & 1))
+                next = highest(v.starts | 1);
+        }
+        if (next > 0) {
+            line += static_cast<int>(_mm_popcnt_u64(v.lineFeed & below(next)));
+            countScanned(next);
+            p += next;
+        }
+        if (v.headers || next < 64)
+            return p;
+    }
+    return p;
+}
+
+bool wideScanAvailable()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("pclmul");
+}
+#else
+bool wideScanAvailable() { return false; }
+#endif
+
+// p after a statement's key: the end of its other three tokens when they
+// are "=", a word that is no header and ";", with nothing but spaces around
+// them; else null. What would be reported about them (a word too long)
+// leaves them to the token-by-token reading.
+[[gnu::always_inline]] inline const char *restOfStatement(const Text &text, const char *p)
+{
+    while (*p == ' ')
+        ++p;
+    if (*p != '=')
+        return nullptr;
+    ++p;
+    while (*p == ' ')
+        ++p;
+    const char *const value = p;
+    if (scan_tab[byteAt(value)] != kWord || *value == '[')
+        return nullptr;
+    p = wordEnd(text, value);
+    if (p - value > kTokenMax)
+        return nullptr;
+    while (*p == ' ')
+        ++p;
+    return *p == ';' ? p + 1 : nullptr;
+}
+
+// Looks key up from the context's position, which it leaves as it was. The
+// value is left in the token buffer; *valueLine receives the line it stands
+// on.
 //
 // Statements are stepped over four tokens at a time. A group whose fourth
 // token is not ";" means a statement of another length (a missing ";", a
 // negative value) has put every later statement out of step, so the keys
 // behind it cannot be found: the first such group is reported, by its first
 // token and that token's line, and the stepping goes on as it is.
-const char *lookup(VESAContext *context, const char *key, int *valueLine)
+[[gnu::noinline]] const char *lookup(VESAContext *context, const char *key, int *valueLine)
 {
-    char *const position = context->position;
-    const int line = context->line;
-    const char *value = nullptr;
+    const Text text = textOf(context);
+    const char *p = context->position;
+    int line = context->line;
+    const size_t keyLength = std::strlen(key);
     bool outOfStep = false;
-    for (const char *t = VESAToken(context); t && t[0] != '['; t = VESAToken(context)) {
-        if (std::strcmp(t, key) == 0) {
-            const char *eq = VESAToken(context);
-            const char *v = (eq && std::strcmp(eq, "=") == 0) ? VESAToken(context) : nullptr;
-            if (v && v[0] != '[') {
-                value = v;
-                *valueLine = context->line;
-            } else {
-                vesaLineErrorF(context, context->line, "synatx error\n");
+    for (;;) {
+#ifdef LUMENIX_WIDE_SCAN
+        // Out of step, the groups of four are the token-by-token reading's.
+        if (vesaWideScan && !outOfStep) {
+            const char *const after = wideSkipStatements(text, p, line, key, keyLength);
+            if (!after)
+                return nullptr;
+            p = after;
+        }
+#endif
+        const Span k = scan(text, p, line);
+        if (endsBody(k))
+            return nullptr;
+        if (equals(k, key, keyLength)) {
+            const Span eq = scan(text, p, line);
+            if (eq.kind != kNoToken && equals(eq, "=", 1)) {
+                const Span v = scan(text, p, line);
+                if (!endsBody(v)) {
+                    *valueLine = line;
+                    return copyToken(v, context->token);
+                }
             }
-            break;
+            vesaLineErrorF(context, line, "synatx error\n");
+            return nullptr;
         }
-        // The first token leaves the buffer with the next read; keep it for
-        // the report.
-        char first[VESA_TOKEN_SIZE];
-        const int firstLine = context->line;
-        if (!outOfStep)
-            std::memcpy(first, t, std::strlen(t) + 1);
-        // Skip the rest of a four-token statement.
-        const char *rest = nullptr;
-        bool inside = true;
-        for (int i = 0; i < 3 && inside; ++i) {
-            rest = VESAToken(context);
-            inside = rest && rest[0] != '[';
+        // The rest of the statement as it is mostly written, " = value;"
+        // with spaces between, read at once; anything else token by token.
+        if (const char *after = restOfStatement(text, p)) {
+            countScanned(after - p);
+            p = after;
+            continue;
         }
-        if (!inside)
-            break;
-        if (!outOfStep && std::strcmp(rest, ";") != 0) {
+        const int firstLine = line;
+        Span rest{};
+        for (int i = 0; i < 3; ++i) {
+            rest = scan(text, p, line);
+            if (endsBody(rest))
+                return nullptr;
+        }
+        if (!outOfStep && !equals(rest, ";", 1)) {
             outOfStep = true;
-            vesaLineErrorF(context, firstLine, "';' expected after %s\n", first);
+            char first[VESA_TOKEN_SIZE];
+            vesaLineErrorF(context, firstLine, "';' expected after %s\n", copyToken(k, first));
         }
     }
-    context->position = position;
-    context->line = line;
-    return value;
 }
 
 // The value of key, or the default; *fromFile tells which, *valueLine the
@@ -363,6 +984,8 @@ int readNumberList(VESAContext *context, void *dest, int width, int limit, Conve
 
 } // namespace
 
+bool vesaWideScan = wideScanAvailable();
+
 void vesaFileErrorF(const char *fileName, const char *format, ...)
 {
     va_list args;
@@ -455,75 +1078,13 @@ char *VESAToken(VESAContext *context) noexcept
 {
     if (!context)
         return nullptr;
-    char *const end = context->file->end;
-    char *token = context->token;
-    while (context->position < end) {
-        const char c = *context->position++;
-        switch (classOf(c)) {
-        case kIllegal:
-            VESAErrorF(context, "illegal character %d\n", static_cast<unsigned char>(c));
-            return nullptr;
-        case kLineEnd:
-            ++context->line;
-            continue;
-        case kBlank:
-            continue;
-        case kQuote: {
-            // Up to the next quote not preceded by a backslash; the bytes
-            // stay as written, line ends included (and not counted).
-            char *p = context->position;
-            char previous = c;
-            int n = 0;
-            bool cut = false;
-            while (p < end && !(*p == '"' && previous != '\\')) {
-                if (n < kTokenMax)
-                    token[n++] = *p;
-                else
-                    cut = true;
-                previous = *p++;
-            }
-            token[n] = '\0';
-            context->position = p < end ? p + 1 : end;
-            if (cut)
-                VESAErrorF(context, "token too long, cut to %d characters\n", kTokenMax);
-            return token;
-        }
-        case kSign:
-            token[0] = c;
-            token[1] = '\0';
-            return token;
-        case kSlash:
-            if (context->position < end && *context->position == '/') {
-                while (context->position < end && classOf(*context->position) != kLineEnd)
-                    ++context->position;
-                continue;
-            }
-            [[fallthrough]];
-        default: {
-            int n = 0;
-            bool cut = false;
-            token[n++] = upper(c);
-            char *p = context->position;
-            while (p < end) {
-                const char u = upper(*p);
-                const bool slashInWord = u == '/' && !(p + 1 < end && p[1] == '/');
-                if (classOf(u) != kWord && !slashInWord)
-                    break;
-                if (n < kTokenMax)
-                    token[n++] = u;
-                else
-                    cut = true;
-                ++p;
-            }
-            token[n] = '\0';
-            context->position = p;
-            if (cut)
-                VESAErrorF(context, "token too long, cut to %d characters\n", kTokenMax);
-            return token;
-        }
-        }
-    }
-    return nullptr;
+    const Text text = textOf(context);
+    const char *p = context->position;
+    int line = context->line;
+    const Span t = scan(text, p, line);
+    context->position = const_cast<char *>(p);
+    context->line = line;
+    return t.kind == kNoToken ? nullptr : copyToken(t, context->token);
 }
 
 VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *name) noexcept
@@ -581,17 +1142,38 @@ VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *n
         wanted = work->path[enclosing];
     }
 
-    for (const char *t = VESAToken(work); t; t = VESAToken(work)) {
-        if (t[0] == '[') {
-            for (int i = 0; i < enclosing; ++i) {
-                if (std::strcmp(t, work->path[i]) == 0) {
-                    VESADestroy(work);
-                    return nullptr;
-                }
-            }
+    size_t lengths[VESA_MAX_DEPTH];
+    for (int i = 0; i < enclosing; ++i)
+        lengths[i] = std::strlen(work->path[i]);
+    const size_t wantedLength = std::strlen(wanted);
+    const Text text = textOf(work);
+    const char *p = work->position;
+    int line = work->line;
+#ifdef LUMENIX_WIDE_SCAN
+    // Only headers can end a search for one.
+    const bool wide = vesaWideScan && wanted[0] == '[';
+#endif
+    for (;;) {
+#ifdef LUMENIX_WIDE_SCAN
+        if (wide)
+            p = wideSkipToHeader(text, p, line);
+#endif
+        const Span t = scan(text, p, line);
+        if (t.kind == kNoToken)
+            break;
+        if (t.length > 0 && t.start[0] == '[') {
+            int i = 0;
+            while (i < enclosing && !equals(t, work->path[i], lengths[i]))
+                ++i;
+            if (i < enclosing)
+                break;
         }
-        if (std::strcmp(t, wanted) == 0)
+        if (equals(t, wanted, wantedLength)) {
+            work->position = const_cast<char *>(p);
+            work->line = line;
+            copyToken(t, work->token);
             return work;
+        }
     }
     VESADestroy(work);
     return nullptr;
