@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "modules.h"
 #include "services.h"
+#include "terminal_layer.h"
 
 namespace lumenix {
 namespace {
@@ -118,6 +119,7 @@ int main(int argc, char **argv)
             return 2;
         }
         setLogFile(log);
+        setTerminalLogPath(options.log);
     }
 
     for (const Command &c : kCommands) {
