@@ -302,7 +302,7 @@ int compile(const ConfigApi &api, const char *in, const char *out)
 
 } // namespace
 
-int cmdVdif(const Options &, Args args)
+int cmdVdif(const Options &, const Args &args)
 {
     std::string_view sub = args.empty() ? "" : args[0];
     if (!((sub == "dump" && args.size() == 2) || (sub == "compile" && args.size() == 3))) {
