@@ -63,6 +63,16 @@ constexpr ExtraSequence kExtraSequences[] = {
     {"\033[H", KEY_HOME},  {"\033[F", KEY_END},    {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
     {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
     {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    // Keys the tool has no use for, so that they beep once instead of
+    // arriving as Escape and the characters after it.
+    {"\033[2~", KEY_IC},      {"\033OP", KEY_F(1)},     {"\033OQ", KEY_F(2)},
+    {"\033OR", KEY_F(3)},     {"\033OS", KEY_F(4)},     {"\033[[A", KEY_F(1)},
+    {"\033[[B", KEY_F(2)},    {"\033[[C", KEY_F(3)},    {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},    {"\033[11~", KEY_F(1)},   {"\033[12~", KEY_F(2)},
+    {"\033[13~", KEY_F(3)},   {"\033[14~", KEY_F(4)},   {"\033[15~", KEY_F(5)},
+    {"\033[17~", KEY_F(6)},   {"\033[18~", KEY_F(7)},   {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)},   {"\033[21~", KEY_F(10)},  {"\033[23~", KEY_F(11)},
+    {"\033[24~", KEY_F(12)},
 };
 
 constexpr int kEscapeDelayMs = 25;
@@ -151,7 +161,7 @@ public:
 
     Event next(int &key) override
     {
-        int idle = 0; // waits that found input but no key in it
+        bool input = false; // the terminal had bytes for the last read
         for (;;) {
             Event event;
             if (signalEvent(event))
@@ -159,7 +169,6 @@ public:
             wint_t wc = 0;
             int r = wget_wch(stdscr, &wc);
             if (r == KEY_CODE_YES) {
-                idle = 0;
                 if (wc == KEY_RESIZE)
                     return Event::Resize;
                 if (functionKey(static_cast<int>(wc), key))
@@ -168,19 +177,25 @@ public:
                 continue;
             }
             if (r == OK) {
-                idle = 0;
                 if (character(wc, key))
                     return Event::Key;
                 ::beep();
                 continue;
             }
-            // Nothing buffered: wait for input with the held signals let in.
+            if (input)
+                ::beep(); // bytes that are no character in this locale
+            // Nothing decoded: wait for input with the held signals let in.
             struct pollfd p = {STDIN_FILENO, POLLIN, 0};
             int n = ppoll(&p, 1, nullptr, &waitSignalMask());
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
+                input = false;
                 continue;
-            if (n < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) || ++idle > 1)
-                return Event::Hangup; // the terminal went away: end of input
+            }
+            int pending = 0;
+            // Readable with nothing to read: the terminal went away.
+            if (n < 0 || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending <= 0)
+                return Event::Hangup;
+            input = true;
         }
     }
 
