@@ -1,0 +1,12 @@
+// Operations of the setup tool that other units provide. Declared weak
+// while those units are being built, so the entry runs without them: a
+// missing query is skipped and a missing writer fails every save.
+#ifndef LUMENIX_SETUP_SETUP_PENDING_H
+#define LUMENIX_SETUP_SETUP_PENDING_H
+
+void squeryboards() __attribute__((weak));
+void squerymonitors() __attribute__((weak));
+int ssave(const char *path) __attribute__((weak));
+void ssavebaseline() __attribute__((weak));
+
+#endif
