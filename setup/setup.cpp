@@ -214,6 +214,9 @@ void warnAboutTheRead()
     // A failed read that logged nothing still had one problem.
     int problems = g_read.problems ? static_cast<int>(g_read.problems) : 1;
     const char *log = ddxGetLogFile();
+    // Over a blank screen: the start screen's longer lines would stick out
+    // beside the popup.
+    tfill(0, ' ', 0, 0, tcolums, tlines - 1);
     tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "READ_WARNING", problems,
                   log ? log : "standard error");
 }
