@@ -101,7 +101,7 @@ HeadlessRun runTool(const Home &home, const Run &run)
         writeFile(systemConfig, "// the machine's configuration\n");
     const std::string log = (scratch.path() / "log").string();
     const std::string catalog = home.path("etc/Xsetup").string();
-    return lumenix_test::runHeadless({80, 25, run.keys, catalog, ""}, [&] {
+    HeadlessRun r = lumenix_test::runHeadless({80, 25, run.keys, catalog, ""}, [&] {
         lumenix::setServerHome(home.root());
         lumenix::setConfigFile(run.config);
         lumenix::setOSName(run.os);
@@ -122,6 +122,11 @@ HeadlessRun runTool(const Home &home, const Run &run)
         setup(SETUP_VERSION);
         report("setup returned\n");
     });
+    // The tool ends through texit or when the script runs out, never
+    // otherwise (the sanitizer build's leak check would change the status).
+    if (r.status != 0 && r.status != lumenix::kTerminalScriptEnd)
+        ADD_FAILURE() << "the tool ended with status " << r.status << ":\n" << r.errors;
+    return r;
 }
 
 // A frame as the golden files hold it: its rows with the home's path as
