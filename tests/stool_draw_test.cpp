@@ -10,6 +10,7 @@
 
 #include "../lumenix/terminal_layer.h"
 #include "../setup/stool.h"
+#include "case_name.h"
 
 namespace {
 
@@ -107,13 +108,7 @@ TEST_P(Markup, DrawsItsGrid)
     EXPECT_EQ(image.attributes(), c.attrs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Markup, testing::ValuesIn(kMarkupCases),
-                         [](const testing::TestParamInfo<DrawCase> &i) {
-                             std::string n;
-                             for (const char *p = i.param.name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Markup, testing::ValuesIn(kMarkupCases), lumenix_test::CaseName());
 
 TEST(Markup, DoesNotCarryOverToTheNextCall)
 {
@@ -281,13 +276,7 @@ TEST_P(Lookup, FindsTheText)
     EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Lookup, testing::ValuesIn(kLookupCases),
-                         [](const testing::TestParamInfo<LookupCase> &i) {
-                             std::string n;
-                             for (const char *p = i.param.name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Lookup, testing::ValuesIn(kLookupCases), lumenix_test::CaseName());
 
 TEST(Lookup, NameLongerThanAMarkerHoldsFails)
 {

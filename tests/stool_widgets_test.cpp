@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../setup/stool.h"
+#include "case_name.h"
 #include "headless.h"
 
 namespace {
@@ -228,13 +229,7 @@ TEST_P(EditorCases, Edits)
     EXPECT_EQ(r.beeps(), c.beeps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EditorCases, testing::ValuesIn(kEditCases),
-                         [](const testing::TestParamInfo<EditCase> &i) {
-                             std::string n;
-                             for (const char *p = i.param.name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EditorCases, testing::ValuesIn(kEditCases), lumenix_test::CaseName());
 
 // --- Form ------------------------------------------------------------------
 
