@@ -408,6 +408,24 @@ TEST_F(SetupEntry, APathTooLongAfterTheHomeDirectoryIsRefused)
     EXPECT_NE(r.last().text().find("Lumenix Setup"), std::string::npos);
 }
 
+TEST_F(SetupEntry, SavingOverAFileReadWithProblemsAsksFirst)
+{
+    lumenix_test::ScratchDir elsewhere("setup_entry_config_");
+    const fs::path config = elsewhere.path() / "Qorvel.ini";
+    const std::string text = readFile(kShare / "etc/Qorvel.ini") + "# a comment of another syntax\n";
+    writeFile(config, text);
+    // The warning, the menu, "Exit with save" on the proposed file itself:
+    // the question; Escape goes back to the name, Escape again to the menu.
+    HeadlessRun r = runTool(home_, {.keys = "Enter Enter Escape Home Enter Enter Escape Escape",
+                                    .config = config.string()});
+    ASSERT_EQ(r.frames.size(), 9u) << r.errors;
+    expectScreen(r, 6, home_, "save_confirm");
+    EXPECT_NE(r.frames[7].text().find("Save the configuration to this file"), std::string::npos);
+    EXPECT_NE(r.frames[7].text().find(config.string()), std::string::npos);
+    EXPECT_NE(r.frames[8].text().find("Lumenix Setup"), std::string::npos);
+    EXPECT_EQ(readFile(config), text);
+}
+
 TEST_F(SetupEntry, HomeUnsetMakesTheTildePathOneFromTheRoot)
 {
     HeadlessRun r = runTool(home_, {.keys = "Enter Escape Home Enter Backspace*40 \"~/no/such/dir/x.ini\" Enter Enter",
