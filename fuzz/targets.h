@@ -32,7 +32,10 @@
 #include "../config/xqa.h"
 #include "../lumenix/extension.h"
 #include "../lumenix/services.h"
+#include "../setup/sboard_names.h"
+#include "../setup/ssave.h"
 #include "../xlull/xlull.h"
+#include "ssave_roundtrip.h"
 
 #ifndef LUMENIX_FUZZ_HOME
 #define LUMENIX_FUZZ_HOME LUMENIX_SOURCE_DIR "/fuzz/home"
@@ -1248,6 +1251,88 @@ inline int runXlull(const uint8_t *data, size_t size)
         at += std::min(step, left);
     }
     lumenix::setClock(std::nullopt);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration writer: a Qorvel.ini that reads without any report is
+// written with ssave and read again. The second reading must succeed and
+// give the same records, apart from the differences of the shared list
+// (ssave_roundtrip.h), with just the reports the list foresees. A refused
+// save must be one with a string the reader could not give back, and must
+// leave no file.
+
+namespace save {
+
+// Whether some string ssave would write could not be read back.
+inline bool unreadable(const roundtrip::Records &r)
+{
+    std::vector<std::string> strings;
+    if (r.fontPath)
+        strings = roundtrip::pieces(*r.fontPath);
+    for (const roundtrip::Text &t : {r.rgbPath, r.layout, r.device})
+        if (t)
+            strings.push_back(*t);
+    for (const ConfiguredNames &n : sboardconfigured())
+        for (const std::optional<std::string> &t : {n.board, n.monitor})
+            if (t)
+                strings.push_back(*t);
+    for (const std::string &s : strings)
+        if (!ssavereadable(s))
+            return true;
+    return false;
+}
+
+} // namespace save
+
+inline int runSave(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    const std::string config = scratchPath("etc/Qorvel.ini");
+    const std::string saved = scratchPath("etc/saved.ini");
+    std::remove(saved.c_str());
+    writeFile(config, data, size);
+    ssavebaseline();
+    roundtrip::Host host;
+    host.preset = roundtrip::capture();
+    int reports = 0;
+    bool moreReports = false;
+    host.reports = &reports;
+    host.moreReports = &moreReports;
+
+    unsigned long lines = lumenix::logLineCount();
+    if (!XcfgConfig(XCFG_INTERFACE_VERSION) || VESAErrors || lumenix::logLineCount() != lines) {
+        lumenix::resetGlobals();
+        return 0;
+    }
+    roundtrip::Records written = roundtrip::capture();
+    if (!ssave(saved.c_str())) {
+        if (!save::unreadable(written))
+            broken("ssave refused a configuration whose strings all read back");
+        if (std::filesystem::exists(saved))
+            broken("a refused save left a file behind");
+        lumenix::resetGlobals();
+        return 0;
+    }
+
+    lumenix::resetGlobals();
+    lumenix::setConfigFile(saved);
+    VESAErrors = 0;
+    ssavebaseline();
+    lines = lumenix::logLineCount();
+    const int ok = XcfgConfig(XCFG_INTERFACE_VERSION);
+    const unsigned long printed = lumenix::logLineCount() - lines;
+    const roundtrip::Records read = roundtrip::capture();
+    lumenix::setConfigFile(config);
+    lumenix::resetGlobals();
+    if (!ok)
+        broken("the written configuration was not read back");
+    roundtrip::expect(written, host);
+    const std::string changed = roundtrip::differences(written, read);
+    if (!changed.empty())
+        broken("the written configuration reads back otherwise:\n%s", changed.c_str());
+    if (moreReports ? printed < unsigned(reports) : printed != unsigned(reports))
+        broken("%lu log lines reading the written configuration, %d foreseen", printed, reports);
     return 0;
 }
 
