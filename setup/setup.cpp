@@ -23,6 +23,7 @@
 #include "setup/slayout.h"
 #include "setup/smouse.h"
 #include "setup/srgb.h"
+#include "setup/ssave.h"
 #include "setup/stool.h"
 #include "setup/svideo.h"
 #include "setup/svisual.h"
@@ -177,8 +178,7 @@ namespace {
 
 void readConfiguration(int version)
 {
-    if (ssavebaseline)
-        ssavebaseline();
+    ssavebaseline();
     const unsigned long before = ddxGetLogLines();
     const int read = XcfgConfig(version);
     g_read.problems = ddxGetLogLines() - before;
@@ -278,7 +278,7 @@ void saveAndExit()
             tmessagepopup(1, "@BENTER@B=write @BESC@B=back", kKeyEnter | kKeyEscape, "SAVE_CONFIRM") ==
                 kKeyEscape)
             continue;
-        if (ssave && ssave(expanded))
+        if (ssave(expanded))
             texit();
         showSaveError(path);
         return;

@@ -426,6 +426,54 @@ TEST_F(SetupEntry, SavingOverAFileReadWithProblemsAsksFirst)
     EXPECT_EQ(readFile(config), text);
 }
 
+TEST_F(SetupEntry, ExitWithSaveWritesTheFileAndEndsTheTool)
+{
+    // Each typed path, where the file should be, and whether it is written.
+    lumenix_test::ScratchDir user("setup_entry_user_");
+    struct Case {
+        std::string typed;
+        fs::path target;
+        bool written;
+    } cases[] = {
+        {"~/saved.ini", user.path() / "saved.ini", true},
+        {(user.path() / "plain.ini").string(), user.path() / "plain.ini", true},
+        {"~/no/such/dir/x.ini", user.path() / "no/such/dir/x.ini", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        HeadlessRun r = runTool(home_, {.keys = "Enter Escape Home Enter End Backspace*40 \"" + c.typed +
+                                                "\" Enter Enter",
+                                        .userHome = user.path().string()});
+        ASSERT_GE(r.frames.size(), 2u);
+        EXPECT_EQ(fs::exists(c.target), c.written);
+        if (c.written) {
+            EXPECT_EQ(r.status, 0) << r.errors;
+            EXPECT_EQ(r.last().when, "exit");
+            const std::string saved = readFile(c.target);
+            EXPECT_NE(saved.find("Board   = \"ibm/vga.xqa\";"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("640x480,\n        640x350;"), std::string::npos) << saved;
+        } else {
+            const std::string popup = r.frames[r.frames.size() - 2].text();
+            EXPECT_NE(popup.find("The configuration could not be saved"), std::string::npos) << popup;
+            EXPECT_NE(popup.find(c.target.string()), std::string::npos) << popup;
+            EXPECT_NE(r.last().text().find("Lumenix Setup"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(SetupEntry, AConfirmedSaveWritesOverTheFileReadWithProblems)
+{
+    lumenix_test::ScratchDir elsewhere("setup_entry_config_");
+    const fs::path config = elsewhere.path() / "Qorvel.ini";
+    writeFile(config, readFile(kShare / "etc/Qorvel.ini") + "# a comment of another syntax\n");
+    HeadlessRun r = runTool(home_, {.keys = "Enter Enter Escape Home Enter Enter Enter",
+                                    .config = config.string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    const std::string saved = readFile(config);
+    EXPECT_EQ(saved.find('#'), std::string::npos);
+    EXPECT_NE(saved.find("[SCREEN]"), std::string::npos);
+}
+
 TEST_F(SetupEntry, HomeUnsetMakesTheTildePathOneFromTheRoot)
 {
     HeadlessRun r = runTool(home_, {.keys = "Enter Escape Home Enter Backspace*40 \"~/no/such/dir/x.ini\" Enter Enter",

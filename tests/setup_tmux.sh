@@ -163,6 +163,47 @@ cmp -s "$work/hash.ini" "$work/hash.orig" || fail "hash: the file changed withou
 log=$(sed -n 's/^lumenix: the log of this run is in //p' "$(dir hash)/err")
 [ -f "$log" ] && grep -q "illegal character" "$log" || fail "hash: the log file lacks the report: $(cat "$(dir hash)/err")"
 
+# --- Open and save without a change: lumenix check reads the saved file to
+# the same summary, modes in their order, on the bundled configuration and
+# on one with sizes the video grid has no entry for, TestExtensions off and
+# a [CONNECTION] section.
+for fixture in "$home/etc/Qorvel.ini" "$source/tests/data/setup_entry/roundtrip.ini"; do
+    name=same$((${same_count:-0}))
+    same_count=$((${same_count:-0} + 1))
+    cp "$fixture" "$work/$name.ini"
+    run "$name" "$work/$name.ini"
+    expect "$name" "Phone: +1 555 0100" "the start screen did not show"
+    past_start "$name"
+    save "$name" "~/$name.ini"
+    ended "$name" 0
+    if [ -f "$user/$name.ini" ]; then
+        diff <(check_summary "$work/$name.ini") <(check_summary "$user/$name.ini") >"$work/$name.diff" ||
+            fail "$name: the saved file reads differently from $fixture: $(cat "$work/$name.diff")"
+    else
+        fail "$name: nothing was saved to ~/$name.ini: $(cat "$(dir "$name")/err")"
+    fi
+done
+grep -qF '1920X1080' <(check_summary "$user/same1.ini") || fail "same1: the 1920x1080 mode is gone"
+
+# --- Saving over a file read with problems, once confirmed, writes it.
+run confirm "$work/hash.ini"
+expect confirm "Phone: +1 555 0100" "the start screen did not show"
+keys confirm Enter
+expect confirm "The configuration was not read cleanly" "the read warning did not show"
+keys confirm Enter
+if [ $first_run = yes ]; then
+    expect confirm "Welcome to the Lumenix setup tool" "the first-run text did not show"
+    keys confirm Enter
+fi
+expect confirm "Lumenix Setup" "the main menu did not show"
+save confirm "$work/hash.ini"
+expect confirm "The file was read with problems" "saving over the file did not ask first"
+keys confirm Enter
+ended confirm 0
+grep -q '#' "$work/hash.ini" && fail "confirm: the file was not written over"
+"$lumenix" --home "$home" --config "$work/hash.ini" check >/dev/null 2>&1 ||
+    fail "confirm: the written file does not read cleanly"
+
 if [ $failures -ne 0 ]; then
     echo "$failures failures"
     exit 1
