@@ -10,37 +10,8 @@
 set -u
 lumenix=$1 source=$2
 
-if ! command -v tmux >/dev/null; then
-    echo "tmux is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-fi
-
-work=$(mktemp -d)
-socket="lumenix-setup-$$"
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-printf 'set -g status off\nset -g remain-on-exit on\n' >"$work/tmux.conf"
-export TERM=${TERM:-xterm}
-unset TMUX
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while ! "$@" 2>/dev/null; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.05
-    done
-}
+fail_label=
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_common.sh"
 
 # The home: the bundled one with the test boards and monitors beside its
 # VGA ones, and a user's home directory for "~/".
