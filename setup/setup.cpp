@@ -314,6 +314,23 @@ void mainMenu()
     }
 }
 
+void runTool(int version)
+{
+    if (ddxOSName)
+        for (const char *name : kBsdLayoutSystems)
+            if (std::strcmp(ddxOSName, name) == 0)
+                dirent_adjust = -2;
+    tinit(homeFile("etc/Xsetup").c_str());
+    drawStartScreen();
+    readConfiguration(version);
+    tstatus("@B?@B=help @BENTER@B=continue");
+    trefresh(1);
+    waitForStart();
+    warnAboutTheRead();
+    showFirstRunText();
+    mainMenu();
+}
+
 } // namespace
 
 void sabort()
@@ -332,21 +349,16 @@ void sabort()
     trefresh(0);
 }
 
-void setup(int version)
+void setup(int version) noexcept
 {
     if (version != SETUP_VERSION)
         return;
-    if (ddxOSName)
-        for (const char *name : kBsdLayoutSystems)
-            if (std::strcmp(ddxOSName, name) == 0)
-                dirent_adjust = -2;
-    tinit(homeFile("etc/Xsetup").c_str());
-    drawStartScreen();
-    readConfiguration(version);
-    tstatus("@B?@B=help @BENTER@B=continue");
-    trefresh(1);
-    waitForStart();
-    warnAboutTheRead();
-    showFirstRunText();
-    mainMenu();
+    // Nothing the tool does may throw into its host: should memory run out
+    // beyond what a page can bear, the terminal is restored and the tool
+    // ends without writing anything.
+    try {
+        runTool(version);
+    } catch (...) {
+        texit();
+    }
 }

@@ -33,7 +33,7 @@ extern const char *const exit_dialog[EXIT_ENTRIES];
 // Runs the setup tool on the host's terminal: start screen, configuration
 // read, main menu until the user leaves through texit. Does nothing unless
 // version is SETUP_VERSION.
-LX_EXPORT void setup(int version);
+LX_EXPORT void setup(int version) LX_NOEXCEPT;
 
 // The exit dialog: save and leave, leave, or back to the main menu, where
 // it returns with the screen as it was.
