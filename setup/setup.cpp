@@ -82,17 +82,18 @@ struct MenuEntry {
 const MenuEntry kMenu[CFG_ITEMS] = {
     /* CFG_BOARD */ {nullptr, {squeryvideo, squeryvisual}},
     /* CFG_MONITOR */ {nullptr, {squeryvideo, nullptr}},
-    /* CFG_COLORS */ {nullptr, {squeryvisual, nullptr}},
-    /* CFG_RESOLUTIONS */ {nullptr, {squeryvisual, nullptr}},
-    /* CFG_DESKTOP */ {nullptr, {squeryvisual, nullptr}},
-    /* CFG_VISUAL */ {nullptr, {}},
-    /* CFG_DPMS */ {nullptr, {}},
-    /* CFG_LAYOUT */ {nullptr, {}},
-    /* CFG_MOUSE_TYPE */ {nullptr, {}},
-    /* CFG_MOUSE_DEVICE */ {nullptr, {}},
-    /* CFG_MOUSE_BUTTONS */ {nullptr, {}},
-    /* CFG_RGB */ {nullptr, {}},
-    /* CFG_FONT */ {nullptr, {}},
+    // The video page starts in the column of the value chosen.
+    /* CFG_COLORS */ {[] { sselectvideo(3); }, {squeryvisual, nullptr}},
+    /* CFG_RESOLUTIONS */ {[] { sselectvideo(1); }, {squeryvisual, nullptr}},
+    /* CFG_DESKTOP */ {[] { sselectvideo(2); }, {squeryvisual, nullptr}},
+    /* CFG_VISUAL */ {sselectvisual, {}},
+    /* CFG_DPMS */ {sselectdpms, {}},
+    /* CFG_LAYOUT */ {sselectlayout, {}},
+    /* CFG_MOUSE_TYPE */ {sselectmouse, {}},
+    /* CFG_MOUSE_DEVICE */ {sselectdevice, {}},
+    /* CFG_MOUSE_BUTTONS */ {sselectemulation, {}},
+    /* CFG_RGB */ {sselectrgb, {}},
+    /* CFG_FONT */ {sselectfont, {}},
 };
 
 std::string homeFile(const char *relative)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/Xcfg.h"
+#include "golden.h"
 #include "headless.h"
 #include "host/host.h"
 #include "lumenix/services.h"
@@ -129,16 +130,16 @@ HeadlessRun runTool(const Home &home, const Run &run)
     return r;
 }
 
-// A frame as the golden files hold it: its rows with the home's path as
-// <home>, a box's right edge drawn one blank after what stands in it, and
-// the attribute rows after them when asked for.
-std::string normalised(const Frame &frame, const Home &home, bool attributes)
+// A frame with the home's path as <home>, and a box's right edge drawn one
+// blank after what stands in it on such a row, so that screens do not
+// depend on where the scratch home lies.
+Frame normalised(const Frame &frame, const Home &home)
 {
-    std::string out;
-    for (std::string row : frame.chars) {
+    static const std::string kEdge = "\u2502";
+    Frame out = frame;
+    for (std::string &row : out.chars) {
         for (size_t at; (at = row.find(home.root())) != std::string::npos;) {
             row.replace(at, home.root().size(), "<home>");
-            static const std::string kEdge = "\u2502";
             size_t last = row.find_last_not_of(' ');
             if (last != std::string::npos && last + 1 >= kEdge.size() &&
                 row.compare(last + 1 - kEdge.size(), kEdge.size(), kEdge) == 0) {
@@ -147,28 +148,21 @@ std::string normalised(const Frame &frame, const Home &home, bool attributes)
                 row = row.substr(0, text + 1) + " " + kEdge;
             }
         }
-        row.erase(row.find_last_not_of(' ') + 1);
-        out += row + '\n';
     }
-    if (attributes)
-        out += frame.attributes();
     return out;
 }
 
-// Compares a frame with tests/data/setup_entry/<name>.screen; with
-// LUMENIX_UPDATE_GOLDEN set the file is written instead.
-void expectScreen(const HeadlessRun &run, size_t index, const Home &home, const std::string &name,
-                  bool attributes = false)
+std::string screenOf(const Frame &frame, const Home &home)
+{
+    return lumenix_test::frameText(normalised(frame, home));
+}
+
+// Compares a frame with tests/data/setup_entry/<name>.screen.
+void expectScreen(const HeadlessRun &run, size_t index, const Home &home, const std::string &name)
 {
     ASSERT_LT(index, run.frames.size()) << "frames: " << run.frames.size() << "\n" << run.errors;
-    const std::string got = normalised(run.frames[index], home, attributes);
-    const fs::path golden = kData / (name + ".screen");
-    if (std::getenv("LUMENIX_UPDATE_GOLDEN")) {
-        writeFile(golden, got);
-        return;
-    }
-    EXPECT_EQ(got, readFile(golden)) << "screen " << name << " (frame " << index << ", "
-                                     << run.frames[index].when << ")";
+    SCOPED_TRACE("frame " + std::to_string(index) + ", " + run.frames[index].when);
+    lumenix_test::expectGolden(normalised(run.frames[index], home), "setup_entry/" + name + ".screen");
 }
 
 // The rows of a frame, trailing blanks removed.
@@ -194,7 +188,7 @@ protected:
 TEST_F(SetupEntry, StartScreenShowsTitleNoticeAndContacts)
 {
     HeadlessRun r = runTool(home_, {.keys = "Enter"});
-    expectScreen(r, 0, home_, "start", true);
+    expectScreen(r, 0, home_, "start");
     EXPECT_EQ(r.frames[0].when, "before Enter");
     EXPECT_EQ(r.beeps(), 0u);
 }
@@ -221,7 +215,7 @@ TEST_F(SetupEntry, OtherKeysOnTheStartScreenBeep)
     HeadlessRun r = runTool(home_, {.keys = "x Down Escape Enter"});
     ASSERT_GE(r.frames.size(), 5u);
     EXPECT_EQ(r.frames[3].when, "before Enter");
-    EXPECT_EQ(normalised(r.frames[3], home_, false), normalised(r.frames[0], home_, false));
+    EXPECT_EQ(screenOf(r.frames[3], home_), screenOf(r.frames[0], home_));
     EXPECT_EQ(r.frames[1].beeps + r.frames[2].beeps + r.frames[3].beeps, 3u);
     // Enter went on to the main menu.
     EXPECT_NE(r.last().text().find("Lumenix Setup"), std::string::npos);
@@ -336,12 +330,12 @@ TEST_F(SetupEntry, AMissingReadmeIsSkipped)
 
 TEST_F(SetupEntry, TheMenuKeepsItsCursorAcrossTurns)
 {
-    // Enter on an entry runs its page and redraws the menu; the cursor
-    // stays on the entry it was on.
-    HeadlessRun r = runTool(home_, {.keys = "Enter Down Down Enter Escape Escape"});
-    ASSERT_EQ(r.frames.size(), 7u);
-    // The Colors value is under the cursor before and after.
-    for (size_t i : {3u, 4u}) {
+    // Enter on Colors opens the video page, Escape leaves it; the menu comes
+    // back with the cursor on the entry it was on.
+    HeadlessRun r = runTool(home_, {.keys = "Enter Down Down Enter Escape Escape Escape"});
+    ASSERT_EQ(r.frames.size(), 8u);
+    EXPECT_NE(r.frames[4].text().find("Video Modes"), std::string::npos);
+    for (size_t i : {3u, 5u}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(r.frames[i].cursorX, 20);
         EXPECT_EQ(r.frames[i].cursorY, 12);
@@ -349,16 +343,52 @@ TEST_F(SetupEntry, TheMenuKeepsItsCursorAcrossTurns)
     }
 }
 
+TEST_F(SetupEntry, EachEntryOpensItsPage)
+{
+    // The entry, and what its page shows: a text of its own, or for the
+    // video page the column its cursor starts in.
+    struct Case {
+        int entry;
+        const char *shows;
+        int cursorX, cursorY; // -1: not looked at
+    } cases[] = {
+        {CFG_COLORS, "Video Modes", 51, 14},
+        {CFG_RESOLUTIONS, "Video Modes", 8, 14},
+        {CFG_DESKTOP, "Video Modes", 30, 14},
+        {CFG_DPMS, "\u2502Off", -1, -1},
+        {CFG_LAYOUT, "\u2502Bulgarian", -1, -1},
+        {CFG_MOUSE_TYPE, "\u2502MouseSystems", -1, -1},
+        {CFG_MOUSE_DEVICE, "Device file the mouse is read from", -1, -1},
+        {CFG_MOUSE_BUTTONS, "\u2502Emulate 3 Buttons", -1, -1},
+        {CFG_RGB, "Colour name database", -1, -1},
+        {CFG_FONT, "Font path: font directories", -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(cfg_headers[c.entry]);
+        HeadlessRun r = runTool(home_, {.keys = "Enter Down*" + std::to_string(c.entry) + " Enter Escape"});
+        ASSERT_GE(r.frames.size(), 3u);
+        const Frame &page = r.frames[r.frames.size() - 2];
+        EXPECT_NE(page.text().find(c.shows), std::string::npos) << page.text();
+        if (c.cursorX >= 0) {
+            EXPECT_EQ(page.cursorX, c.cursorX);
+            EXPECT_EQ(page.cursorY, c.cursorY);
+        }
+        // Escape leaves the page: the menu is back, the cursor on the entry.
+        EXPECT_NE(r.last().text().find("Lumenix Setup"), std::string::npos);
+        EXPECT_EQ(r.last().cursorY, 10 + c.entry);
+    }
+}
+
 TEST_F(SetupEntry, TheExitDialogOpensOnReturnAndEscapeLeavesTheMenuAsItWas)
 {
     HeadlessRun r = runTool(home_, {.keys = "Enter Escape Escape Escape Enter"});
     ASSERT_EQ(r.frames.size(), 6u);
-    expectScreen(r, 2, home_, "exit_dialog", true);
+    expectScreen(r, 2, home_, "exit_dialog");
     // Escape, and Enter on "Return to Main Menu", bring the menu back
     // exactly, status line included.
-    const std::string menu = normalised(r.frames[1], home_, true);
-    EXPECT_EQ(normalised(r.frames[3], home_, true), menu);
-    EXPECT_EQ(normalised(r.frames[5], home_, true), menu);
+    const std::string menu = screenOf(r.frames[1], home_);
+    EXPECT_EQ(screenOf(r.frames[3], home_), menu);
+    EXPECT_EQ(screenOf(r.frames[5], home_), menu);
     EXPECT_EQ(r.status, lumenix::kTerminalScriptEnd);
 }
 
@@ -390,7 +420,7 @@ TEST_F(SetupEntry, SaveProposesTheConfigurationFileUnlessItLiesInTheHome)
         ASSERT_EQ(r.frames.size(), 6u);
         EXPECT_NE(r.frames[4].text().find(c.proposed), std::string::npos) << r.frames[4].text();
         // Escape in the editor is back in the main menu.
-        EXPECT_EQ(normalised(r.frames[5], home_, true), normalised(r.frames[1], home_, true));
+        EXPECT_EQ(screenOf(r.frames[5], home_), screenOf(r.frames[1], home_));
     }
 }
 
