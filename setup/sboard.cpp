@@ -11,6 +11,7 @@
 #include "setup/setup.h"
 
 CatalogEntry cboard;
+CatalogEntry cmonitor;
 CatalogEntry sboards[SBOARDS_MAX];
 int nboards;
 int sboardsunlisted;

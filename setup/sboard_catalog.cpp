@@ -28,11 +28,12 @@ namespace scatalog {
 namespace {
 
 // Every description loaded for a catalog stays loaded for the whole run,
-// whatever happens to the table entry that pointed at it.
+// whatever happens to the table entry that pointed at it. The list itself is
+// never destroyed, so they stay reachable to the very end.
 std::vector<void *> &keptDescriptions()
 {
-    static std::vector<void *> kept;
-    return kept;
+    static auto *kept = new std::vector<void *>;
+    return *kept;
 }
 
 void keep(void *info)

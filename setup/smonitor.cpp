@@ -10,7 +10,6 @@
 #include "setup/sboard_catalog.h"
 #include "setup/setup.h"
 
-CatalogEntry cmonitor;
 CatalogEntry smonitors[SMONITORS_MAX];
 int nmonitors;
 int smonitorsunlisted;

@@ -605,4 +605,38 @@ TEST_F(CatalogTest, MissingDirectoriesAndIndexGiveAnEmptyCatalog)
     EXPECT_FALSE(fs::exists(home_ / "etc"));
 }
 
+// The bundled home ships its index files, so that the tool never needs to
+// write into it: they list every bundled description by its current name.
+TEST_F(CatalogTest, BundledIndexesListEveryBundledDescription)
+{
+    const fs::path share = fs::path(LUMENIX_SOURCE_DIR) / "share";
+    for (const char *d : {"boards", "monitors", "etc"})
+        fs::copy(share / d, home_ / d,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string boardsBefore = boardIndex(), monitorsBefore = monitorIndex();
+    const ino_t boardInode = inodeOf(home_ / "etc/Xboards");
+    const ino_t monitorInode = inodeOf(home_ / "etc/Xmonitors");
+    squeryboards();
+    squerymonitors();
+    EXPECT_TRUE(g_status.empty()) << "a bundled description is missing from its index";
+    EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), boardInode);
+    EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), monitorInode);
+    ASSERT_GT(nboards, 0);
+    ASSERT_GT(nmonitors, 0);
+    lumenix::LogCapture log;
+    for (int i = 0; i < nboards; ++i) {
+        XQABoard *b = XQAQuery((home_ / "boards" / sboards[i].path).c_str());
+        ASSERT_NE(b, nullptr) << sboards[i].path;
+        EXPECT_STREQ(sboardname(b), sboards[i].name) << "stale name of " << sboards[i].path;
+        lumenix::releaseBoard(b);
+    }
+    for (int i = 0; i < nmonitors; ++i) {
+        VDIFHeader *m = VDIFQuery((home_ / "monitors" / smonitors[i].path).c_str());
+        ASSERT_NE(m, nullptr) << smonitors[i].path;
+        EXPECT_STREQ(smonitorname(m), smonitors[i].name) << "stale name of " << smonitors[i].path;
+        free(m);
+    }
+    EXPECT_EQ(log.text(), "");
+}
+
 } // namespace
