@@ -10,8 +10,6 @@
 #include "setup/sboard_catalog.h"
 #include "setup/setup.h"
 
-CatalogEntry cboard;
-CatalogEntry cmonitor;
 CatalogEntry sboards[SBOARDS_MAX];
 int nboards;
 int sboardsunlisted;

@@ -20,8 +20,7 @@
 #include "host/host.h"
 #include "host/terminal.h"
 #include "setup/setup.h"
-
-void tstatus(const char *format, ...);
+#include "setup/stool.h"
 
 namespace scatalog {
 

@@ -1,4 +1,5 @@
 // The main menu's tables, shared by the entry and every page.
+#include "setup/sboard.h"
 #include "setup/setup.h"
 
 const char *const cfg_headers[CFG_ITEMS] = {
@@ -8,3 +9,8 @@ const char *const cfg_headers[CFG_ITEMS] = {
 };
 const char *cfg_items[CFG_ITEMS] = {};
 int dirent_adjust = 0;
+
+// The current choices are read by the video, visual and save units as much
+// as by the catalogs, so they live with the other shared tables.
+CatalogEntry cboard = {};
+CatalogEntry cmonitor = {};

@@ -25,27 +25,10 @@
 #include "setup/sboard.h"
 #include "setup/sboard_catalog.h"
 #include "setup/setup.h"
+#include "setup/stool.h"
 
 #include "scratch_dir.h"
-
-namespace {
-
-std::vector<std::string> g_status; // every status line shown
-std::vector<int> g_refreshes;      // the argument of every refresh
-
-} // namespace
-
-// The drawing the scan calls, recorded instead of drawn.
-void tstatus(const char *format, ...)
-{
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_status.emplace_back(text);
-}
-extern "C" void trefresh(int full) { g_refreshes.push_back(full); }
+#include "screen_image.h"
 
 namespace {
 
@@ -90,6 +73,16 @@ std::string indexText(const Pairs &pairs)
     return text;
 }
 
+// Entries whose description is loaded: after a query without a matching
+// screen, those the scan loaded.
+int loadedOf(const CatalogEntry *entries, int count)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        n += entries[i].info != nullptr;
+    return n;
+}
+
 ino_t inodeOf(const fs::path &path)
 {
     struct stat st;
@@ -106,8 +99,6 @@ protected:
             fs::create_directories(home_ / d);
         lumenix::setServerHome(home_.string());
         lumenix::setConfigFile((home_ / "etc/Qorvel.ini").string());
-        g_status.clear();
-        g_refreshes.clear();
     }
     void TearDown() override
     {
@@ -150,11 +141,21 @@ protected:
         write("etc/Xtimings", readFile(share / "etc/Xtimings"));
     }
 
+    // The status line, blanks at its end cut.
+    std::string statusLine() const
+    {
+        std::string text = screen_.text();
+        text.pop_back();
+        return text.substr(text.rfind('\n') + 1);
+    }
+    void clearScreen() { tfill(0, ' ', 0, 0, tcolums, tlines); }
+
     Pairs boards() const { return entriesOf(sboards, nboards); }
     Pairs monitors() const { return entriesOf(smonitors, nmonitors); }
     std::string boardIndex() const { return readFile(home_ / "etc/Xboards"); }
     std::string monitorIndex() const { return readFile(home_ / "etc/Xmonitors"); }
 
+    lumenix_test::Image screen_{80, 25};
     lumenix_test::ScratchDir scratch_{"catalog_test."};
     const fs::path &home_ = scratch_.path();
 };
@@ -308,31 +309,58 @@ TEST_F(CatalogTest, NothingNewNothingLoadedNothingWritten)
     board("v/a.xqa", "V", "A");
     board("v/b.xqa", "V", "B");
     squeryboards();
-    ASSERT_EQ(g_status.size(), 2u);
+    ASSERT_EQ(loadedOf(sboards, nboards), 2);
     const ino_t first = inodeOf(home_ / "etc/Xboards");
     // A description changed after it was indexed keeps its indexed name.
     board("v/a.xqa", "V", "Renamed");
-    g_status.clear();
+    clearScreen();
     squeryboards();
     EXPECT_EQ(boards(), (Pairs{{"v/a.xqa", "V A, 1MB"}, {"v/b.xqa", "V B, 1MB"}}));
-    EXPECT_TRUE(g_status.empty()) << "an indexed description was loaded";
+    EXPECT_EQ(loadedOf(sboards, nboards), 0) << "an indexed description was loaded";
+    EXPECT_EQ(statusLine(), "");
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), first) << "the index was rewritten";
-    for (int i = 0; i < nboards; ++i)
-        EXPECT_EQ(sboards[i].info, nullptr);
 }
 
+// The busy line shows, when the last description is loaded, the character
+// of the number of entries listed before it.
 TEST_F(CatalogTest, BusyLineTurnsWithEveryLoadedDescription)
 {
-    for (const char *name : {"a", "b", "c", "d", "e", "f", "g", "h", "i"})
-        board(std::string("v/") + name + ".xqa", "V", name);
-    write("etc/Xboards", "v/a.xqa\tV a, 1MB\n");
-    squeryboards();
-    // One indexed entry; eight loaded, the first when one entry is listed.
-    std::vector<std::string> expected;
-    for (char c : std::string("\\|/-\\|/-"))
-        expected.push_back(std::string("reading configuration database @B") + c + "@B");
-    EXPECT_EQ(g_status, expected);
-    EXPECT_EQ(g_refreshes, std::vector<int>(8, 0));
+    struct Case {
+        int indexed, added;
+        const char *status; // blanks at the end cut
+    };
+    const std::string centred(24, ' '); // 32 visible characters on 80 columns
+    const Case cases[] = {
+        {0, 0, ""},
+        {0, 1, "reading configuration database -"},
+        {0, 2, "reading configuration database \\"},
+        {0, 3, "reading configuration database |"},
+        {0, 4, "reading configuration database /"},
+        {0, 5, "reading configuration database -"},
+        {1, 1, "reading configuration database \\"},
+        {2, 8, "reading configuration database \\"},
+        {3, 0, ""},
+    };
+    for (const Case &c : cases) {
+        sforgetcatalogs();
+        fs::remove_all(home_ / "boards");
+        std::string index;
+        for (int i = 0; i < c.indexed; ++i)
+            index += "old/" + std::to_string(i) + ".xqa\tOld " + std::to_string(i) + "\n";
+        write("etc/Xboards", index);
+        for (int i = 0; i < c.added; ++i)
+            board("v/" + std::to_string(i) + ".xqa", "V", std::to_string(i));
+        clearScreen();
+        squeryboards();
+        const std::string expected = *c.status ? centred + c.status : "";
+        EXPECT_EQ(statusLine(), expected) << c.indexed << " indexed, " << c.added << " added";
+        if (!*c.status)
+            continue;
+        // The whole row inverse, the character bold.
+        const std::string attributes = screen_.attributes();
+        EXPECT_EQ(attributes.substr(attributes.size() - 81, 80),
+                  std::string(55, '9') + "b" + std::string(24, '9'));
+    }
 }
 
 TEST(CatalogNames, BoardMemoryWords)
@@ -405,10 +433,9 @@ TEST_F(CatalogTest, UnindexableEntriesAreListedButNotIndexed)
                                {"v/e.xqa", "V Plain, 1MB"}}));
     EXPECT_EQ(boardIndex(), "v/d.xqa\tTab bed Name, 1MB\nv/e.xqa\tV Plain, 1MB\n");
     const ino_t first = inodeOf(home_ / "etc/Xboards");
-    g_status.clear();
     squeryboards();
     EXPECT_EQ(nboards, 5);
-    EXPECT_EQ(g_status.size(), 3u);
+    EXPECT_EQ(loadedOf(sboards, nboards), 3);
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), first);
 }
 
@@ -447,11 +474,10 @@ TEST_F(CatalogTest, CapacityKeepsCountOfWhatIsNotListed)
         ++lines;
     EXPECT_EQ(lines, SMONITORS_MAX);
     const ino_t first = inodeOf(home_ / "etc/Xmonitors");
-    g_status.clear();
     squerymonitors();
     EXPECT_EQ(nmonitors, SMONITORS_MAX);
     EXPECT_EQ(smonitorsunlisted, 1);
-    EXPECT_TRUE(g_status.empty()) << "a full catalog loads nothing more";
+    EXPECT_EQ(loadedOf(smonitors, nmonitors), 0) << "a full catalog loads nothing more";
     EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), first);
 }
 
@@ -618,7 +644,7 @@ TEST_F(CatalogTest, BundledIndexesListEveryBundledDescription)
     const ino_t monitorInode = inodeOf(home_ / "etc/Xmonitors");
     squeryboards();
     squerymonitors();
-    EXPECT_TRUE(g_status.empty()) << "a bundled description is missing from its index";
+    EXPECT_EQ(statusLine(), "") << "a bundled description is missing from its index";
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), boardInode);
     EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), monitorInode);
     ASSERT_GT(nboards, 0);

@@ -1,0 +1,97 @@
+// The keyboard layout list and the Keyboard Layout value of the main menu.
+#include "setup/slayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "setup/setup.h"
+
+LayoutEntry slayouts[LAYOUTS_MAX];
+int nlayouts;
+LayoutEntry clayout;
+
+namespace {
+
+bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// One line of the list: a file name, blanks, and a description running to
+// the line's end; both must be there. Leading blanks are skipped.
+bool parseLine(const char *line, std::string &file, std::string &description)
+{
+    const char *p = line;
+    while (*p && blank(*p))
+        ++p;
+    const char *word = p;
+    while (*p && !blank(*p))
+        ++p;
+    file.assign(word, p);
+    while (*p && blank(*p))
+        ++p;
+    const char *end = std::strchr(p, '\n');
+    if (!end)
+        end = p + std::strlen(p);
+    // A list written with CR LF line ends keeps no CR in its descriptions.
+    if (end > p && end[-1] == '\r')
+        --end;
+    description.assign(p, end);
+    return !file.empty() && !description.empty();
+}
+
+void release()
+{
+    for (int i = 0; i < nlayouts; ++i) {
+        std::free(slayouts[i].description);
+        std::free(slayouts[i].file);
+        slayouts[i] = {};
+    }
+    nlayouts = 0;
+    clayout = {};
+}
+
+} // namespace
+
+int slayoutcmp(const LayoutEntry *a, const LayoutEntry *b)
+{
+    return std::strcmp(a->description, b->description);
+}
+
+void squerylayout()
+{
+    release();
+    cfg_items[CFG_LAYOUT] = nullptr;
+    if (!ddxServerHome)
+        return;
+    const std::string path = std::string(ddxServerHome) + "/etc/Xkeyboards";
+    std::FILE *list = std::fopen(path.c_str(), "r");
+    if (!list)
+        return;
+    char line[LAYOUT_LINE_MAX + 1];
+    std::string file, description;
+    while (nlayouts < LAYOUTS_MAX && std::fgets(line, sizeof line, list)) {
+        if (line[0] == '#' || !parseLine(line, file, description))
+            continue;
+        char *f = strdup(file.c_str());
+        char *d = strdup(description.c_str());
+        if (!f || !d) {
+            std::free(f);
+            std::free(d);
+            break;
+        }
+        slayouts[nlayouts++] = {d, f};
+    }
+    std::fclose(list);
+
+    std::stable_sort(slayouts, slayouts + nlayouts, [](const LayoutEntry &a, const LayoutEntry &b) {
+        return slayoutcmp(&a, &b) < 0;
+    });
+    const char *layout = ddxInfo.keyboard.layout;
+    for (int i = 0; layout && i < nlayouts; ++i)
+        if (std::strcmp(slayouts[i].file, layout) == 0)
+            clayout = slayouts[i];
+    cfg_items[CFG_LAYOUT] = clayout.description;
+}
