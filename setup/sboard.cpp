@@ -9,6 +9,7 @@
 #include "config/xqa.h"
 #include "setup/sboard_catalog.h"
 #include "setup/setup.h"
+#include "setup/stool.h"
 
 CatalogEntry sboards[SBOARDS_MAX];
 int nboards;
@@ -42,11 +43,19 @@ const char *displayName(const void *info) { return sboardname(static_cast<const 
 
 void *screenRecord(const ScreenRec *screen) { return screen->board; }
 
+void warnAboutMemory(const void *info)
+{
+    const auto *board = static_cast<const XQABoard *>(info);
+    if (sboardwarns(board))
+        tmessagepopup(1, "@BENTER@B=continue", TKEY_ENTER, "BOARD_WARNING", board->physBase);
+}
+
 } // namespace
 
 namespace scatalog {
-const Kind kBoards{"Xboards",   "boards",   "BOARD",      "ibm/vga.xqa", SBOARDS_MAX, CFG_BOARD,
-                   hasSuffix,   load,       displayName,  screenRecord,  sboardcmp};
+const Kind kBoards{"Xboards",    "boards",     "BOARD",       "ibm/vga.xqa", SBOARDS_MAX,
+                   CFG_BOARD,    hasSuffix,    load,          displayName,   screenRecord,
+                   sboardcmp,    "BOARD_MENU", "BOARD_HELP",  warnAboutMemory};
 const Table kBoardTable{sboards, &nboards, &cboard, &sboardsunlisted};
 } // namespace scatalog
 
@@ -73,6 +82,8 @@ bool sboardwarns(const XQABoard *board)
 }
 
 void squeryboards(void) { scatalog::build(scatalog::kBoards, scatalog::kBoardTable); }
+
+void sselectboard(void) { scatalog::select(scatalog::kBoards, scatalog::kBoardTable); }
 
 void sforgetcatalogs(void)
 {

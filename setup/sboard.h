@@ -44,6 +44,15 @@ void squeryboards(void);
 // The same for monitors: <home>/etc/Xmonitors, <home>/monitors, value 1.
 void squerymonitors(void);
 
+// The board selection page: the catalog as a full-screen list under
+// BOARD_MENU; Enter makes the entry under the cursor the current board and
+// main-menu value 0 (loading its description when the entry has none;
+// nothing changes when that fails), then shows BOARD_WARNING when its frame
+// buffer lies at or above 1 MiB. Escape changes nothing.
+void sselectboard(void);
+// The monitor selection page, the same under MONITOR_MENU, value 1.
+void sselectmonitor(void);
+
 // The board display name, "vendor board, memory", in one static buffer
 // that the next call overwrites; control bytes become blanks.
 const char *sboardname(const XQABoard *board);

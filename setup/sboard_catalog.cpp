@@ -374,6 +374,42 @@ void choose(const Kind &kind, const Table &table, const CatalogEntry &entry)
     setChoice(kind, table, entry.name, entry.path, entry.info);
 }
 
+void select(const Kind &kind, const Table &table)
+{
+    const int count = *table.count;
+    int value = 0;
+    if (const char *path = table.current->path)
+        for (int i = 0; i < count; ++i)
+            if (strcmp(table.entries[i].path, path) == 0)
+                value = i;
+    std::vector<const char *> names(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        names[static_cast<size_t>(i)] = table.entries[i].name;
+
+    tfill(0, ' ', 0, 0, tcolums, tlines);
+    tputm(0, 0, 0, kind.menuMessage);
+    // Drawn after the page's text, which cannot hide it then.
+    if (*table.unlisted > 0)
+        tprintf(2, kListColumn, kListRow - 1, "catalog full: %d descriptions not listed",
+                *table.unlisted);
+    const int key = tscrollbox(kind.helpTopic, kListColumn, kListRow, tcolums - 2 * kListColumn,
+                               tlines - kListRow - 1, count, names.data(), &value);
+    if (key != TKEY_ENTER || value < 0 || value >= count)
+        return;
+    CatalogEntry &e = table.entries[value];
+    if (!e.info) {
+        const std::string full = home() + "/" + kind.directory + "/" + e.path;
+        if (isRegularFile(full))
+            e.info = kind.load(full.c_str());
+        if (!e.info)
+            return; // listed in the index, but gone or broken since
+        keep(e.info);
+    }
+    choose(kind, table, e);
+    if (kind.chosen)
+        kind.chosen(e.info);
+}
+
 void build(const Kind &kind, const Table &table)
 {
     for (int i = 0; i < *table.count; ++i) {

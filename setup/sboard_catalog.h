@@ -25,6 +25,10 @@ struct Kind {
     const char *(*displayName)(const void *info);
     void *(*screenRecord)(const ScreenRec *screen);
     int (*compare)(const void *a, const void *b);
+    const char *menuMessage; // text above the selection page's list
+    const char *helpTopic;
+    // What the page shows after an entry was chosen; null: nothing.
+    void (*chosen)(const void *info);
 };
 
 // A catalog's storage.
@@ -45,6 +49,16 @@ extern const Table kMonitorTable;
 // sorts, rewrites the index when it grew, matches the first screen and
 // sets the menu value.
 void build(const Kind &kind, const Table &table);
+
+// The selection page: a full-screen list of the entries; Enter makes the
+// entry under the cursor the current choice, loading its description first
+// when the entry has none (a description that fails to load changes
+// nothing); Escape changes nothing.
+void select(const Kind &kind, const Table &table);
+
+// Where the selection page draws its list box.
+inline constexpr int kListColumn = 1;
+inline constexpr int kListRow = 11;
 
 // Empties the table and the current choice, and clears the menu value.
 void forget(const Kind &kind, const Table &table);

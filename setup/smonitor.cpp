@@ -47,8 +47,9 @@ const char *imageString(const VDIFHeader *image, uint32_t offset)
 } // namespace
 
 namespace scatalog {
-const Kind kMonitors{"Xmonitors", "monitors",  "MONITOR",    "ibm/vga.vda", SMONITORS_MAX, CFG_MONITOR,
-                     hasSuffix,   load,        displayName,  screenRecord,  smonitorcmp};
+const Kind kMonitors{"Xmonitors",   "monitors",     "MONITOR",      "ibm/vga.vda", SMONITORS_MAX,
+                     CFG_MONITOR,   hasSuffix,      load,           displayName,   screenRecord,
+                     smonitorcmp,   "MONITOR_MENU", "MONITOR_HELP", nullptr};
 const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &smonitorsunlisted};
 } // namespace scatalog
 
@@ -67,3 +68,5 @@ const char *smonitorname(const VDIFHeader *monitor)
 int smonitorcmp(const void *a, const void *b) { return sboardcmp(a, b); }
 
 void squerymonitors(void) { scatalog::build(scatalog::kMonitors, scatalog::kMonitorTable); }
+
+void sselectmonitor(void) { scatalog::select(scatalog::kMonitors, scatalog::kMonitorTable); }

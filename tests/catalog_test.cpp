@@ -27,6 +27,7 @@
 #include "setup/setup.h"
 #include "setup/stool.h"
 
+#include "catalog_home.h"
 #include "scratch_dir.h"
 #include "screen_image.h"
 
@@ -34,28 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Pairs = std::vector<std::pair<std::string, std::string>>; // path, name
-
-std::string boardText(const std::string &vendor, const std::string &board, int kib = 1024,
-                      const std::string &physBase = "0")
-{
-    return "[ADAPTER_INFO]\n    VENDOR = \"" + vendor + "\";\n    BOARD = \"" + board +
-           "\";\n    VIDEOMEMORY = " + std::to_string(kib) + ";\n    PHYSBASE = " + physBase +
-           ";\n[VISUAL]\n    NUMBEROFCOLORS = 16;\n    [RESOLUTIONS] 640x480;\n";
-}
-
-std::string monitorText(const std::string &maker, const std::string &model)
-{
-    return "[MONITOR_DESCRIPTION]\n    MANUFACTURER = \"" + maker + "\";\n    MODELNUMBER = \"" +
-           model + "\";\n";
-}
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Pairs entriesOf(const CatalogEntry *entries, int count)
 {
@@ -89,57 +68,13 @@ ino_t inodeOf(const fs::path &path)
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class CatalogTest : public ::testing::Test {
+using lumenix_test::boardText;
+using lumenix_test::monitorText;
+using lumenix_test::readFile;
+
+class CatalogTest : public ::testing::Test, protected lumenix_test::CatalogHome {
 protected:
-    void SetUp() override
-    {
-        lumenix::resetGlobals();
-        ASSERT_FALSE(home_.empty());
-        for (const char *d : {"etc", "boards", "monitors"})
-            fs::create_directories(home_ / d);
-        lumenix::setServerHome(home_.string());
-        lumenix::setConfigFile((home_ / "etc/Qorvel.ini").string());
-    }
-    void TearDown() override
-    {
-        sforgetcatalogs();
-        lumenix::resetGlobals();
-        lumenix::setConfigFile("");
-        VESAErrors = 0;
-    }
-
-    void write(const fs::path &relative, const std::string &text)
-    {
-        fs::create_directories((home_ / relative).parent_path());
-        std::ofstream(home_ / relative, std::ios::binary) << text;
-    }
-    void board(const std::string &path, const std::string &vendor, const std::string &name,
-               int kib = 1024)
-    {
-        write("boards/" + path, boardText(vendor, name, kib));
-    }
-    void monitor(const std::string &path, const std::string &maker, const std::string &model)
-    {
-        write("monitors/" + path, monitorText(maker, model));
-    }
-
-    // Writes the configuration file with one screen and reads it.
-    void configure(const std::string &boardPath, const std::string &monitorPath)
-    {
-        write("etc/Qorvel.ini", "[SCREEN]\n    Board = \"" + boardPath + "\";\n    Monitor = \"" +
-                                    monitorPath + "\";\n    Depth = 4;\n    [RESOLUTIONS] 640x480;\n");
-        lumenix::LogCapture log;
-        XcfgConfig(XCFG_INTERFACE_VERSION);
-    }
-
-    // The bundled standard VGA board and monitor, the reader's fallbacks.
-    void bundledVga()
-    {
-        const fs::path share = fs::path(LUMENIX_SOURCE_DIR) / "share";
-        write("boards/ibm/vga.xqa", readFile(share / "boards/ibm/vga.xqa"));
-        write("monitors/ibm/vga.vda", readFile(share / "monitors/ibm/vga.vda"));
-        write("etc/Xtimings", readFile(share / "etc/Xtimings"));
-    }
+    void SetUp() override { ASSERT_FALSE(home_.empty()); }
 
     // The status line, blanks at its end cut.
     std::string statusLine() const
@@ -156,8 +91,7 @@ protected:
     std::string monitorIndex() const { return readFile(home_ / "etc/Xmonitors"); }
 
     lumenix_test::Image screen_{80, 25};
-    lumenix_test::ScratchDir scratch_{"catalog_test."};
-    const fs::path &home_ = scratch_.path();
+    const fs::path &home_ = home();
 };
 
 // How the index reader takes a line: the path up to the first blank or TAB,
