@@ -32,7 +32,10 @@
 #include "../config/xqa.h"
 #include "../lumenix/extension.h"
 #include "../lumenix/services.h"
+#include "../setup/sboard_names.h"
+#include "../setup/ssave.h"
 #include "../xlull/xlull.h"
+#include "ssave_roundtrip.h"
 
 #ifndef LUMENIX_FUZZ_HOME
 #define LUMENIX_FUZZ_HOME LUMENIX_SOURCE_DIR "/fuzz/home"
@@ -215,12 +218,14 @@ public:
 
     std::optional<std::string> next()
     {
+        illegal_ = false;
         for (;;) {
             if (p_ >= end_)
                 return std::nullopt;
             unsigned char c = static_cast<unsigned char>(*p_++);
             switch (classOf(c)) {
             case 0:
+                illegal_ = true; // reported by the reader
                 return std::nullopt;
             case 1:
                 ++line_;
@@ -263,11 +268,14 @@ public:
     int line() const { return line_; }
     const char *position() const { return p_; }
     bool atEnd() const { return p_ >= end_; }
+    // Whether the last next() gave no token because of an illegal byte.
+    bool illegal() const { return illegal_; }
 
 private:
     const char *p_;
     const char *end_;
     int line_;
+    bool illegal_ = false;
 };
 
 // Reads the whole text token by token; every call must consume input.
@@ -309,18 +317,25 @@ inline Names scan(VESAContext *c)
 }
 
 // A statement lookup written out from its definition: four tokens a
-// statement, "=" and a value after the key, up to the next header. Gives
-// false when the answer depends on how a token too long for the buffer is
-// cut, and then says nothing about value.
-inline bool expectedValue(const VESAContext *c, const char *key, std::optional<std::string> &value)
+// statement, "=" and a value after the key, up to the next header. reports
+// is the number of reports the lookup makes: an illegal byte that ends it,
+// a key without "=" and value, and the first four-token group stepped over
+// whose fourth token is not ";". Gives false when the answer depends on
+// how a token too long for the buffer is cut, and then says nothing about
+// value or reports.
+inline bool expectedValue(const VESAContext *c, const char *key, std::optional<std::string> &value,
+                          int &reports)
 {
     Tokens t(c->position, c->file->end);
     auto next = [&](std::optional<std::string> &out) {
         out = t.next();
+        reports += t.illegal();
         return !out || out->size() < VESA_TOKEN_SIZE;
     };
     auto header = [](const std::optional<std::string> &tok) { return !tok || (*tok)[0] == '['; };
     value.reset();
+    reports = 0;
+    bool outOfStep = false;
     for (;;) {
         std::optional<std::string> k, eq, v;
         if (!next(k))
@@ -328,10 +343,14 @@ inline bool expectedValue(const VESAContext *c, const char *key, std::optional<s
         if (header(k))
             return true;
         if (std::strcmp(k->c_str(), key) == 0) {
-            if (!next(eq) || !next(v))
+            if (!next(eq))
+                return false;
+            if (eq && std::strcmp(eq->c_str(), "=") == 0 && !next(v))
                 return false;
             if (eq && std::strcmp(eq->c_str(), "=") == 0 && !header(v))
                 value = v;
+            else
+                ++reports; // "synatx error"
             return true;
         }
         for (int i = 0; i < 3; ++i) {
@@ -339,6 +358,10 @@ inline bool expectedValue(const VESAContext *c, const char *key, std::optional<s
                 return false;
             if (header(v))
                 return true;
+        }
+        if (!outOfStep && *v != ";") {
+            outOfStep = true;
+            ++reports; // "';' expected after KEY"
         }
     }
 }
@@ -401,13 +424,18 @@ inline void getters(VESAContext *c, const std::vector<std::string> &keys)
     for (const std::string &key : keys) {
         const char *k = key.c_str();
         withDefault = !withDefault;
-        const char *got = VESAGetString(c, k, nullptr);
-        checkToken(got, "VESAGetString");
         std::optional<std::string> want;
-        if (!memoryMayRunOut && expectedValue(c, k, want) &&
-            (bool(got) != bool(want) || (got && std::strcmp(got, want->c_str()) != 0)))
+        int wantReports = 0;
+        const bool decidable = !memoryMayRunOut && expectedValue(c, k, want, wantReports);
+        const int errorsBefore = VESAErrors;
+        const char *got = VESAGetString(c, k, nullptr);
+        const int reports = VESAErrors - errorsBefore;
+        checkToken(got, "VESAGetString");
+        if (decidable && (bool(got) != bool(want) || (got && std::strcmp(got, want->c_str()) != 0)))
             broken("key %s: VESAGetString gave \"%s\", expected \"%s\"", k, got ? got : "(none)",
                    want ? want->c_str() : "(none)");
+        if (decidable && reports != wantReports)
+            broken("key %s: VESAGetString made %d reports, expected %d", k, reports, wantReports);
         checkToken(VESAGetString(c, k, withDefault ? "default" : nullptr), "VESAGetString");
         VESAGetInt(c, k, withDefault ? "-1" : nullptr);
         VESAGetScaled(c, k, withDefault ? "1.5" : nullptr);
@@ -1248,6 +1276,88 @@ inline int runXlull(const uint8_t *data, size_t size)
         at += std::min(step, left);
     }
     lumenix::setClock(std::nullopt);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration writer: a Qorvel.ini that reads without any report is
+// written with ssave and read again. The second reading must succeed and
+// give the same records, apart from the differences of the shared list
+// (ssave_roundtrip.h), with just the reports the list foresees. A refused
+// save must be one with a string the reader could not give back, and must
+// leave no file.
+
+namespace save {
+
+// Whether some string ssave would write could not be read back.
+inline bool unreadable(const roundtrip::Records &r)
+{
+    std::vector<std::string> strings;
+    if (r.fontPath)
+        strings = roundtrip::pieces(*r.fontPath);
+    for (const roundtrip::Text &t : {r.rgbPath, r.layout, r.device})
+        if (t)
+            strings.push_back(*t);
+    for (const ConfiguredNames &n : sboardconfigured())
+        for (const std::optional<std::string> &t : {n.board, n.monitor})
+            if (t)
+                strings.push_back(*t);
+    for (const std::string &s : strings)
+        if (!ssavereadable(s))
+            return true;
+    return false;
+}
+
+} // namespace save
+
+inline int runSave(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    const std::string config = scratchPath("etc/Qorvel.ini");
+    const std::string saved = scratchPath("etc/saved.ini");
+    std::remove(saved.c_str());
+    writeFile(config, data, size);
+    ssavebaseline();
+    roundtrip::Host host;
+    host.preset = roundtrip::capture();
+    int reports = 0;
+    bool moreReports = false;
+    host.reports = &reports;
+    host.moreReports = &moreReports;
+
+    unsigned long lines = lumenix::logLineCount();
+    if (!XcfgConfig(XCFG_INTERFACE_VERSION) || VESAErrors || lumenix::logLineCount() != lines) {
+        lumenix::resetGlobals();
+        return 0;
+    }
+    roundtrip::Records written = roundtrip::capture();
+    if (!ssave(saved.c_str())) {
+        if (!save::unreadable(written))
+            broken("ssave refused a configuration whose strings all read back");
+        if (std::filesystem::exists(saved))
+            broken("a refused save left a file behind");
+        lumenix::resetGlobals();
+        return 0;
+    }
+
+    lumenix::resetGlobals();
+    lumenix::setConfigFile(saved);
+    VESAErrors = 0;
+    ssavebaseline();
+    lines = lumenix::logLineCount();
+    const int ok = XcfgConfig(XCFG_INTERFACE_VERSION);
+    const unsigned long printed = lumenix::logLineCount() - lines;
+    const roundtrip::Records read = roundtrip::capture();
+    lumenix::setConfigFile(config);
+    lumenix::resetGlobals();
+    if (!ok)
+        broken("the written configuration was not read back");
+    roundtrip::expect(written, host);
+    const std::string changed = roundtrip::differences(written, read);
+    if (!changed.empty())
+        broken("the written configuration reads back otherwise:\n%s", changed.c_str());
+    if (moreReports ? printed < unsigned(reports) : printed != unsigned(reports))
+        broken("%lu log lines reading the written configuration, %d foreseen", printed, reports);
     return 0;
 }
 

@@ -53,9 +53,22 @@ void warnAboutMemory(const void *info)
 } // namespace
 
 namespace scatalog {
-const Kind kBoards{"Xboards",    "boards",     "BOARD",       "ibm/vga.xqa", SBOARDS_MAX,
-                   CFG_BOARD,    hasSuffix,    load,          displayName,   screenRecord,
-                   sboardcmp,    "BOARD_MENU", "BOARD_HELP",  warnAboutMemory};
+const Kind kBoards{
+    .indexName = "Xboards",
+    .directory = "boards",
+    .configured = &ConfiguredNames::board,
+    .configDefault = "ibm/vga.xqa",
+    .capacity = SBOARDS_MAX,
+    .menuItem = CFG_BOARD,
+    .hasSuffix = hasSuffix,
+    .load = load,
+    .displayName = displayName,
+    .screenRecord = screenRecord,
+    .compare = sboardcmp,
+    .menuMessage = "BOARD_MENU",
+    .helpTopic = "BOARD_HELP",
+    .chosen = warnAboutMemory,
+};
 const Table kBoardTable{sboards, &nboards, &cboard, &sboardsunlisted};
 } // namespace scatalog
 

@@ -16,9 +16,9 @@
 #include <set>
 #include <vector>
 
-#include "config/vesa.h"
 #include "host/host.h"
 #include "host/terminal.h"
+#include "setup/sboard_names.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
 
@@ -212,22 +212,17 @@ void writeIndex(const std::string &indexPath, const CatalogEntry *entries, int c
         unlink(temp.c_str());
 }
 
-// The value the first [SCREEN] section of the configuration file gives key,
-// the reader's default when the section lacks it; false when the file has no
-// [SCREEN] section. Reading the file again must not count as new problems
-// of the configuration.
-bool configuredValue(const char *key, const char *def, std::string &value)
+// The value the first [SCREEN] section of the configuration file gives the
+// description, the reader's default when the section lacks it; false when
+// the file has no [SCREEN] section.
+bool configuredValue(const Kind &kind, std::string &value)
 {
-    const int errors = VESAErrors;
-    VESAContext *root = VESAOpen(ddxGetConfigFile());
-    VESAContext *screen = root ? VESASection(root, nullptr, "[SCREEN]") : nullptr;
-    const char *text = screen ? VESAGetString(screen, key, def) : nullptr;
-    if (text)
-        value = text;
-    VESADestroy(screen);
-    VESADestroy(root);
-    VESAErrors = errors;
-    return text != nullptr;
+    const std::vector<ConfiguredNames> names = sboardconfigured();
+    if (names.empty())
+        return false;
+    const std::optional<std::string> &v = names.front().*kind.configured;
+    value = v ? *v : kind.configDefault;
+    return true;
 }
 
 void freeChoice(CatalogEntry &c)
@@ -267,7 +262,7 @@ void matchScreen(const Kind &kind, const Table &table)
     void *record = screen ? kind.screenRecord(screen) : nullptr;
     std::string name = record ? kind.displayName(record) : std::string();
     std::string configured;
-    const bool hasConfigured = configuredValue(kind.configKey, kind.configDefault, configured);
+    const bool hasConfigured = configuredValue(kind, configured);
 
     CatalogEntry *byName = nullptr;
     if (record) {

@@ -4,11 +4,13 @@
 #ifndef LUMENIX_SETUP_SBOARD_CATALOG_H
 #define LUMENIX_SETUP_SBOARD_CATALOG_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/records.h"
 #include "setup/sboard.h"
+#include "setup/sboard_names.h"
 
 namespace scatalog {
 
@@ -16,8 +18,10 @@ namespace scatalog {
 struct Kind {
     const char *indexName;   // under <home>/etc
     const char *directory;   // under <home>
-    const char *configKey;   // the [SCREEN] key that names the description
-    const char *configDefault; // what the configuration reader takes without it
+    // The [SCREEN] statement that names the description, and what the
+    // configuration reader takes without it.
+    std::optional<std::string> ConfiguredNames::*configured;
+    const char *configDefault;
     int capacity;
     int menuItem;
     bool (*hasSuffix)(std::string_view fileName);

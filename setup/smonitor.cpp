@@ -47,9 +47,22 @@ const char *imageString(const VDIFHeader *image, uint32_t offset)
 } // namespace
 
 namespace scatalog {
-const Kind kMonitors{"Xmonitors",   "monitors",     "MONITOR",      "ibm/vga.vda", SMONITORS_MAX,
-                     CFG_MONITOR,   hasSuffix,      load,           displayName,   screenRecord,
-                     smonitorcmp,   "MONITOR_MENU", "MONITOR_HELP", nullptr};
+const Kind kMonitors{
+    .indexName = "Xmonitors",
+    .directory = "monitors",
+    .configured = &ConfiguredNames::monitor,
+    .configDefault = "ibm/vga.vda",
+    .capacity = SMONITORS_MAX,
+    .menuItem = CFG_MONITOR,
+    .hasSuffix = hasSuffix,
+    .load = load,
+    .displayName = displayName,
+    .screenRecord = screenRecord,
+    .compare = smonitorcmp,
+    .menuMessage = "MONITOR_MENU",
+    .helpTopic = "MONITOR_HELP",
+    .chosen = nullptr,
+};
 const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &smonitorsunlisted};
 } // namespace scatalog
 

@@ -588,7 +588,7 @@ TEST_F(CatalogTest, BundledIndexesListEveryBundledDescription)
         XQABoard *b = XQAQuery((home_ / "boards" / sboards[i].path).c_str());
         ASSERT_NE(b, nullptr) << sboards[i].path;
         EXPECT_STREQ(sboardname(b), sboards[i].name) << "stale name of " << sboards[i].path;
-        lumenix::releaseBoard(b);
+        xqaFreeBoard(b);
     }
     for (int i = 0; i < nmonitors; ++i) {
         VDIFHeader *m = VDIFQuery((home_ / "monitors" / smonitors[i].path).c_str());

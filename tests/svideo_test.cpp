@@ -654,7 +654,7 @@ TEST(VideoBundledHome, ModesOfTheFileSurviveOpeningAndWritingBack)
     cmonitor = {};
     cvisual = nullptr;
     svreset();
-    lumenix::releaseBoard(again);
+    xqaFreeBoard(again);
     lumenix::resetGlobals();
 }
 
