@@ -4,7 +4,7 @@
 // config.so allocates only through the host's Xalloc family.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,30 +77,66 @@ std::vector<std::string> undefinedSymbols(const std::string &module)
     return names;
 }
 
+// Whether name is operator new or delete of any form, or raises an exception.
+bool isRuntimeName(const std::string &name)
+{
+    for (const char *prefix : {"_Znw", "_Zna", "_Zdl", "_Zda"})
+        if (name.starts_with(prefix))
+            return true;
+    for (const char *exact : {"__cxa_throw", "__cxa_rethrow", "__cxa_allocate_exception"})
+        if (name == exact)
+            return true;
+    // std::__throw_length_error and its kin: _ZSt<length>__throw_...
+    if (name.starts_with("_ZSt")) {
+        size_t i = 4;
+        while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])))
+            ++i;
+        return i > 4 && name.compare(i, 8, "__throw_") == 0;
+    }
+    return false;
+}
+
+bool isAllocatorName(const std::string &name)
+{
+    for (const char *exact : {"malloc", "calloc", "realloc", "reallocarray", "free", "strdup",
+                              "strndup", "posix_memalign", "aligned_alloc", "memalign", "valloc"})
+        if (name == exact)
+            return true;
+    return false;
+}
+
 TEST(ModuleBoundary, ModulesNeitherThrowNorAllocateBehindTheHost)
 {
-    // operator new and delete of every form, and whatever raises an exception.
-    const std::string runtime = "_Zn[wa].*|_Zd[la].*|__cxa_(throw|rethrow|allocate_exception)|"
-                                "_ZSt[0-9]+__throw_.*";
-    const std::string allocator =
-        "malloc|calloc|realloc|reallocarray|free|strdup|strndup|posix_memalign|aligned_alloc|"
-        "memalign|valloc";
     const struct {
         const char *module;
-        std::string forbidden;
+        bool allocatorToo; // the module must allocate through the host alone
     } cases[] = {
-        {"config.so", runtime + "|" + allocator},
-        {"xlull.so", runtime},
+        {"config.so", true},
+        {"xlull.so", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.module);
         const std::vector<std::string> names =
             undefinedSymbols(std::string(LUMENIX_MODULE_DIR) + "/" + c.module);
         ASSERT_FALSE(names.empty());
-        const std::regex forbidden(c.forbidden);
-        for (const std::string &name : names)
-            EXPECT_FALSE(std::regex_match(name, forbidden)) << name;
+        for (const std::string &name : names) {
+            EXPECT_FALSE(isRuntimeName(name)) << name;
+            if (c.allocatorToo) {
+                EXPECT_FALSE(isAllocatorName(name)) << name;
+            }
+        }
     }
+}
+
+TEST(ModuleBoundary, ForbiddenNamesAreRecognised)
+{
+    for (const char *name : {"_Znwm", "_ZdlPvm", "_Znam", "_ZdaPv", "__cxa_throw",
+                             "_ZSt20__throw_length_errorPKc", "_ZSt9__throw_bad_allocv"})
+        EXPECT_TRUE(isRuntimeName(name)) << name;
+    for (const char *name : {"_Unwind_Resume", "memcpy", "_ZSt4cout", "__cxa_finalize"})
+        EXPECT_FALSE(isRuntimeName(name)) << name;
+    EXPECT_TRUE(isAllocatorName("malloc"));
+    EXPECT_FALSE(isAllocatorName("mallocx"));
 }
 
 } // namespace
