@@ -53,6 +53,10 @@ void warnAboutMemory(const void *info)
 } // namespace
 
 namespace scatalog {
+
+// The catalog's own copies of the strings in cboard.
+static CatalogEntry ownedBoard;
+
 const Kind kBoards{
     .indexName = "Xboards",
     .directory = "boards",
@@ -69,7 +73,7 @@ const Kind kBoards{
     .helpTopic = "BOARD_HELP",
     .chosen = warnAboutMemory,
 };
-const Table kBoardTable{sboards, &nboards, &cboard, &sboardsunlisted};
+const Table kBoardTable{sboards, &nboards, &cboard, &ownedBoard, &sboardsunlisted};
 } // namespace scatalog
 
 const char *sboardname(const XQABoard *board)

@@ -16,8 +16,9 @@ struct CatalogEntry {
 };
 
 // The current board and monitor choice; all three fields empty (null)
-// until an entry is matched or chosen. The choice owns copies of the
-// strings, so it outlives a rebuilt table. Its path is what the
+// until an entry is matched or chosen. The catalogs put copies of the
+// strings there, so a choice outlives a rebuilt table; they free only their
+// own copies, never strings another unit put there. Its path is what the
 // configuration's Board or Monitor key is written with: a catalog path, or
 // the configured value as it was when that names no catalog entry of the
 // current hardware's name (an absolute or "$..." path, a missing file).

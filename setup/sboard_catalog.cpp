@@ -225,11 +225,15 @@ bool configuredValue(const Kind &kind, std::string &value)
     return true;
 }
 
-void freeChoice(CatalogEntry &c)
+// The current choice's strings are copies that belong to the catalog; the
+// catalog frees only its own copies, whatever else was put into the choice
+// meanwhile.
+void clearChoice(const Table &table)
 {
-    free(c.name);
-    free(c.path);
-    c = CatalogEntry{};
+    free(table.owned->name);
+    free(table.owned->path);
+    *table.owned = CatalogEntry{};
+    *table.current = CatalogEntry{};
 }
 
 void setChoice(const Kind &kind, const Table &table, const char *name, std::string_view path,
@@ -237,10 +241,10 @@ void setChoice(const Kind &kind, const Table &table, const char *name, std::stri
 {
     // Copied before the old choice goes: the new one may be made from it.
     CatalogEntry next{name ? copy(name) : nullptr, copy(path), info};
-    CatalogEntry &c = *table.current;
-    freeChoice(c);
-    c = next;
-    cfg_items[kind.menuItem] = c.name ? c.name : "";
+    clearChoice(table);
+    *table.owned = next;
+    *table.current = next;
+    cfg_items[kind.menuItem] = next.name ? next.name : "";
 }
 
 CatalogEntry *findPath(const Table &table, std::string_view path)
@@ -360,7 +364,7 @@ void forget(const Kind &kind, const Table &table)
     }
     *table.count = 0;
     *table.unlisted = 0;
-    freeChoice(*table.current);
+    clearChoice(table);
     cfg_items[kind.menuItem] = "";
 }
 

@@ -40,6 +40,7 @@ struct Table {
     CatalogEntry *entries;
     int *count;
     CatalogEntry *current;
+    CatalogEntry *owned; // the strings of the current choice that the catalog made
     int *unlisted;
 };
 

@@ -47,6 +47,10 @@ const char *imageString(const VDIFHeader *image, uint32_t offset)
 } // namespace
 
 namespace scatalog {
+
+// The catalog's own copies of the strings in cmonitor.
+static CatalogEntry ownedMonitor;
+
 const Kind kMonitors{
     .indexName = "Xmonitors",
     .directory = "monitors",
@@ -63,7 +67,7 @@ const Kind kMonitors{
     .helpTopic = "MONITOR_HELP",
     .chosen = nullptr,
 };
-const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &smonitorsunlisted};
+const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &ownedMonitor, &smonitorsunlisted};
 } // namespace scatalog
 
 const char *smonitorname(const VDIFHeader *monitor)

@@ -440,6 +440,23 @@ TEST_F(CatalogTest, TheConfiguredHardwareIsTheCurrentChoice)
     }
 }
 
+// Other units and their tests may put a choice of their own into cboard;
+// the catalog replaces it without freeing what it did not make.
+TEST_F(CatalogTest, AChoiceMadeElsewhereIsReplacedNotFreed)
+{
+    board("acme/rapid.xqa", "Acme", "Rapid", 2048);
+    monitor("acme/wide.vda", "Acme", "Wide");
+    configure("acme/rapid.xqa", "acme/wide.vda");
+    squeryboards();
+    static char name[] = "Elsewhere", path[] = "else/where.xqa";
+    cboard = {name, path, nullptr};
+    squeryboards();
+    EXPECT_STREQ(cboard.path, "acme/rapid.xqa");
+    cboard = {name, path, nullptr};
+    sforgetcatalogs();
+    EXPECT_EQ(cboard.path, nullptr);
+}
+
 TEST_F(CatalogTest, AmongEqualNamesTheConfiguredPathWins)
 {
     board("a/vga.xqa", "Same", "Board");
