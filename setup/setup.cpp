@@ -17,8 +17,8 @@
 #include "config/Xcfg.h"
 #include "config/vesa.h"
 #include "host/host.h"
+#include "setup/sboard.h"
 #include "setup/sdpms.h"
-#include "setup/setup_pending.h"
 #include "setup/sfont.h"
 #include "setup/slayout.h"
 #include "setup/smouse.h"
@@ -73,15 +73,15 @@ struct ReadReport {
 ReadReport g_read;
 
 // The main menu's entries: the page each opens and the queries that judge
-// the other values anew afterwards. An entry without a page beeps.
+// the other values anew afterwards.
 struct MenuEntry {
     void (*open)();
     void (*after[2])();
 };
 
 const MenuEntry kMenu[CFG_ITEMS] = {
-    /* CFG_BOARD */ {nullptr, {squeryvideo, squeryvisual}},
-    /* CFG_MONITOR */ {nullptr, {squeryvideo, nullptr}},
+    /* CFG_BOARD */ {sselectboard, {squeryvideo, squeryvisual}},
+    /* CFG_MONITOR */ {sselectmonitor, {squeryvideo, nullptr}},
     // The video page starts in the column of the value chosen.
     /* CFG_COLORS */ {[] { sselectvideo(3); }, {squeryvisual, nullptr}},
     /* CFG_RESOLUTIONS */ {[] { sselectvideo(1); }, {squeryvisual, nullptr}},
@@ -190,8 +190,7 @@ void readConfiguration(int version)
     void (*const queries[])() = {squeryboards, squerymonitors, squeryvideo, squeryvisual, squerydpms,
                                  squerylayout, squerymouse,    squeryrgb,   squeryfont};
     for (auto query : queries)
-        if (query)
-            query();
+        query();
 }
 
 void waitForStart()
@@ -289,10 +288,6 @@ void saveAndExit()
 void runEntry(int index)
 {
     const MenuEntry &entry = kMenu[index];
-    if (!entry.open) {
-        tbeep();
-        return;
-    }
     entry.open();
     for (auto query : entry.after)
         if (query)

@@ -279,13 +279,22 @@ TEST_F(SetupEntry, AnIllegalByteWarnsAboutEveryReport)
 {
     // "#" stops the reader; every section after it is lost and reported.
     home_.configure(readFile(kShare / "etc/Qorvel.ini") + "# a comment of another syntax\n");
+    // As many problems as the configuration's read logs lines.
+    unsigned long logged = 0;
+    {
+        lumenix::resetGlobals();
+        lumenix::setServerHome(home_.root());
+        lumenix::setConfigFile("");
+        lumenix::LogCapture log;
+        XcfgConfig(XCFG_INTERFACE_VERSION);
+        logged = static_cast<unsigned long>(std::count(log.text().begin(), log.text().end(), '\n'));
+        lumenix::resetGlobals();
+    }
+    ASSERT_GT(logged, 0u);
     HeadlessRun r = runTool(home_, {.keys = "Enter Enter"});
     ASSERT_EQ(r.frames.size(), 3u);
     std::string popup = r.frames[1].text();
-    const unsigned long logged =
-        static_cast<unsigned long>(std::count(r.errors.begin(), r.errors.end(), '\n'));
-    ASSERT_GT(logged, 0u);
-    EXPECT_NE(popup.find("Problems reported: " + std::to_string(logged)), std::string::npos) << popup;
+    EXPECT_NE(popup.find("Problems reported: " + std::to_string(logged) + " "), std::string::npos) << popup;
     EXPECT_NE(popup.find("standard error"), std::string::npos) << popup;
 }
 
@@ -352,9 +361,12 @@ TEST_F(SetupEntry, EachEntryOpensItsPage)
         const char *shows;
         int cursorX, cursorY; // -1: not looked at
     } cases[] = {
+        {CFG_BOARD, "Choose the graphics board", -1, -1},
+        {CFG_MONITOR, "Choose the monitor connected", -1, -1},
         {CFG_COLORS, "Video Modes", 51, 14},
         {CFG_RESOLUTIONS, "Video Modes", 8, 14},
         {CFG_DESKTOP, "Video Modes", 30, 14},
+        {CFG_VISUAL, "\u2502PseudoColor", -1, -1},
         {CFG_DPMS, "\u2502Off", -1, -1},
         {CFG_LAYOUT, "\u2502Bulgarian", -1, -1},
         {CFG_MOUSE_TYPE, "\u2502MouseSystems", -1, -1},
@@ -365,7 +377,8 @@ TEST_F(SetupEntry, EachEntryOpensItsPage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(cfg_headers[c.entry]);
-        HeadlessRun r = runTool(home_, {.keys = "Enter Down*" + std::to_string(c.entry) + " Enter Escape"});
+        const std::string down = c.entry ? " Down*" + std::to_string(c.entry) : "";
+        HeadlessRun r = runTool(home_, {.keys = "Enter" + down + " Enter Escape"});
         ASSERT_GE(r.frames.size(), 3u);
         const Frame &page = r.frames[r.frames.size() - 2];
         EXPECT_NE(page.text().find(c.shows), std::string::npos) << page.text();
@@ -489,6 +502,21 @@ TEST_F(SetupEntry, ExitWithSaveWritesTheFileAndEndsTheTool)
             EXPECT_NE(r.last().text().find("Lumenix Setup"), std::string::npos);
         }
     }
+}
+
+TEST_F(SetupEntry, TheFallbackScreenIsSavedWithTheVgaBoardAndMonitor)
+{
+    lumenix_test::ScratchDir user("setup_entry_user_");
+    fs::create_directories(home_.path("unreadable.ini"));
+    HeadlessRun r = runTool(home_, {.keys = "Enter Enter Escape Home Enter End Backspace*80 \"~/vga.ini\" Enter",
+                                    .config = home_.path("unreadable.ini").string(),
+                                    .userHome = user.path().string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    const std::string saved = readFile(user.path() / "vga.ini");
+    EXPECT_NE(saved.find("Board   = \"ibm/vga.xqa\";\n    Monitor = \"ibm/vga.vda\";\n    Depth   = 4;"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("[RESOLUTIONS]\n        640x480;"), std::string::npos) << saved;
 }
 
 TEST_F(SetupEntry, AConfirmedSaveWritesOverTheFileReadWithProblems)

@@ -102,6 +102,36 @@ keys tour Up Enter
 ended tour 0
 [ -z "$(cat "$(dir tour)/err")" ] || fail "tour: a clean run printed: $(cat "$(dir tour)/err")"
 
+# --- Another board and monitor than the configured ones, saved under ~/:
+# lumenix check on the saved file shows them, and the modes the video grid
+# judged for them.
+run choose "$home/etc/Qorvel.ini"
+expect choose "Phone: +1 555 0100" "the start screen did not show"
+past_start choose
+keys choose Enter
+expect choose "Choose the graphics board" "the board page did not open"
+keys choose -l "Test Test S"
+keys choose Enter
+expect choose "The board's memory lies above the first megabyte" "the board warning did not show"
+keys choose Enter
+expect choose "Graphics Board: Test Test SVGA, 2MB" "the board was not chosen"
+keys choose Down Enter
+expect choose "Choose the monitor connected" "the monitor page did not open"
+keys choose -l "Test M"
+keys choose Enter
+expect choose "Monitor: Test Multisync" "the monitor was not chosen"
+expect choose "Colors: 256 colors" "the colours were not judged anew"
+save choose "~/chosen.ini"
+ended choose 0
+chosen=$("$lumenix" --home "$home" --config "$user/chosen.ini" check 2>/dev/null)
+for line in "  board                Test Test SVGA, chip TESTCHIP, RAMDAC TESTDAC, module svga.ddx" \
+    "  monitor              Test Multisync" \
+    "  visual               8 bits per pixel, 256 colours, PACKED, INDEXED, class DEFAULT"; do
+    grep -qxF -- "$line" <<<"$chosen" || fail "choose: lumenix check lacks '$line':$(printf '\n')$chosen"
+done
+modes=$(awk '/^  modes:/ { on = 1; next } on && /^    [0-9]/ { printf "%s ", $1 }' <<<"$chosen")
+[ "$modes" = "640X480 640X350 " ] || fail "choose: the saved modes are '$modes'"
+
 # --- An illegal byte: the read warning, the log in a file and never on the
 # screen, and a save over the file asks first.
 cp "$home/etc/Qorvel.ini" "$work/hash.ini"
