@@ -372,6 +372,17 @@ TEST(LumenixSetup, RefusesToRunWithoutATerminal)
     EXPECT_EQ(r.out, "");
 }
 
+// setup.so is not linked against config.so: its calls into it (left
+// undefined, as setup_module_exports checks) are bound by name, to the
+// config.so that the host loaded with its names global.
+TEST(LumenixSetup, BindsTheConfigModuleByName)
+{
+    Result r = run("readelf -d " + quote(LUMENIX_MODULE_DIR "/setup.so"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_CONTAINS(r.out, "(NEEDED)");
+    EXPECT_FALSE(contains(r.out, "config.so")) << r.out;
+}
+
 // The tool, started by the host on the headless terminal, reads the
 // configuration through config.so (its calls bound by name) and proposes
 // the configuration file as an absolute path, also when the host was given
