@@ -437,6 +437,22 @@ TEST_F(SetupEntry, SaveProposesTheConfigurationFileUnlessItLiesInTheHome)
     }
 }
 
+TEST_F(SetupEntry, WithoutTheSaveTextTheProposedFileIsSaved)
+{
+    // A catalog that lacks SAVE_MENU: there is nothing to ask with.
+    std::string catalog = readFile(home_.path("etc/Xsetup"));
+    const size_t at = catalog.find("@@@@SAVE_MENU");
+    ASSERT_NE(at, std::string::npos);
+    catalog.erase(at, catalog.find("@@@@", at + 4) - at);
+    home_.write("etc/Xsetup", catalog);
+    lumenix_test::ScratchDir elsewhere("setup_entry_config_");
+    const fs::path config = elsewhere.path() / "Qorvel.ini";
+    writeFile(config, readFile(kShare / "etc/Qorvel.ini"));
+    HeadlessRun r = runTool(home_, {.keys = "Enter Escape Home Enter", .config = config.string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(readFile(config).find("// Lumenix 1.2, Build 1302\n"), std::string::npos);
+}
+
 TEST_F(SetupEntry, APathTooLongAfterTheHomeDirectoryIsRefused)
 {
     // "~/" with HOME of 1020 characters makes a path past the 1023 the
