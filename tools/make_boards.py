@@ -191,8 +191,9 @@ def dac_bits(row):
 class Board:
     """One row made into a description."""
 
-    def __init__(self, row):
+    def __init__(self, row, data_name):
         self.row = row
+        self.data_name = data_name
         self.virtual = row["clocks_kind"] == "none"
         self.path = f"{slug(row['vendor'])}/{slug(row['board'])}.xqa"
         # What the comment says of each part, in this order.
@@ -382,8 +383,8 @@ class Board:
             "them a monitor shows is decided against its timings, the clocks and the "
             "format's ceiling when a mode is set up.")
         lines = wrap(self.name_line())
-        lines += ["//"] + wrap(f"{MARK} from tools/data/boards/boards.csv: edit the "
-                               "data or the generator, not this file.")
+        lines += ["//"] + wrap(f"{MARK} from {self.data_name}: edit the data or the "
+                               "generator, not this file.")
         lines += ["//"] + wrap(f"Sources (facts only; their licences are in "
                                f"tools/data/boards/boards.md), confidence {row['confidence']}:")
         for source in split_list(row["source"]):
@@ -435,10 +436,12 @@ def main():
     rows = read_rows(args.data)
     if not rows or (rows[0]["vendor"], rows[0]["board"]) != ("IBM", "VGA"):
         sys.exit(f"{args.data}: the first row must be the standard VGA (IBM VGA)")
+    data = args.data.resolve()
+    data_name = str(data.relative_to(ROOT)) if data.is_relative_to(ROOT) else data.name
     boards, skipped = {}, []
     for row in rows[1:]:
         try:
-            board = Board(row)
+            board = Board(row, data_name)
             text = board.text()
         except Skip as why:
             skipped.append(f"left out: {row['vendor']} {row['board']}: {why}")
