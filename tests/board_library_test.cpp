@@ -524,14 +524,14 @@ TEST_F(BoardLibrary, CatalogIndexFollowsTheScanRules)
     writeFile(home / "etc/Xboards", "old\tindex\n");
     writeFile(home / "etc/Xmonitors", "old\tindex\n");
 
+    const std::string leftOut =
+        "[<home>/boards/acme/broken.xqa] missing/invalid [ADAPTER_INFO] section\n"
+        "lumenix catalog: <home>/boards/acme/broken.xqa: not a usable description, left out\n"
+        "lumenix catalog: <home>/boards/odd vendor/three.xqa: left out: its path holds a blank "
+        "or control character, or its index line would be longer than 1022 characters\n";
     CommandRun r = catalogIndex(home);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output,
-              "[<home>/boards/acme/broken.xqa] missing/invalid [ADAPTER_INFO] section\n"
-              "lumenix catalog: <home>/boards/acme/broken.xqa: not a usable description, left out\n"
-              "lumenix catalog: <home>/boards/odd vendor/three.xqa: left out: its path holds a "
-              "blank or control character, or its index line would be longer than 1022 "
-              "characters\n"
+    EXPECT_EQ(r.output, leftOut +
               "<home>/etc/Xboards: 3 boards\n"
               "<home>/etc/Xmonitors: 1 monitors\n");
     EXPECT_EQ(readFile(home / "etc/Xboards"),
@@ -547,12 +547,7 @@ TEST_F(BoardLibrary, CatalogIndexFollowsTheScanRules)
     writeFile(home / "etc/Xboards/in the way", "");
     r = catalogIndex(home);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output,
-              "[<home>/boards/acme/broken.xqa] missing/invalid [ADAPTER_INFO] section\n"
-              "lumenix catalog: <home>/boards/acme/broken.xqa: not a usable description, left out\n"
-              "lumenix catalog: <home>/boards/odd vendor/three.xqa: left out: its path holds a "
-              "blank or control character, or its index line would be longer than 1022 "
-              "characters\n"
+    EXPECT_EQ(r.output, leftOut +
               "lumenix catalog: cannot write <home>/etc/Xboards: Is a directory\n"
               "lumenix catalog: cannot read <home>/monitors: No such file or directory\n");
     EXPECT_TRUE(fs::exists(home / "etc/Xboards/in the way"));
