@@ -53,7 +53,7 @@ bool boardName(const ConfigApi &api, const char *path, std::string &name)
     if (!board)
         return false;
     name = sname::boardName(board->vendor, board->board, board->videoMemory);
-    releaseBoard(board);
+    xqaFreeBoard(board);
     return true;
 }
 

@@ -4,8 +4,7 @@
 // lumenix check sets up every board's modes against a multisync monitor.
 //
 // Whole outputs are compared with golden files under
-// tests/data/board_library. After a deliberate change, run the test with
-// LUMENIX_UPDATE_GOLDEN=1 to write them anew, and read the difference.
+// tests/data/board_library (LUMENIX_UPDATE_GOLDEN=1 writes them anew).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -32,6 +31,7 @@
 #include "lumenix/services.h"
 #include "setup/sboard_name.h"
 
+#include "golden.h"
 #include "run_command.h"
 #include "scratch_dir.h"
 
@@ -47,7 +47,7 @@ const fs::path kData = kSource / "tests/data/board_library";
 const std::string kLumenix = LUMENIX_BINARY_DIR "/lumenix";
 
 struct FreeBoard {
-    void operator()(XQABoard *board) const { lumenix::releaseBoard(board); }
+    void operator()(XQABoard *board) const { xqaFreeBoard(board); }
 };
 using Board = std::unique_ptr<XQABoard, FreeBoard>;
 
@@ -88,15 +88,10 @@ void replaceAll(std::string &text, const std::string &from, const std::string &t
         text.replace(at, from.size(), to);
 }
 
-// Compares text with a golden file, or writes the file when asked to.
+// Compares text with a golden file of this test's fixtures.
 void expectGolden(const std::string &text, const fs::path &golden)
 {
-    if (std::getenv("LUMENIX_UPDATE_GOLDEN")) {
-        writeFile(golden, text);
-        return;
-    }
-    ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; the output was:\n" << text;
-    EXPECT_EQ(text, readFile(golden)) << "against " << golden;
+    lumenix_test::expectGoldenText(text, fs::relative(golden, kSource / "tests/data").string());
 }
 
 // The regular files under dir, as paths relative to it, sorted.
