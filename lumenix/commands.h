@@ -48,6 +48,7 @@ int cmdBoard(const Options &, const Args &);
 int cmdCatalog(const Options &, const Args &);
 int cmdXserver(const Options &, const Args &);
 int cmdIdle(const Options &, const Args &);
+int cmdSetup(const Options &, const Args &);
 
 } // namespace lumenix
 
