@@ -8,6 +8,7 @@
 //
 //   reader_bench [Google Benchmark options]   the reads per second
 //   reader_bench --once NAME                  one read, for callgrind
+//   reader_bench --configuration FILE         write the nine screens' file
 //
 // Built a second time as reader_bench_count, with a reader that counts the
 // bytes its tokenizer moves over (rescans included); its --once prints that
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "config/Xcfg.h"
 #include "config/config_private.h"
@@ -61,24 +63,21 @@ std::string nineScreens()
     return text;
 }
 
-// A server home made once: the bundled one with the configuration of nine
-// screens; removed at exit.
-const fs::path &home()
+// The configuration of nine screens, written once to a scratch file that
+// goes at exit; the bundled home holds the board and monitor it names.
+const std::string &configuration()
 {
-    static const fs::path dir = [] {
+    static const std::string path = [] {
         char pattern[] = "/tmp/reader_bench.XXXXXX";
-        if (!mkdtemp(pattern))
+        const int fd = mkstemp(pattern);
+        if (fd < 0)
             std::abort();
-        const fs::path d = pattern;
-        fs::copy(kShare, d, fs::copy_options::recursive);
-        std::ofstream(d / "etc/Qorvel.ini", std::ios::binary | std::ios::trunc) << nineScreens();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(home(), ec);
-        });
-        return d;
+        close(fd);
+        std::ofstream(pattern, std::ios::binary | std::ios::trunc) << nineScreens();
+        std::atexit([] { std::remove(configuration().c_str()); });
+        return std::string(pattern);
     }();
-    return dir;
+    return path;
 }
 
 void quietLog()
@@ -95,8 +94,8 @@ int readConfiguration()
 {
     lumenix::resetGlobals();
     vdifReleaseEstablishedTimings();
-    lumenix::setServerHome(home().string());
-    lumenix::setConfigFile((home() / "etc/Qorvel.ini").string());
+    lumenix::setServerHome(kShare.string());
+    lumenix::setConfigFile(configuration());
     const int ok = XcfgConfig(0x5160000);
     XcfgSiteInfo();
     return ok && ddxInfo.numScreens == kScreens;
@@ -106,8 +105,8 @@ int readConfiguration()
 int readMonitor()
 {
     vdifReleaseEstablishedTimings();
-    lumenix::setServerHome(home().string());
-    VDIFHeader *image = VDIFQuery((home() / "monitors/ibm/vga.vda").string().c_str());
+    lumenix::setServerHome(kShare.string());
+    VDIFHeader *image = VDIFQuery((kShare / "monitors/ibm/vga.vda").string().c_str());
     Xfree(image);
     return image != nullptr;
 }
@@ -132,7 +131,7 @@ BENCHMARK_CAPTURE(BM_Read, monitor, readMonitor)->Unit(benchmark::kMicrosecond);
 int once(const char *name)
 {
     quietLog();
-    home(); // made before the count starts
+    configuration(); // written before the count starts
     for (const Workload &w : kWorkloads) {
         if (std::strcmp(w.name, name) != 0)
             continue;
@@ -159,6 +158,11 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--once") == 0)
         return once(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--configuration") == 0) {
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out << nineScreens();
+        return out ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -577,14 +577,48 @@ LUMENIX_WIDE_INLINE uint64_t firstBytes(const char *p, char first)
                 mask(_mm256_cmpeq_epi8(_mm256_or_si256(b, fold), want)));
 }
 
+// The value of the statement whose key begins at offset k of the block
+// the view is of, when all of it is seen and it is plainly "key = value";
+// kNoToken else. *valueLine receives the value's line.
+LUMENIX_WIDE_INLINE Span plainValue(const View &v, const char *block, int blockLine, unsigned k,
+                                    int *valueLine)
+{
+    const uint64_t rest = v.starts & ~below(k + 1);
+    const unsigned eq = static_cast<unsigned>(_tzcnt_u64(rest));
+    if (eq == 64 || block[eq] != '=')
+        return {};
+    const unsigned value = static_cast<unsigned>(_tzcnt_u64(rest & ~below(eq + 1)));
+    if (value == 64 || (v.headers >> value & 1))
+        return {};
+    Span t;
+    if (v.word >> value & 1) {
+        t = {block + value, static_cast<size_t>(_tzcnt_u64(~(v.word >> value))), kWordToken};
+        if (value + t.length >= v.seen)
+            return {};
+    } else if (v.strings >> value & 1) {
+        const uint64_t quoted = v.open & ~v.word;
+        const unsigned close = value + static_cast<unsigned>(_tzcnt_u64(~(quoted >> value)));
+        if (close >= v.seen)
+            return {};
+        t = {block + value + 1, close - value - 1, kQuotedToken};
+    } else {
+        t = {block + value, 1, kSignToken};
+    }
+    *valueLine = blockLine + linesBelow(v.lineFeed, value);
+    return t;
+}
+
 // p at the separators before a statement's key: steps over whole
 // statements "key = value ;" in which key is not the key, looking at 64
 // bytes after 64 and reading nothing but what it sees plainly. Gives where
 // the token-by-token reading goes on (the start of a statement it leaves
 // to it, or the end of what it could see) with line advanced to there;
-// null when a header ends the body first, so the key is not there.
+// null when a header ends the body first, so the key is not there. When it
+// finds the key, plainly followed by "=" and a value, the value goes to
+// *value and its line to *valueLine.
 LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int &line,
-                                            const char *key, size_t keyLength)
+                                            const char *key, size_t keyLength, Span *value,
+                                            int *valueLine)
 {
     const Tables t = tables();
     // The statement being read: where its separators begin, the line
@@ -606,8 +640,11 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
         // What ends the stepping, whichever comes first: a key that may be
         // the key (or a quoted one), a statement not ended by ";", a
         // header. A key that goes on past the block is one that may be.
+        // All but a header leave the statement to the token-by-token reading.
         uint64_t candidates = keys & (firstBytes(block, key[0]) | v.strings);
-        const uint64_t badFourths = fourths & ~v.semicolon;
+        // A string opened on the last byte may be a header: its first byte
+        // is in the next block.
+        const uint64_t badFourths = (fourths & ~v.semicolon) | (v.strings & uint64_t{1} << 63);
         const unsigned headerAt = static_cast<unsigned>(_tzcnt_u64(v.headers));
         const unsigned badAt = static_cast<unsigned>(_tzcnt_u64(badFourths));
         unsigned event = headerAt < badAt ? headerAt : badAt;
@@ -620,8 +657,16 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
                 found = true; // a quoted key, or a sign
             } else {
                 const unsigned length = static_cast<unsigned>(_tzcnt_u64(~(v.word >> k)));
-                found = k + length == 64 ||
-                        (length == keyLength && sameWord(block + k, key, keyLength));
+                if (k + length == 64) {
+                    found = true;
+                } else if (length == keyLength && sameWord(block + k, key, keyLength)) {
+                    found = true;
+                    *value = plainValue(v, block, blockLine, k, valueLine);
+                    if (value->kind != kNoToken) {
+                        countScanned(block + k - p);
+                        return block + k;
+                    }
+                }
             }
             if (found) {
                 event = k;
@@ -757,9 +802,13 @@ bool wideScanAvailable() { return false; }
 #ifdef LUMENIX_WIDE_SCAN
         // Out of step, the groups of four are the token-by-token reading's.
         if (vesaWideScan && !outOfStep) {
-            const char *const after = wideSkipStatements(text, p, line, key, keyLength);
+            Span value{};
+            const char *const after =
+                wideSkipStatements(text, p, line, key, keyLength, &value, valueLine);
             if (!after)
                 return nullptr;
+            if (value.kind != kNoToken)
+                return copyToken(value, context->token);
             p = after;
         }
 #endif

@@ -1037,6 +1037,102 @@ TEST_F(VesaTest, Comment)
     }
 }
 
+// ------------------------------------------------------- the wide reading
+
+// Where the processor has it, lookups and header searches step over plain
+// statements 64 bytes at a time; what they find, where, and what they
+// report must be what the token-by-token reading finds. The bodies below
+// hold every shape the wide reading takes or leaves alone, and are read
+// after 0 to 63 blanks so that each of their bytes once falls on every
+// place of a 64-byte block.
+TEST_F(VesaTest, WideReadingFindsWhatTokenByTokenReadingFinds)
+{
+    const bool wide = vesaWideScan;
+    if (!wide)
+        GTEST_SKIP() << "no wide reading on this processor";
+    const std::string longWord(70, 'W');
+    const std::string bodies[] = {
+        "  HORPIXEL = 640;\n  VerPixel = 480;\n  NAME = \"640x480@60\";\n  SCANTYPE = NONINTERLACED;\n"
+        "  PATH = \"a/b;c=d\";\n  PIXELCLOCK = 25.175;\n\tTAB\t=\tyes;\r\n  CRLF = 1;\r\n",
+        "  A = 1;   // a comment; B = 2;\n  B = 3;\n  C = \"quoted \\\" quote\";\n  D = 4;\n",
+        "  NEG = -1;\n  AFTER = 2;\n  LAST = 3;\n",
+        "  K = \"line\nbreak\";\n  L = 5;\n  M = [NOTHEADER;\n  N = 6;\n",
+        "  Q = \"[QUOTED]\";\n  R = 7;\n",
+        "  " + longWord + " = 8;\n  S = " + longWord + ";\n  T = 9;\n",
+        "  U = 1\x01;\n  V = 2;\n  W = 3;\n",
+        std::string("  X = 1;\0  Y = 2;\n  Z = \"nul\0inside\";\n  END = 3;\n", 47),
+        "  P = a/b/c;\n  O = x//y;\n  I = 10;\n  J = 11;\n",
+        "  E = 1 ;\n  F =\n 2\n ;\n  G = (3), {4};\n  H = 5;\n",
+        "  UNCLOSED = \"runs to the end\n  AFTER = 1;\n",
+        // What the wide reading leaves alone in the middle of a statement.
+        std::string("  FIRST = 1;\n  NULKEY \0\0 = \"v\";\n  AFTERNUL = 2;\n  CKEY // note\n = 3;\n  DKEY = 4;\n", 81),
+    };
+    const char *keys[] = {"HORPIXEL", "VERPIXEL", "NAME", "SCANTYPE", "PATH", "PIXELCLOCK", "TAB",
+                          "CRLF", "A", "B", "C", "D", "NEG", "AFTER", "LAST", "K", "L", "M", "N",
+                          "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "END", "P", "O", "I",
+                          "J", "E", "F", "G", "H", "UNCLOSED", "FIRST", "NULKEY", "AFTERNUL", "CKEY", "DKEY",
+                          "ABSENT", longWord.c_str()};
+    struct Reading {
+        std::string value, log;
+        int line = 0, errors = 0;
+        bool found = false;
+    };
+    const auto read = [](VESAContext *c, const char *key) {
+        Reading r;
+        lumenix::LogCapture log;
+        VESAErrors = 0;
+        const char *v = vesaGetStringAt(c, key, nullptr, &r.line);
+        r.found = v != nullptr;
+        r.value = v ? v : "";
+        r.log = log.text();
+        r.errors = VESAErrors;
+        return r;
+    };
+    for (const std::string &body : bodies) {
+        for (int shift = 0; shift < 64; ++shift) {
+            SCOPED_TRACE("shift " + std::to_string(shift) + " body " + body.substr(0, 20));
+            Context root = open("\n[S]\n" + std::string(static_cast<size_t>(shift), ' ') + body +
+                                "[NEXT]\n  HORPIXEL = 1;\n[S]\n  A = 2;\n");
+            ASSERT_TRUE(root);
+            Context section(VESASection(root.get(), nullptr, "[S]"));
+            ASSERT_TRUE(section);
+            for (const char *key : keys) {
+                SCOPED_TRACE(key);
+                vesaWideScan = false;
+                const Reading token = read(section.get(), key);
+                vesaWideScan = true;
+                const Reading wideRead = read(section.get(), key);
+                EXPECT_EQ(wideRead.found, token.found);
+                EXPECT_EQ(wideRead.value, token.value);
+                EXPECT_EQ(wideRead.line, token.line);
+                EXPECT_EQ(wideRead.log, token.log);
+                EXPECT_EQ(wideRead.errors, token.errors);
+            }
+            // Header searches and stepping: the same places and lines.
+            for (const char *header : {"[NEXT]", "[S]", "[NOWHERE]"}) {
+                SCOPED_TRACE(header);
+                VESAContext *found[2];
+                std::string logs[2];
+                for (int w = 0; w < 2; ++w) {
+                    vesaWideScan = w == 1;
+                    lumenix::LogCapture log;
+                    found[w] = VESASection(section.get(), nullptr, header);
+                    logs[w] = log.text();
+                }
+                EXPECT_EQ(logs[1], logs[0]);
+                ASSERT_EQ(found[0] != nullptr, found[1] != nullptr);
+                if (found[0]) {
+                    EXPECT_EQ(found[1]->position, found[0]->position);
+                    EXPECT_EQ(found[1]->line, found[0]->line);
+                }
+                VESADestroy(found[0]);
+                VESADestroy(found[1]);
+            }
+        }
+    }
+    vesaWideScan = wide;
+}
+
 // ---------------------------------------------------------------- reports
 
 TEST_F(VesaTest, ErrorReports)
