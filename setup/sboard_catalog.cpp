@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "host/host.h"
@@ -98,14 +100,71 @@ bool isRegularFile(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// One index line split where parseLine splits it, the parts pointing into
+// the line.
+bool splitLine(std::string_view line, std::string_view &path, std::string_view &name)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    const char *const begin = line.data();
+    const char *const stop = begin + line.size();
+    // The path ends at the first TAB (as the index writes it) or blank.
+    const char *end = static_cast<const char *>(memchr(begin, '\t', line.size()));
+    if (!end)
+        end = stop;
+    if (const char *blank = static_cast<const char *>(memchr(begin, ' ', static_cast<size_t>(end - begin))))
+        end = blank;
+    if (end == stop || end == begin)
+        return false;
+    const char *start = end;
+    while (start < stop && isBlank(*start))
+        ++start;
+    if (start == stop)
+        return false;
+    path = std::string_view(begin, static_cast<size_t>(end - begin));
+    name = std::string_view(start, static_cast<size_t>(stop - start));
+    return true;
+}
+
+// A cheap hash of a path (FNV-1a): the set is rebuilt at every start and
+// holds at most a few thousand paths.
+struct PathHash {
+    size_t operator()(std::string_view s) const
+    {
+        uint64_t h = 14695981039346656037u;
+        for (unsigned char c : s)
+            h = (h ^ c) * 1099511628211u;
+        return static_cast<size_t>(h);
+    }
+};
+
+// The whole of a regular file, false when it cannot be read.
+bool readWhole(const std::string &path, std::string &text)
+{
+    File f = openRegular(path);
+    if (!f)
+        return false;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f.get())) > 0)
+        text.append(buffer, n);
+    return !ferror(f.get());
+}
+
 // The table while it is built: the entries so far and what is known of
-// their paths.
+// their paths. The listed paths are the entries' own copies, which stay
+// while the table is built.
 struct Builder {
     const Kind &kind;
     const Table &table;
-    std::set<std::string, std::less<>> paths;    // every listed path
+    std::unordered_set<std::string_view, PathHash> paths; // every listed path
     std::set<std::string, std::less<>> unlisted; // found while the table was full
     bool grown = false;
+
+    Builder(const Kind &k, const Table &t) : kind(k), table(t)
+    {
+        paths.reserve(static_cast<size_t>(k.capacity) * 2);
+    }
 
     bool listed(std::string_view path) const { return paths.find(path) != paths.end(); }
 
@@ -122,19 +181,29 @@ struct Builder {
         blankControls(e.name);
         e.path = copy(path);
         e.info = info;
-        paths.emplace(path);
+        paths.emplace(e.path);
         return true;
     }
 
+    // The index, read whole and taken a line at a time as a reader of at
+    // most kLineMax characters at once takes it: a longer line goes on as
+    // a further line, and a line ends at its first NUL.
     void readIndex(const std::string &indexPath)
     {
-        File f = openRegular(indexPath);
-        if (!f)
+        std::string text;
+        if (!readWhole(indexPath, text))
             return;
-        char line[kLineMax + 1];
-        std::string path, name;
-        while (fgets(line, sizeof line, f.get())) {
-            if (!parseLine(line, path, name) || listed(path))
+        std::string_view path, name;
+        const char *p = text.data();
+        const char *const end = p + text.size();
+        while (p < end) {
+            const size_t room = std::min(static_cast<size_t>(end - p), static_cast<size_t>(kLineMax));
+            const char *newline = static_cast<const char *>(memchr(p, '\n', room));
+            const size_t length = newline ? static_cast<size_t>(newline - p) + 1 : room;
+            std::string_view line(p, length);
+            line = line.substr(0, line.find('\0'));
+            p += length;
+            if (!splitLine(line, path, name) || listed(path))
                 continue;
             add(name, path, nullptr);
         }
@@ -145,18 +214,19 @@ struct Builder {
         Dir dir(opendir(vendorPath.c_str()));
         if (!dir)
             return;
+        std::string path, full;
         while (const dirent *d = readdir(dir.get())) {
             std::string_view file(d->d_name);
             if (!kind.isDescription(file))
                 continue;
-            std::string path = std::string(vendor) + "/" + std::string(file);
+            path.assign(vendor).append(1, '/').append(file);
             if (listed(path))
                 continue; // indexed or already loaded: never loaded again here
-            std::string full = vendorPath + "/" + std::string(file);
+            full.assign(vendorPath).append(1, '/').append(file);
             if (!isRegularFile(full))
                 continue; // a FIFO or a device would block the reader
             if (*table.count >= kind.capacity) {
-                unlisted.insert(std::move(path));
+                unlisted.insert(path);
                 continue;
             }
             busy(*table.count);
@@ -322,21 +392,12 @@ void blankControls(char *text)
 
 bool parseLine(std::string_view line, std::string &path, std::string &name)
 {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    size_t end = 0;
-    while (end < line.size() && !isBlank(line[end]))
-        ++end;
-    if (end == line.size())
+    std::string_view p, n;
+    if (!splitLine(line, p, n))
         return false;
-    size_t start = end;
-    while (start < line.size() && isBlank(line[start]))
-        ++start;
-    if (start == line.size())
-        return false;
-    path.assign(line.substr(0, end));
-    name.assign(line.substr(start));
-    return !path.empty();
+    path.assign(p);
+    name.assign(n);
+    return true;
 }
 
 void forget(const Kind &kind, const Table &table)
@@ -404,15 +465,17 @@ void build(const Kind &kind, const Table &table)
 
     const std::string base = home();
     const std::string indexPath = base + "/etc/" + kind.indexName;
-    Builder b{kind, table, {}, {}, false};
+    Builder b(kind, table);
     b.readIndex(indexPath);
     b.scan(base + "/" + kind.directory);
     *table.unlisted = static_cast<int>(b.unlisted.size());
 
-    std::stable_sort(table.entries, table.entries + *table.count,
-                     [&kind](const CatalogEntry &x, const CatalogEntry &y) {
-                         return kind.compare(&x, &y) < 0;
-                     });
+    // An index up to date lists its entries sorted already.
+    const auto before = [&kind](const CatalogEntry &x, const CatalogEntry &y) {
+        return kind.compare(&x, &y) < 0;
+    };
+    if (!std::is_sorted(table.entries, table.entries + *table.count, before))
+        std::stable_sort(table.entries, table.entries + *table.count, before);
     if (b.grown)
         writeIndex(indexPath, table.entries, *table.count);
 
