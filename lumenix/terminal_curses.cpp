@@ -143,24 +143,33 @@ public:
         mvwadd_wch(stdscr, y, x, &cell);
     }
 
+    // The cells go out as they are and the cursor stays where they left it:
+    // the widgets move it right after a refresh, and moving it back first
+    // would cost a cursor address on every key. Before the tool waits for a
+    // key it stands where the tool put it, whatever came between.
     void flush(bool full) override
     {
         if (full)
             clearok(curscr, TRUE);
-        placeCursor();
+        leaveok(stdscr, TRUE);
         wrefresh(stdscr);
+        leaveok(stdscr, FALSE);
+        cursorPlaced_ = false;
     }
 
     void cursor(int, int) override
     {
         placeCursor();
         wrefresh(stdscr);
+        cursorPlaced_ = true;
     }
 
     void beep() override { ::beep(); }
 
     Event next(int &key) override
     {
+        if (!cursorPlaced_)
+            cursor(screen_.cursorX, screen_.cursorY);
         bool input = false; // the terminal had bytes for the last read
         for (;;) {
             Event event;
@@ -293,6 +302,7 @@ private:
     SCREEN *screenp_ = nullptr;
     bool open_ = false;
     bool utf8_ = false;
+    bool cursorPlaced_ = true; // the terminal's cursor stands where the tool put it
     cchar_t text_[256];
     cchar_t graphics_[kGraphics];
     cchar_t substitute_;

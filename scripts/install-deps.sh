@@ -18,6 +18,8 @@ packages=(
   libncurses-dev
   # The real terminal is checked in tmux.
   tmux
+  # The terminal benchmark sets the setup tool's bytes beside dialog's.
+  dialog
   clang
   libclang-rt-14-dev
   python3

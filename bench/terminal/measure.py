@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""Bytes the setup tool sends a slow terminal for one move in a list.
+
+    bench/terminal/measure.py [--build DIR] [--home DIR]
+
+Runs `lumenix setup` (the bundled home unless --home) under a pseudo-
+terminal of 80 x 25 cells with TERM=xterm-256color and LC_ALL=C.UTF-8,
+answers for the terminal, and counts the bytes the tool writes after each
+key until it has been quiet for a while. The keys, as the terminal sends
+them (its terminfo's kcud1 and kcuu1, ESC O B and ESC O A in keypad mode):
+
+  Enter                    the start screen
+  Enter                    the first-run text, while /etc/Qorvel.ini is missing
+  Down*4 Up*4              single moves in the main menu's form (measured)
+  Down*8 Enter             to Mouse Type, opening its list
+  Down*3 Up*3              single moves in the Mouse Type list (measured)
+
+The same 13 entries (each label with its value, as the main menu showed
+them) go to `dialog --menu` under the same terminal, and Down*4 Up*4 there
+are counted alike.
+
+The minimum for each of the tool's moves follows from the screens before
+and after it, which the same keys give on the headless terminal: for every
+run of changed cells on a row, one cursor address (cup), the attribute
+changes it needs from the attributes the previous run left (rev, bold, or
+sgr0 and then those; the first run starts from none) and its characters
+(UTF-8), in the bytes xterm-256color's terminfo gives them. Leaving the
+cursor where the tool wants it afterwards is not counted.
+
+Prints the bytes of every move and, for each list, the mean per move of
+the tool, of dialog and of the minimum, with the ratios.
+"""
+import argparse
+import curses
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+COLUMNS, LINES = 80, 25
+TERM = "xterm-256color"
+QUIET = 0.3  # seconds without output that end a key's answer
+
+
+def terminal_env():
+    env = dict(os.environ, TERM=TERM, LC_ALL="C.UTF-8", COLUMNS=str(COLUMNS), LINES=str(LINES))
+    for name in ("LUMENIX_TERMINAL", "LUMENIX_KEYS", "LUMENIX_SCREEN"):
+        env.pop(name, None)
+    return env
+
+
+class Pty:
+    """A program on a pseudo-terminal of COLUMNS x LINES cells."""
+
+    def __init__(self, argv, env):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", LINES, COLUMNS, 0, 0))
+        self.process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=env,
+                                        start_new_session=True)
+        os.close(slave)
+
+    def answer(self, keys=b""):
+        """Sends keys and gives back every byte written until it is quiet."""
+        if keys:
+            os.write(self.master, keys)
+        out = b""
+        while True:
+            ready, _, _ = select.select([self.master], [], [], QUIET)
+            if not ready:
+                return out
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return out
+            if not data:
+                return out
+            out += data
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.answer()
+        os.close(self.master)
+
+
+def first_run():
+    return not os.path.exists("/etc/Qorvel.ini")
+
+
+# ----------------------------------------------------------------- screens
+
+def frames(text):
+    """Headless screen dumps: a list of (header, characters, attributes)."""
+    out = []
+    lines = text.split("\n")
+    i = 0
+    while i < len(lines):
+        if lines[i].startswith("frame "):
+            header = lines[i]
+            chars = lines[i + 1:i + 1 + LINES]
+            attrs = lines[i + 1 + LINES:i + 1 + 2 * LINES]
+            out.append((header, chars, attrs))
+            i += 1 + 2 * LINES
+        else:
+            i += 1
+    return out
+
+
+def attr_of(c):
+    return 0 if c == "." else int(c, 16)
+
+
+class Terminfo:
+    def __init__(self):
+        curses.setupterm(TERM, sys.stdout.fileno() if sys.stdout.isatty() else os.open(os.devnull, os.O_WRONLY))
+        self.cup = curses.tigetstr("cup")
+        self.sgr0 = curses.tigetstr("sgr0")
+        self.rev = curses.tigetstr("rev")
+        self.bold = curses.tigetstr("bold")
+        self.smacs = curses.tigetstr("smacs")
+        self.rmacs = curses.tigetstr("rmacs")
+        self.kcud1 = curses.tigetstr("kcud1")
+        self.kcuu1 = curses.tigetstr("kcuu1")
+
+    def address(self, row, column):
+        return len(curses.tparm(self.cup, row, column))
+
+    def change(self, current, wanted):
+        """Bytes that take the terminal from attributes current to wanted
+        (1 inverse, 2 bold; line graphics are characters here)."""
+        current &= 3
+        wanted &= 3
+        if current == wanted:
+            return 0
+        cost = 0
+        if current & ~wanted:
+            cost += len(self.sgr0)
+            current = 0
+        if wanted & 1 and not current & 1:
+            cost += len(self.rev)
+        if wanted & 2 and not current & 2:
+            cost += len(self.bold)
+        return cost
+
+
+def minimum(before, after, info):
+    """The minimum bytes that turn screen before into screen after."""
+    _, chars0, attrs0 = before
+    _, chars1, attrs1 = after
+    total = 0
+    current = 0
+    for row in range(LINES):
+        column = 0
+        while column < COLUMNS:
+            if chars0[row][column] == chars1[row][column] and attrs0[row][column] == attrs1[row][column]:
+                column += 1
+                continue
+            total += info.address(row, column)
+            while column < COLUMNS and (chars0[row][column] != chars1[row][column] or
+                                        attrs0[row][column] != attrs1[row][column]):
+                wanted = attr_of(attrs1[row][column])
+                total += info.change(current, wanted)
+                current = wanted & 3
+                total += len(chars1[row][column].encode("utf-8"))
+                column += 1
+    return total
+
+
+# ----------------------------------------------------------------- the runs
+
+def tool_run(lumenix, home, info, keys):
+    """The tool under the pseudo-terminal: bytes after each key of keys
+    (names Enter, Down, Up)."""
+    codes = {"Enter": b"\r", "Down": info.kcud1, "Up": info.kcuu1}
+    argv = [lumenix, "setup"] + (["--home", home] if home else [])
+    pty = Pty(argv, terminal_env())
+    try:
+        start = pty.answer()
+        counts = [len(pty.answer(codes[k])) for k in keys]
+    finally:
+        pty.close()
+    return len(start), counts
+
+
+def headless_frames(lumenix, home, keys):
+    with tempfile.NamedTemporaryFile(prefix="lumenix-screens.") as screens:
+        env = dict(os.environ, LUMENIX_TERMINAL="headless:%dx%d" % (COLUMNS, LINES),
+                   LUMENIX_KEYS=" ".join(keys), LUMENIX_SCREEN=screens.name)
+        argv = [lumenix, "setup"] + (["--home", home] if home else [])
+        done = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        if done.returncode != 3:
+            sys.exit("measure: the headless run ended with status %d" % done.returncode)
+        return frames(open(screens.name, encoding="utf-8").read())
+
+
+def menu_entries(frame):
+    """The 13 labels and values of the main menu on a screen."""
+    _, chars, _ = frame
+    entries = []
+    for row in chars[10:23]:
+        inner = row[2:-2]
+        label, _, value = inner.partition(":")
+        entries.append((label.strip(), value.strip()))
+    return entries
+
+
+def dialog_run(entries, info, keys):
+    codes = {"Down": info.kcud1, "Up": info.kcuu1}
+    argv = ["dialog", "--menu", "Lumenix Setup", str(LINES), str(COLUMNS), str(len(entries))]
+    for label, value in entries:
+        argv += [label, value]
+    pty = Pty(argv, terminal_env())
+    try:
+        pty.answer()
+        return [len(pty.answer(codes[k])) for k in keys]
+    finally:
+        pty.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--home", help="server home (default: the bundled one)")
+    args = parser.parse_args()
+    lumenix = os.path.join(os.path.abspath(args.build), "lumenix")
+    info = Terminfo()
+
+    lead = ["Enter", "Enter"] if first_run() else ["Enter"]
+    menu_moves = ["Down"] * 4 + ["Up"] * 4
+    to_mouse = ["Down"] * 8 + ["Enter"]
+    list_moves = ["Down"] * 3 + ["Up"] * 3
+    keys = lead + menu_moves + to_mouse + list_moves
+
+    _, counts = tool_run(lumenix, args.home, info, keys)
+    shots = headless_frames(lumenix, args.home, keys)
+    if len(shots) != len(keys) + 1:
+        sys.exit("measure: %d screens for %d keys" % (len(shots), len(keys)))
+    # shots[i] is the screen before key i, shots[i + 1] the one after it.
+    def moves(first, count):
+        return [(counts[i], minimum(shots[i], shots[i + 1], info)) for i in range(first, first + count)]
+
+    menu = moves(len(lead), len(menu_moves))
+    mouse = moves(len(lead) + len(menu_moves) + len(to_mouse), len(list_moves))
+    dialog = dialog_run(menu_entries(shots[len(lead)]), info, menu_moves)
+
+    print("terminal: %s, %d x %d, keys \"%s\"" % (TERM, COLUMNS, LINES, " ".join(keys)))
+    print("main menu moves  tool %s  minimum %s  dialog %s" % (
+        [m[0] for m in menu], [m[1] for m in menu], dialog))
+    print("Mouse Type moves tool %s  minimum %s" % ([m[0] for m in mouse], [m[1] for m in mouse]))
+    mean = lambda xs: sum(xs) / len(xs)
+    t_menu, m_menu, d_menu = mean([m[0] for m in menu]), mean([m[1] for m in menu]), mean(dialog)
+    t_mouse, m_mouse = mean([m[0] for m in mouse]), mean([m[1] for m in mouse])
+    print("%-17s %8s %8s %8s %12s %12s" % ("bytes per move", "tool", "minimum", "dialog",
+                                         "tool/minimum", "tool/dialog"))
+    print("%-17s %8.1f %8.1f %8.1f %12.2f %12.2f" % ("main menu", t_menu, m_menu, d_menu,
+                                                   t_menu / m_menu, t_menu / d_menu))
+    print("%-17s %8.1f %8.1f %8s %12.2f %12s" % ("Mouse Type list", t_mouse, m_mouse, "-",
+                                               t_mouse / m_mouse, "-"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
