@@ -432,21 +432,42 @@ struct Tables {
     __m256i low, high, low2, high2, nibble, wordBits, top;
 };
 
+// The tables as 32 bytes each (both 16-byte lanes alike), in memory, so
+// that a call loads them rather than builds them.
+struct alignas(32) TableBytes {
+    unsigned char bytes[7][32];
+};
+
+constexpr TableBytes makeTables()
+{
+    constexpr unsigned char low[16] = {0x46, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07,
+                                       0x07, 0x27, 0x23, 0x89, 0x01, 0xA9, 0x11, 0x09};
+    constexpr unsigned char high[16] = {0x20, 0, 0x50, 0x84, 0x01, 0x0A, 0x01, 0x02};
+    constexpr unsigned char low2[16] = {0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0x10};
+    constexpr unsigned char high2[16] = {0x04, 0, 0x08, 0x01, 0, 0x12};
+    TableBytes t{};
+    for (int i = 0; i < 32; ++i) {
+        t.bytes[0][i] = low[i % 16];
+        t.bytes[1][i] = high[i % 16];
+        t.bytes[2][i] = low2[i % 16];
+        t.bytes[3][i] = high2[i % 16];
+        t.bytes[4][i] = 0x0F;
+        t.bytes[5][i] = kWordBits;
+        t.bytes[6][i] = 0x7F;
+    }
+    return t;
+}
+
+constexpr TableBytes kTableBytes = makeTables();
+
+LUMENIX_WIDE_INLINE __m256i table(int i)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(kTableBytes.bytes[i]));
+}
+
 LUMENIX_WIDE_INLINE Tables tables()
 {
-    const auto pair = [](const char (&l)[16]) {
-        return _mm_setr_epi8(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], l[9], l[10],
-                             l[11], l[12], l[13], l[14], l[15]);
-    };
-    constexpr char low[16] = {0x46, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x27, 0x23,
-                              static_cast<char>(0x89), 0x01, static_cast<char>(0xA9), 0x11, 0x09};
-    constexpr char high[16] = {0x20, 0, 0x50, static_cast<char>(0x84), 0x01, 0x0A, 0x01, 0x02};
-    constexpr char low2[16] = {0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0x10};
-    constexpr char high2[16] = {0x04, 0, 0x08, 0x01, 0, 0x12};
-    return {_mm256_broadcastsi128_si256(pair(low)),  _mm256_broadcastsi128_si256(pair(high)),
-            _mm256_broadcastsi128_si256(pair(low2)), _mm256_broadcastsi128_si256(pair(high2)),
-            _mm256_set1_epi8(0x0F),                  _mm256_set1_epi8(kWordBits),
-            _mm256_set1_epi8(0x7F)};
+    return {table(0), table(1), table(2), table(3), table(4), table(5), table(6)};
 }
 
 LUMENIX_WIDE_INLINE uint32_t mask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
