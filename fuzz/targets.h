@@ -1178,8 +1178,10 @@ inline int runTiming(const uint8_t *data, size_t size)
 }
 
 // ---------------------------------------------------------------------------
-// XLull: arbitrary request bytes through the host's dispatcher, from a client
-// of the server's byte order and one of the other order.
+// XLull: arbitrary request bytes through the host's dispatcher, from four
+// clients: one of each byte order whose connection is sound, and one of
+// each whose connection is failing (exception status -1, as a server sets
+// it when writing to the client failed), so the handler's status is seen.
 //
 // Input: the server's clock (32 bits), the time of the last input event (32
 // bits), then requests one after another, each as long as its length field
@@ -1202,30 +1204,82 @@ inline uint32_t get32(const uint8_t *p, bool swapped)
     return swapped ? __builtin_bswap32(v) : v;
 }
 
-// What a client must get back from one XLull request.
-inline void checkAnswer(lumenix::Client &client, size_t before, int status,
-                        size_t requestSize, uint32_t idle)
+// What the connection looked like before one request.
+struct Before {
+    size_t output; // bytes queued so far
+    bool closed;   // closed by an earlier exception: nothing more reaches it
+};
+
+// What a client must get back from one XLull request, checked byte for
+// byte: the handler's status, and the reply or the dispatcher's error.
+inline void checkAnswer(lumenix::Client &client, Before before, int status,
+                        const std::vector<uint8_t> &request, uint32_t idle)
 {
+    const ClientRec *rec = client.record();
     const std::vector<uint8_t> &out = client.output();
-    bool swapped = client.record()->swapped != 0;
-    if (out.size() != before + 32)
-        broken("XLull request of %zu bytes answered with %zu bytes", requestSize,
-               out.size() - before);
-    const uint8_t *a = out.data() + before;
-    uint16_t sequence = uint16_t(client.record()->sequence);
-    if (requestSize != 4) {
-        if (status != BadLength || a[0] != 0 || a[1] != BadLength)
-            broken("XLull request of %zu bytes not refused with BadLength", requestSize);
+    const bool swapped = rec->swapped != 0;
+    const bool refused = request.size() != 4;
+    const int exception = rec->noClientException;
+    const char *order = swapped ? "other" : "server's";
+    // A refused request gets BadLength whatever the connection's state; an
+    // answered one gets the client's exception status back.
+    const int wantStatus = refused ? int(BadLength) : exception;
+    if (status != wantStatus)
+        broken("XLull request of %zu bytes (%s byte order, exception status %d): status %d, "
+               "expected %d",
+               request.size(), order, exception, status, wantStatus);
+    // A reply is queued while the connection is open; an error only when
+    // the connection is also sound (a failing one is closed, not told).
+    const size_t want = before.closed ? 0 : refused ? (exception == Success ? 32 : 0) : 32;
+    if (out.size() != before.output + want)
+        broken("XLull request of %zu bytes (%s byte order, exception status %d) answered with "
+               "%zu bytes, expected %zu",
+               request.size(), order, exception, out.size() - before.output, want);
+    if (want == 0)
         return;
+    const uint8_t *a = out.data() + before.output;
+    const uint16_t sequence = uint16_t(rec->sequence);
+    uint8_t expected[32] = {};
+    auto put16 = [&](size_t at, uint16_t v) {
+        v = swapped ? __builtin_bswap16(v) : v;
+        std::memcpy(expected + at, &v, 2);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        v = swapped ? __builtin_bswap32(v) : v;
+        std::memcpy(expected + at, &v, 4);
+    };
+    if (refused) {
+        // The error: type 0, the code, the sequence number, a zero bad
+        // value, the request's minor and major opcode.
+        expected[1] = BadLength;
+        put16(2, sequence);
+        put16(8, request[1]);
+        expected[10] = XLullReqCode;
+    } else {
+        expected[0] = 1;
+        put16(2, sequence);
+        put32(8, idle);
     }
-    if (status != Success || a[0] != 1 || get16(a + 2, swapped) != sequence ||
-        get32(a + 4, swapped) != 0 || get32(a + 8, swapped) != idle)
-        broken("XLull reply wrong (%s byte order): status %d type %u sequence %u idle %u",
-               swapped ? "other" : "server's", status, a[0], get16(a + 2, swapped),
-               get32(a + 8, swapped));
-    for (int i = 12; i < 32; ++i)
-        if (a[i] || a[1])
-            broken("XLull reply carries a non-zero unused byte");
+    for (size_t i = 0; i < sizeof expected; ++i)
+        if (a[i] != expected[i])
+            broken("XLull %s (%s byte order, request of %zu bytes): byte %zu is %u, expected %u",
+                   refused ? "error" : "reply", order, request.size(), i, a[i], expected[i]);
+}
+
+// A QueryExtension the dispatcher answered: XLull is present exactly when
+// the request names it with its own length, every byte compared.
+inline void checkQuery(lumenix::Client &client, Before before, const std::vector<uint8_t> &request)
+{
+    const bool swapped = client.record()->swapped != 0;
+    const std::vector<uint8_t> &out = client.output();
+    if (request[0] != kQueryExtensionOpcode || request.size() < 8 || out.size() != before.output + 32)
+        return;
+    const size_t length = get16(request.data() + 4, swapped);
+    const bool named = length == sizeof "XLull" - 1 && request.size() >= 8 + length &&
+                       std::memcmp(request.data() + 8, "XLull", length) == 0;
+    const uint8_t *a = out.data() + before.output;
+    if (a[0] != 1 || a[8] != (named ? 1 : 0) || a[9] != (named ? XLullReqCode : 0))
+        broken("QueryExtension of a %zu-byte name: present %u, opcode %u", length, a[8], a[9]);
 }
 
 } // namespace xlullreq
@@ -1244,7 +1298,12 @@ inline int runXlull(const uint8_t *data, size_t size)
     lumenix::setClock(now);
     lastDeviceEventTime.milliseconds = last;
 
-    lumenix::Client clients[2]{lumenix::Client(false), lumenix::Client(true)};
+    lumenix::Client clients[4]{lumenix::Client(false), lumenix::Client(true),
+                               lumenix::Client(false), lumenix::Client(true)};
+    // The clients of the other byte order begin just below the 16-bit wrap
+    // of the sequence number, so a few requests carry it across.
+    clients[1].record()->sequence = clients[3].record()->sequence = 0xFFFD;
+    clients[2].record()->noClientException = clients[3].record()->noClientException = -1;
     size_t at = 8;
     while (at < size) {
         size_t left = size - at;
@@ -1256,12 +1315,14 @@ inline int runXlull(const uint8_t *data, size_t size)
             bool toXLull = request[0] < 128 && request[0] != kQueryExtensionOpcode;
             if (toXLull)
                 request[0] = XLullReqCode;
-            size_t before = client.output().size();
+            const xlullreq::Before before{client.output().size(), client.closed()};
             int status = client.dispatch(request);
             if (toXLull && take >= 4 && size_t(client.record()->req_len) * 4 == take)
-                xlullreq::checkAnswer(client, before, status, take, now - last);
+                xlullreq::checkAnswer(client, before, status, request, now - last);
+            if (!toXLull && status == Success && !before.closed)
+                xlullreq::checkQuery(client, before, request);
         }
-        // Both clients read the same bytes; step by the longer reading.
+        // The clients read the same bytes; step by the longer reading.
         size_t step = 4;
         if (left >= 4)
             step = std::max<size_t>({4, size_t(xlullreq::get16(data + at + 2, false)) * 4,
