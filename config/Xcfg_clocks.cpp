@@ -56,6 +56,32 @@ int32_t snap(int32_t f)
     return static_cast<int32_t>((static_cast<int64_t>(f) + 5) / 10 * 10);
 }
 
+// The tables this derivation gave to screens, each with its screen. Only
+// such a table, still hanging in its own screen, is freed when a new one
+// replaces it: a board's table, a driver's own (static or allocated) and a
+// table handed on to another screen are never this derivation's to free.
+struct OwnedTable {
+    const ScreenRec *screen;
+    int32_t *clocks;
+};
+OwnedTable *ownedTables = nullptr;
+int nownedTables = 0;
+
+// The entry of screen, added (with no table yet) when it has none; null
+// when memory runs out.
+OwnedTable *ownedTableOf(const ScreenRec *screen)
+{
+    for (int i = 0; i < nownedTables; ++i)
+        if (ownedTables[i].screen == screen)
+            return &ownedTables[i];
+    void *grown = Xrealloc(ownedTables, (nownedTables + 1) * sizeof(OwnedTable));
+    if (!grown)
+        return nullptr;
+    ownedTables = static_cast<OwnedTable *>(grown);
+    ownedTables[nownedTables] = {screen, nullptr};
+    return &ownedTables[nownedTables++];
+}
+
 } // namespace
 
 void XcfgCalculateClocks(ScreenRec *screen, int count, const uint32_t *durations, int knownIndex,
@@ -69,6 +95,9 @@ void XcfgCalculateClocks(ScreenRec *screen, int count, const uint32_t *durations
         ErrorF("Cannot derive %d clocks from known clock position %d.\n", count, knownIndex);
         return;
     }
+    OwnedTable *owned = ownedTableOf(screen);
+    if (!owned)
+        return;
     auto *clocks = static_cast<int32_t *>(Xalloc(sizeof(int32_t) * static_cast<unsigned long>(count)));
     if (!clocks)
         return;
@@ -102,11 +131,12 @@ void XcfgCalculateClocks(ScreenRec *screen, int count, const uint32_t *durations
         }
     }
 
-    // The previous array is freed only when it is the screen's own: a board
-    // record may still share its table with the screen.
-    const int32_t *shared = screen->board ? screen->board->clocks : nullptr;
-    if (screen->clocks != shared)
+    // The board check guards against a remembered address that the host
+    // has since freed and given to the board's table.
+    const int32_t *boardTable = screen->board ? screen->board->clocks : nullptr;
+    if (owned->clocks && owned->clocks == screen->clocks && screen->clocks != boardTable)
         Xfree(screen->clocks);
+    owned->clocks = clocks;
     screen->clocks = clocks;
     screen->numClocks = numClocks;
 }

@@ -82,14 +82,6 @@ void xqaFreeBoard(XQABoard *board);
 // any reader error or a missing [MONITOR_DESCRIPTION].
 VDIFHeader *vdifConvertText(const char *path);
 
-// Whether size bytes hold a well-formed VDIF image: a whole header with
-// fileLength equal to size, every limits, timing and option block inside the
-// image on a 4-byte boundary with its tag, lengths and counts consistent
-// (offsetNextLimits spans the block and its timings, a gamma block holds
-// exactly its entries), and every string offset inside the string table and
-// terminated there. Walking an image that passes stays inside it.
-bool vdifImageValid(const void *image, size_t size);
-
 // Reads the timing keys of one [PREADJUSTED_TIMING] section into timing,
 // all fields but sectionLength, sectionTag and preadjustedTimingName.
 void _VDIFGetTiming(VESAContext *section, VDIFTiming *timing);

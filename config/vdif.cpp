@@ -6,13 +6,13 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <strings.h>
 
 #include "../host/host.h"
 #include "config_private.h"
 #include "Xcfg_words.h"
+#include "vdif_walk.h"
 #include "vesa.h"
 
 // The image is the file's bytes as they are: its numbers are little-endian,
@@ -71,7 +71,7 @@ uint32_t readLE32(const uint8_t *p)
 }
 
 // A binary VDIF file: the image is the file's first fileLength bytes,
-// accepted when its checksum matches and its blocks lie inside it.
+// accepted when its checksum matches and the walk over it finds no fault.
 VDIFHeader *loadBinary(std::FILE *file)
 {
     uint8_t lengthBytes[4];
@@ -89,14 +89,8 @@ VDIFHeader *loadBinary(std::FILE *file)
     auto *image = static_cast<uint8_t *>(Xalloc(length));
     if (!image)
         return nullptr;
-    uint32_t sum = 0;
-    bool ok = std::fread(image, 1, length, file) == length;
-    if (ok) {
-        for (uint32_t i = 12; i < length; ++i)
-            sum += image[i];
-        ok = sum == readLE32(image + 8) && vdifImageValid(image, length);
-    }
-    if (!ok) {
+    // Refused quietly: whoever wants the reason asks vdif::checkFile.
+    if (std::fread(image, 1, length, file) != length || vdif::checkFile(image, length)) {
         Xfree(image);
         return nullptr;
     }
@@ -157,86 +151,6 @@ void vdifReleaseEstablishedTimings()
     Xfree(timings);
     timings = nullptr;
     ntimings = 0;
-}
-
-bool vdifImageValid(const void *data, size_t size)
-{
-    const auto *base = static_cast<const uint8_t *>(data);
-    if (!base || size < sizeof(VDIFHeader))
-        return false;
-    VDIFHeader header;
-    std::memcpy(&header, base, sizeof header);
-    if (header.fileLength != size)
-        return false;
-
-    // Strings run from offsetStringTable to the end of the image.
-    const uint64_t strings = header.offsetStringTable;
-    if (strings < sizeof(VDIFHeader) || strings > size)
-        return false;
-    auto stringValid = [&](uint32_t offset) {
-        uint64_t at = strings + offset;
-        return at < size && std::memchr(base + at, 0, size - at) != nullptr;
-    };
-    for (uint32_t offset : {header.fileRevision, header.manufacturer, header.modelNumber,
-                            header.minVdifIndex, header.version, header.serialNumber})
-        if (!stringValid(offset))
-            return false;
-
-    // A block lies after the header, on a 4-byte boundary (its fields are
-    // read in place), carries the expected tag when one is expected, and is
-    // at least minLength long; its length is returned, 0 when it is invalid.
-    auto block = [&](uint64_t at, uint32_t minLength, uint32_t tag) -> uint64_t {
-        if (at < sizeof(VDIFHeader) || at % 4 != 0 || at + minLength > size)
-            return 0;
-        uint32_t length = readLE32(base + at);
-        uint32_t actualTag = readLE32(base + at + 4);
-        if ((tag && actualTag != tag) || length < minLength || at + length > size)
-            return 0;
-        return length;
-    };
-
-    // Every step below moves forward by at least one block inside the image,
-    // so the walks end even for absurd counts.
-    uint64_t at = header.offsetOperationalLimits;
-    for (uint32_t i = 0; i < header.numberOperationalLimits; ++i) {
-        uint64_t length = block(at, sizeof(VDIFLimits), VDIF_TAG_LIMITS);
-        if (!length)
-            return false;
-        VDIFLimits limits;
-        std::memcpy(&limits, base + at, sizeof limits);
-        uint64_t next = at + length;
-        for (uint32_t j = 0; j < limits.numberPreadjustedTimings; ++j) {
-            uint64_t timingLength = block(next, sizeof(VDIFTiming), VDIF_TAG_TIMING);
-            if (!timingLength)
-                return false;
-            VDIFTiming timing;
-            std::memcpy(&timing, base + next, sizeof timing);
-            if (!stringValid(timing.preadjustedTimingName))
-                return false;
-            next += timingLength;
-        }
-        if (limits.offsetNextLimits != next - at)
-            return false;
-        at = next;
-    }
-
-    at = header.offsetOptions;
-    for (uint32_t i = 0; i < header.numberOptions; ++i) {
-        uint64_t length = block(at, 8, 0);
-        if (!length)
-            return false;
-        if (readLE32(base + at + 4) == VDIF_TAG_GAMMA) {
-            if (length < sizeof(VDIFGamma))
-                return false;
-            VDIFGamma gamma;
-            std::memcpy(&gamma, base + at, sizeof gamma);
-            uint64_t entries = uint64_t(gamma.gammaTableEntries) * (header.monitorType ? 3 : 1);
-            if (length != sizeof(VDIFGamma) + 2 * entries)
-                return false;
-        }
-        at += length;
-    }
-    return true;
 }
 
 VDIFHeader *VDIFQuery(const char *path)

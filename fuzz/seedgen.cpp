@@ -71,10 +71,7 @@ int main(int argc, char **argv)
         Xfree(h);
         // As a binary file: identifier and checksum.
         std::memcpy(image.data(), "VDIF", 4);
-        uint32_t sum = 0;
-        for (size_t i = 12; i < image.size(); ++i)
-            sum += image[i];
-        writeLE32(&image[8], sum);
+        writeLE32(&image[8], vdif::checksum(image.data(), image.size()));
         save(out / "vdif_binary" / (stem(m) + ".vdb"), image);
         images.emplace_back(stem(m), std::move(image));
     }

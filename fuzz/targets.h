@@ -27,6 +27,7 @@
 #include "../config/Xcfg.h"
 #include "../config/config_private.h"
 #include "../config/vdif.h"
+#include "../config/vdif_walk.h"
 #include "../config/vesa.h"
 #include "../config/xqa.h"
 #include "../lumenix/extension.h"
@@ -617,53 +618,44 @@ inline int runReader(const uint8_t *data, size_t size)
 }
 
 // ---------------------------------------------------------------------------
-// VDIF images: a walk over everything the image's consumers read. An image
-// that VDIFQuery returns must stay inside its fileLength on every step.
+// VDIF images: what VDIFQuery returns must be an image the one walk over
+// images (vdif_walk.h) accepts, and every block that walk hands out must lie
+// inside the image's fileLength: the second is checked here on its own.
 
 namespace image {
 
-inline bool inside(uint64_t offset, uint64_t length, uint64_t size)
+inline void inside(uint64_t offset, uint64_t length, uint64_t size, const char *what)
 {
-    return offset <= size && length <= size - offset;
+    if (offset > size || length > size - offset)
+        broken("%s at %llu (%llu bytes) outside the image of %llu bytes", what,
+               static_cast<unsigned long long>(offset), static_cast<unsigned long long>(length),
+               static_cast<unsigned long long>(size));
 }
 
-inline void string(const uint8_t *base, size_t size, const VDIFHeader *h, uint32_t offset,
-                   const char *what)
-{
-    uint64_t at = uint64_t(h->offsetStringTable) + offset;
-    if (at >= size)
-        broken("string %s at %llu outside the image of %zu bytes", what,
-               static_cast<unsigned long long>(at), size);
-    if (!std::memchr(base + at, 0, size - at))
-        broken("string %s runs past the end of the image", what);
-}
-
-// The mode timing computation's walk and the catalog's strings.
 inline void walk(const VDIFHeader *h, size_t size)
 {
-    const auto *base = reinterpret_cast<const uint8_t *>(h);
     if (size < sizeof(VDIFHeader) || h->fileLength != size)
         broken("image of %zu bytes has fileLength %u", size, h->fileLength);
-    string(base, size, h, h->manufacturer, "manufacturer");
-    string(base, size, h, h->modelNumber, "modelNumber");
-    uint64_t limits = h->offsetOperationalLimits;
-    for (uint32_t i = 0; i < h->numberOperationalLimits; ++i) {
-        if (!inside(limits, sizeof(VDIFLimits), size))
-            broken("limits block %u at %llu outside the image of %zu bytes", i,
-                   static_cast<unsigned long long>(limits), size);
-        VDIFLimits l;
-        std::memcpy(&l, base + limits, sizeof l);
-        uint64_t timing = limits + l.sectionLength;
-        for (uint32_t j = 0; j < l.numberPreadjustedTimings; ++j) {
-            if (!inside(timing, sizeof(VDIFTiming), size))
-                broken("timing %u of limits block %u at %llu outside the image of %zu bytes", j, i,
-                       static_cast<unsigned long long>(timing), size);
-            VDIFTiming t;
-            std::memcpy(&t, base + timing, sizeof t);
-            timing += t.sectionLength;
-        }
-        limits += l.offsetNextLimits;
+    if (vdif::Fault fault = vdif::check(h, size))
+        broken("returned image refused by the walk: %s", fault.text);
+    vdif::Walk w(h);
+    for (const char *s : {w.string(h->manufacturer), w.string(h->modelNumber)})
+        if (!s)
+            broken("manufacturer or model outside the string table");
+        else
+            inside(uint64_t(s - reinterpret_cast<const char *>(h)), std::strlen(s) + 1, size, "string");
+    for (VDIFLimits l; w.nextLimits(l);) {
+        inside(w.offset(), l.sectionLength, size, "limits block");
+        for (VDIFTiming t; w.nextTiming(t);)
+            inside(w.offset(), t.sectionLength, size, "timing");
     }
+    for (vdif::Option o; w.nextOption(o);) {
+        inside(w.offset(), o.sectionLength, size, "option block");
+        for (uint32_t k = 0; k < o.gammaValues; ++k)
+            (void)w.gammaValue(k);
+    }
+    if (w.fault())
+        broken("walk over an accepted image stopped: %s", w.fault().text);
 }
 
 } // namespace image
@@ -778,8 +770,9 @@ inline int runVdifText(const uint8_t *data, size_t size)
     if (VDIFHeader *h = VDIFQuery(path.c_str())) {
         image::walk(h, h->fileLength);
         // Written out as a binary file, a converted image must load again.
-        if (!vdifImageValid(h, h->fileLength))
-            broken("converted image of %u bytes fails the binary image checks", h->fileLength);
+        if (vdif::Fault fault = vdif::check(h, h->fileLength))
+            broken("converted image of %u bytes refused as a binary one: %s", h->fileLength,
+                   fault.text);
         touch(h, h->fileLength);
         Xfree(h);
     }
@@ -821,13 +814,8 @@ inline std::vector<uint8_t> binaryFile(const uint8_t *data, size_t size)
         std::memcpy(file.data(), "VDIF", 4);
     if (file.size() >= 8 && readLE32(&file[4]) > file.size() && !(file.size() & 1))
         writeLE32(&file[4], uint32_t(file.size()));
-    if (file.size() >= 12) {
-        size_t end = std::min<size_t>(readLE32(&file[4]), file.size());
-        uint32_t sum = 0;
-        for (size_t i = 12; i < end; ++i)
-            sum += file[i];
-        writeLE32(&file[8], sum);
-    }
+    if (file.size() >= 12)
+        writeLE32(&file[8], vdif::checksum(file.data(), std::min<size_t>(readLE32(&file[4]), file.size())));
     return file;
 }
 
@@ -1001,22 +989,13 @@ inline std::vector<uint8_t> compose(uint8_t flags, std::string_view board,
 inline void addModes(ScreenRec *s, const VDIFHeader *h)
 {
     std::vector<std::pair<uint16_t, uint16_t>> sizes;
-    const auto *base = reinterpret_cast<const uint8_t *>(h);
-    uint64_t limits = h->offsetOperationalLimits;
-    for (uint32_t i = 0; i < h->numberOperationalLimits && sizes.size() < 4; ++i) {
-        VDIFLimits l;
-        std::memcpy(&l, base + limits, sizeof l);
-        uint64_t at = limits + l.sectionLength;
-        for (uint32_t j = 0; j < l.numberPreadjustedTimings && sizes.size() < 4; ++j) {
-            VDIFTiming t;
-            std::memcpy(&t, base + at, sizeof t);
+    vdif::Walk w(h);
+    for (VDIFLimits l; sizes.size() < 4 && w.nextLimits(l);)
+        for (VDIFTiming t; sizes.size() < 4 && w.nextTiming(t);) {
             std::pair size{t.horPixel, t.verPixel};
             if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
                 sizes.push_back(size);
-            at += t.sectionLength;
         }
-        limits += l.offsetNextLimits;
-    }
     if (sizes.empty())
         sizes.push_back({640, 480});
     ModeRec *first = nullptr, *last = nullptr;
@@ -1153,7 +1132,7 @@ inline int runTiming(const uint8_t *data, size_t size)
     std::vector<uint8_t> image(board + boardLength, data + size);
     if (image.size() >= sizeof(VDIFHeader))
         writeLE32(&image[4], uint32_t(image.size()));
-    if (!vdifImageValid(image.data(), image.size()))
+    if (!vdif::valid(image.data(), image.size()))
         return 0;
 
     const std::string path = scratchPath("boards/timing.xqa");

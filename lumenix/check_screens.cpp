@@ -2,6 +2,7 @@
 // screen the configuration left in ddxInfo (names the driver, numbers the
 // screen, has the mode timings computed) and shows the result, each mode as
 // an X Modeline.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +10,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "../config/Xcfg_timing.h"
 #include "../config/Xcfg_words.h"
+#include "../config/vdif_walk.h"
 #include "check.h"
 #include "services.h"
 
@@ -48,18 +53,6 @@ char *driverNameFor(const XQABoard *board)
     return name;
 }
 
-// A string of the monitor image's string table, or empty when the offset or
-// the string's end lies outside the image.
-std::string monitorString(const VDIFHeader *image, uint32_t offset)
-{
-    const auto *bytes = reinterpret_cast<const char *>(image);
-    uint64_t start = static_cast<uint64_t>(image->offsetStringTable) + offset;
-    if (start >= image->fileLength)
-        return {};
-    const void *end = std::memchr(bytes + start, '\0', image->fileLength - start);
-    return end ? std::string(bytes + start) : std::string();
-}
-
 std::string boardText(const ScreenRec &s)
 {
     if (!s.board)
@@ -76,12 +69,13 @@ std::string monitorText(const ScreenRec &s)
 {
     if (!s.monitor)
         return "(none)";
+    const vdif::Walk image(s.monitor);
     if (s.monitor->fileLength < sizeof(VDIFHeader))
         return "(image too short)";
-    std::string maker = monitorString(s.monitor, s.monitor->manufacturer);
-    std::string model = monitorString(s.monitor, s.monitor->modelNumber);
-    std::string text = maker.empty() ? "(no manufacturer)" : maker;
-    text += " " + (model.empty() ? std::string("(no model)") : model);
+    const char *maker = image.string(image.header().manufacturer);
+    const char *model = image.string(image.header().modelNumber);
+    std::string text = maker && *maker ? maker : "(no manufacturer)";
+    text += std::string(" ") + (model && *model ? model : "(no model)");
     return text;
 }
 
@@ -148,11 +142,105 @@ double refreshRate(const ModeRec &m, double pixelClock)
     return pixelClock * 1000.0 / (m.hTotal * lines) * (interlaced ? 2 : 1);
 }
 
-// bytesPerClock: the bytes of a pixel the board clocks out one by one (1
-// unless --clock-per-byte and more than 8 bits per pixel), as the timings
-// were computed.
-void printModes(const ScreenRec &s, int bytesPerClock)
+std::string timingText(const vdif::Walk &image, const VDIFTiming &t)
 {
+    const char *name = image.string(t.preadjustedTimingName);
+    std::string text = name && *name ? std::string("\"") + name + "\""
+                                     : "timing " + std::to_string(image.timingNumber()) +
+                                           " of limits block " + std::to_string(image.limitsNumber());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " (%.2f Hz%s)", t.verFrequency / 1000.0,
+                  t.scanType == 1 ? " interlaced" : "");
+    return text + buf;
+}
+
+// The first check timing t broke, in words.
+std::string brokenCheck(const ScreenRec &s, const VDIFTiming &t, const xcfg::timing::Examined &e,
+                        const xcfg::timing::Factors &factors)
+{
+    using xcfg::timing::Check;
+    const xcfg::timing::Clocks clocks = xcfg::timing::boardClocks(s);
+    const std::string perByte =
+        factors.clock > 1 ? " (" + std::to_string(factors.clock) + " bytes per pixel)" : "";
+    switch (e.failed) {
+    case Check::Passed:
+    case Check::Size:
+        break;
+    case Check::SyncOnGreen:
+        return "sync on green, which the board does not support";
+    case Check::Ceiling:
+        return "pixel clock " + megahertz(t.pixelClock) + " MHz above the ceiling of " +
+               megahertz(static_cast<uint32_t>(s.maxPixelClock)) + " MHz";
+    case Check::Interlace:
+        return "interlaced, which the board does not support";
+    case Check::Malformed:
+        return t.pixelClock == 0 ? "no pixel clock" : "no line period (horizontal total time 0)";
+    case Check::Clock:
+        if (clocks.count < 0)
+            return "the board has no clock information";
+        if (clocks.count == 0)
+            return "the board's highest clock " + megahertz(clocks.values[1]) + " MHz cannot run it";
+        return "no board clock within " + megahertz((e.wanted + 8) / 16) + " MHz of " +
+               megahertz(e.wanted) + " MHz" + perByte;
+    case Check::HorTotal: {
+        std::string total = "horizontal total " + std::to_string(e.hTotal);
+        if (factors.total > 1)
+            total += " (" + std::to_string(e.hTotal / factors.total) + " pixels of " +
+                     std::to_string(factors.total) + " bytes)";
+        return total + " above the board's maximum of " + std::to_string(s.maxHorTotal);
+    }
+    case Check::VerTotal:
+        return "vertical total " + std::to_string(e.vTotal) + " above the board's maximum of " +
+               std::to_string(s.maxVerTotal);
+    }
+    return "accepted";
+}
+
+// Why a mode got no timing, under it: every timing of the monitor of the
+// mode's size with the first check it broke, in the order the mode timing
+// applies them, then the sizes the monitor offers.
+void explainNoTiming(const ScreenRec &s, const ModeRec &m, const xcfg::timing::Factors &factors)
+{
+    const xcfg::timing::Clocks clocks = xcfg::timing::boardClocks(s);
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    bool candidates = false, acceptable = false;
+    vdif::Walk image(s.monitor);
+    for (VDIFLimits l; image.nextLimits(l);)
+        for (VDIFTiming t; image.nextTiming(t);) {
+            const std::pair<unsigned, unsigned> size{t.horPixel, t.verPixel};
+            if (std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+                sizes.push_back(size);
+            if (t.horPixel != m.width || t.verPixel != m.height)
+                continue;
+            candidates = true;
+            const xcfg::timing::Examined e =
+                xcfg::timing::examine(s, clocks, factors, l, t, m.width, m.height);
+            if (e.failed == xcfg::timing::Check::Passed)
+                acceptable = true;
+            else
+                std::printf("      %s: %s\n", timingText(image, t).c_str(),
+                            brokenCheck(s, t, e, factors).c_str());
+        }
+    if (image.fault())
+        std::printf("      the monitor image ends early: %s\n", image.fault().text);
+    if (!candidates)
+        std::printf("      the monitor has no timing of %ux%u\n", m.width, m.height);
+    if (acceptable) {
+        std::printf("      not reached: set-up stops at the first mode without a timing\n");
+        return;
+    }
+    std::string offered;
+    for (auto [w, h] : sizes)
+        offered += (offered.empty() ? "" : ", ") + pairText(w, h);
+    std::printf("      the monitor offers %s\n", offered.empty() ? "no timings" : offered.c_str());
+}
+
+// factors: the bytes of a pixel the board clocks out one by one or counts
+// in its totals, as the timings were computed; explain: whether the timings
+// were computed, so that a mode without one can be explained.
+void printModes(const ScreenRec &s, const xcfg::timing::Factors &factors, bool explain)
+{
+    const int bytesPerClock = static_cast<int>(factors.clock);
     std::printf("  modes:\n");
     const ModeRec *first = s.modes;
     if (!first) {
@@ -164,6 +252,8 @@ void printModes(const ScreenRec &s, int bytesPerClock)
         std::printf("    %-18s ", m->name ? m->name : "(unnamed)");
         if (m->clock == 0) {
             std::printf("%dx%d, no timing\n", m->width, m->height);
+            if (explain)
+                explainNoTiming(s, *m, factors);
         } else {
             const double pixelClock = static_cast<double>(m->clock) / bytesPerClock;
             std::printf("%.2f Hz%s, clock %s MHz", refreshRate(*m, pixelClock),
@@ -192,7 +282,8 @@ int checkScreens(const Options &options, const ConfigApi &api)
         field("monitor", monitorText(*s));
 
         // What a driver does before it sets its screen up.
-        if (s->board && s->monitor) {
+        const bool setUp = s->board && s->monitor;
+        if (setUp) {
             std::free(s->driverName);
             s->driverName = driverNameFor(s->board);
             s->screenNumber = i;
@@ -213,9 +304,8 @@ int checkScreens(const Options &options, const ConfigApi &api)
         field("physical size", s->physicalWidth || s->physicalHeight
                                    ? pairText(s->physicalWidth, s->physicalHeight) + " mm"
                                    : std::string("unknown"));
-        const int bytesPerClock =
-            options.clockPerByte && s->bitsPerPixel > 8 ? s->bitsPerPixel >> 3 : 1;
-        printModes(*s, bytesPerClock);
+        printModes(*s, xcfg::timing::factorsFor(*s, options.clockPerByte, options.horTotalPerByte),
+                   setUp);
     }
     return problems;
 }

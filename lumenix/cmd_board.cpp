@@ -88,7 +88,7 @@ void printBoard(const XQABoard *b, const char *path)
 
 } // namespace
 
-int cmdBoard(const Options &, Args args)
+int cmdBoard(const Options &, const Args &args)
 {
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: lumenix board FILE\n");

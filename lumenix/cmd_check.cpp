@@ -1,12 +1,13 @@
 // lumenix check: reads the configuration as the server does at start-up,
-// shows every log line as it comes and then what was read, and tells by its
-// exit status whether anything was wrong, so scripts can rely on it.
-#include <algorithm>
+// shows the problems the read logged, each once, and then what was read,
+// and tells by its exit status whether anything was wrong, so scripts can
+// rely on it.
 #include <cstdio>
 #include <initializer_list>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "../config/Xcfg_words.h"
 #include "check.h"
@@ -15,6 +16,12 @@
 
 namespace lumenix {
 namespace {
+
+// One distinct line the read logged, and how often it came.
+struct Report {
+    std::string line;
+    unsigned long count;
+};
 
 const char *orNone(const char *s) { return s && *s ? s : "(not set)"; }
 const char *yesNo(int value) { return value ? "yes" : "no"; }
@@ -162,7 +169,7 @@ void printSupport()
 
 } // namespace
 
-int cmdCheck(const Options &options, Args args)
+int cmdCheck(const Options &options, const Args &args)
 {
     if (!args.empty()) {
         std::fprintf(stderr, "lumenix check: unexpected argument %s\n", args[0]);
@@ -177,17 +184,36 @@ int cmdCheck(const Options &options, Args args)
 
     // Everything the module logs while it reads reports a problem: reader
     // errors with their file and line, files that cannot be opened, font
-    // directories refused.
-    // The reader reports a bad byte every time a search passes it, so the
-    // same line may come many times: problems are the distinct lines.
-    std::set<std::string, std::less<>> problemLines;
+    // directories refused. The reader reports a bad byte every time a search
+    // passes it, so one problem may come many times: each distinct line is
+    // shown once, with how often it came. A log file (--log) keeps every
+    // report; when the log is standard error, the shown lines stand in for
+    // the read's part of it.
+    std::vector<Report> reports;
+    std::unordered_map<std::string, size_t> reportOf;
+    if (options.log.empty())
+        setLogSink([](std::string_view) {});
+    setLogLineObserver([&](std::string_view line) {
+        auto [at, added] = reportOf.try_emplace(std::string(line), reports.size());
+        if (added)
+            reports.push_back({std::string(line), 0});
+        ++reports[at->second].count;
+    });
     unsigned long before = logLineCount();
-    setLogLineObserver([&](std::string_view line) { problemLines.emplace(line); });
     int read = api.config(XCFG_INTERFACE_VERSION);
     api.siteInfo();
     setLogLineObserver(nullptr);
+    if (options.log.empty())
+        setLogSink(nullptr);
     unsigned long logLines = logLineCount() - before;
-    unsigned long problems = std::max<unsigned long>(problemLines.size(), logLines ? 1 : 0);
+    unsigned long problems = reports.size();
+    for (const Report &r : reports) {
+        if (r.count > 1)
+            std::fprintf(stderr, "%s (reported %lu times)\n", r.line.c_str(), r.count);
+        else
+            std::fprintf(stderr, "%s\n", r.line.c_str());
+    }
+    std::fflush(stderr);
 
     printPaths();
     printSettings();

@@ -3,20 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "commands.h"
 #include "xclient.h"
 
 namespace lumenix {
 
-int cmdIdle(const Options &options, Args args)
+int cmdIdle(const Options &options, const Args &args)
 {
-    // --display may stand before the command, as every option, or after it.
     std::string display = options.display;
-    if (args.size() == 2 && std::string_view(args[0]) == "--display") {
-        display = args[1];
-    } else if (!args.empty()) {
+    if (!args.empty()) {
         std::fprintf(stderr, "lumenix: usage: lumenix idle [--display :N]\n");
         return 2;
     }

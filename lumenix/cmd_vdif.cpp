@@ -12,8 +12,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../config/Xcfg_words.h"
+#include "../config/vdif_walk.h"
 #include "commands.h"
 #include "config_api.h"
 #include "services.h"
@@ -33,35 +35,13 @@ std::string thousandths(uint32_t value)
     return buf;
 }
 
-// Reads an image by offset, refusing anything beyond its length: an image
-// from the module is well formed, but the tool does not rely on it.
-class ImageView {
-public:
-    explicit ImageView(const VDIFHeader *image)
-        : base_(reinterpret_cast<const uint8_t *>(image)), size_(image->fileLength)
-    {
-    }
-    template <class T> const T *block(uint64_t offset) const
-    {
-        if (offset % alignof(T) != 0 || offset + sizeof(T) > size_)
-            return nullptr;
-        return reinterpret_cast<const T *>(base_ + offset);
-    }
-    std::string string(uint32_t offset) const
-    {
-        const VDIFHeader *h = header();
-        uint64_t at = uint64_t(h->offsetStringTable) + offset;
-        if (at >= size_ || !std::memchr(base_ + at, 0, size_ - at))
-            return "(outside the string table)";
-        return std::string("\"") + reinterpret_cast<const char *>(base_ + at) + "\"";
-    }
-    const VDIFHeader *header() const { return reinterpret_cast<const VDIFHeader *>(base_); }
-    uint64_t size() const { return size_; }
-
-private:
-    const uint8_t *base_;
-    uint64_t size_;
-};
+// A string of the image's string table, quoted, or a note where there is
+// none.
+std::string quoted(const vdif::Walk &image, uint32_t offset)
+{
+    const char *s = image.string(offset);
+    return s ? std::string("\"") + s + "\"" : std::string("(outside the string table)");
+}
 
 // A time in ns as pixels of clock kHz, or in microseconds as lines of a line
 // period in ns: rounded, as the mode computation converts them.
@@ -81,9 +61,9 @@ std::string lines(uint32_t us, uint32_t lineNs)
     return std::to_string(static_cast<long long>(us / period + 0.5L)) + " lines";
 }
 
-void printHeader(const ImageView &view, const char *path)
+void printHeader(const vdif::Walk &image, const char *path)
 {
-    const VDIFHeader *h = view.header();
+    const VDIFHeader *h = &image.header();
     bool binary = std::memcmp(h->vdifId, "VDIF", 4) == 0;
     std::printf("%s: %s, %u bytes\n", path,
                 binary ? "binary VDIF file" : "text description (converted image)", h->fileLength);
@@ -104,7 +84,7 @@ void printHeader(const ImageView &view, const char *path)
     for (const Str &s : {Str{"file revision", h->fileRevision}, Str{"manufacturer", h->manufacturer},
                          Str{"model number", h->modelNumber}, Str{"min VDIF index", h->minVdifIndex},
                          Str{"version", h->version}, Str{"serial number", h->serialNumber}})
-        std::printf("  %-22s %s\n", s.label, view.string(s.offset).c_str());
+        std::printf("  %-22s %s\n", s.label, quoted(image, s.offset).c_str());
     bool colour = h->monitorType != 0;
     std::printf("  %-22s %u (%s)\n", "monitor type", h->monitorType,
                 colour ? "colour" : "monochrome");
@@ -155,10 +135,11 @@ void printTimes(const uint32_t (&times)[6], Counts counts)
                     counts(times[i]).c_str());
 }
 
-void printTiming(const ImageView &view, const VDIFTiming *t, uint64_t offset, unsigned index)
+void printTiming(const vdif::Walk &image, const VDIFTiming *t)
 {
-    std::printf("  timing %u at offset %llu: %s\n", index, static_cast<unsigned long long>(offset),
-                view.string(t->preadjustedTimingName).c_str());
+    std::printf("  timing %u at offset %llu: %s\n", image.timingNumber(),
+                static_cast<unsigned long long>(image.offset()),
+                quoted(image, t->preadjustedTimingName).c_str());
     std::printf("    %ux%u %s, sync %s/%s, aspect %u:%u, character width %u, image %ux%u mm\n",
                 t->horPixel, t->verPixel, xcfg::wordFor(xcfg::kScanTypes, t->scanType),
                 xcfg::wordFor(xcfg::kPolarities, t->horSyncPolarity),
@@ -178,17 +159,12 @@ void printTiming(const ImageView &view, const VDIFTiming *t, uint64_t offset, un
                [t](uint32_t us) { return lines(us, t->horTotalTime); });
 }
 
-bool printLimits(const ImageView &view)
+void printLimits(vdif::Walk &image)
 {
-    const VDIFHeader *h = view.header();
-    uint64_t at = h->offsetOperationalLimits;
-    for (uint32_t i = 0; i < h->numberOperationalLimits; ++i) {
-        const VDIFLimits *l = view.block<VDIFLimits>(at);
-        if (!l || l->sectionLength < sizeof(VDIFLimits)) {
-            std::printf("limits block %u: outside the image\n", i + 1);
-            return false;
-        }
-        std::printf("limits %u at offset %llu\n", i + 1, static_cast<unsigned long long>(at));
+    for (VDIFLimits limits; image.nextLimits(limits);) {
+        const VDIFLimits *l = &limits;
+        std::printf("limits %u at offset %llu\n", image.limitsNumber(),
+                    static_cast<unsigned long long>(image.offset()));
         std::printf("  %-22s %ux%u pixels, image %ux%u mm\n", "largest", l->maxHorPixel,
                     l->maxVerPixel, l->maxHorAddrLength, l->maxVerAddrHeight);
         std::printf("  %-22s video %s, sync %s, %s\n", "signal",
@@ -209,57 +185,67 @@ bool printLimits(const ImageView &view)
         std::printf("  %-22s horizontal %s us, vertical %s ms\n", "min retrace",
                     thousandths(l->minHorRetrace).c_str(), thousandths(l->minVerRetrace).c_str());
         std::printf("  %-22s %u\n", "timings", l->numberPreadjustedTimings);
-        uint64_t t = at + l->sectionLength;
-        for (uint32_t j = 0; j < l->numberPreadjustedTimings; ++j) {
-            const VDIFTiming *timing = view.block<VDIFTiming>(t);
-            if (!timing || timing->sectionLength < sizeof(VDIFTiming)) {
-                std::printf("  timing %u: outside the image\n", j + 1);
-                return false;
-            }
-            printTiming(view, timing, t, j + 1);
-            t += timing->sectionLength;
-        }
-        at += l->offsetNextLimits;
+        for (VDIFTiming timing; image.nextTiming(timing);)
+            printTiming(image, &timing);
     }
-    return true;
 }
 
-bool printGamma(const ImageView &view)
+void printGamma(vdif::Walk &image)
 {
-    const VDIFHeader *h = view.header();
-    uint64_t at = h->offsetOptions;
-    for (uint32_t i = 0; i < h->numberOptions; ++i) {
-        const VDIFGamma *g = view.block<VDIFGamma>(at);
-        if (!g || g->sectionLength < sizeof(VDIFGamma) || at + g->sectionLength > view.size()) {
-            std::printf("option block %u: outside the image\n", i + 1);
-            return false;
+    for (vdif::Option option; image.nextOption(option);) {
+        const unsigned long long at = image.offset();
+        if (option.sectionTag != VDIF_TAG_GAMMA) {
+            std::printf("option %u at offset %llu: tag %u, %u bytes\n", image.optionNumber(), at,
+                        option.sectionTag, option.sectionLength);
+            continue;
         }
-        if (g->sectionTag != VDIF_TAG_GAMMA) {
-            std::printf("option %u at offset %llu: tag %u, %u bytes\n", i + 1,
-                        static_cast<unsigned long long>(at), g->sectionTag, g->sectionLength);
-        } else {
-            size_t n = (g->sectionLength - sizeof(VDIFGamma)) / 2;
-            std::printf("gamma table at offset %llu: %u entries per colour, %zu values\n",
-                        static_cast<unsigned long long>(at), g->gammaTableEntries, n);
-            for (size_t k = 0; k < n; ++k)
-                std::printf("%s%u%s", k % 16 == 0 ? "  " : " ", g->gammaTable[k],
-                            k % 16 == 15 || k + 1 == n ? "\n" : "");
-        }
-        at += g->sectionLength;
+        const uint32_t n = option.gammaValues;
+        std::printf("gamma table at offset %llu: %u entries per colour, %u values\n", at,
+                    option.gammaTableEntries, n);
+        for (uint32_t k = 0; k < n; ++k)
+            std::printf("%s%u%s", k % 16 == 0 ? "  " : " ", image.gammaValue(k),
+                        k % 16 == 15 || k + 1 == n ? "\n" : "");
     }
-    return true;
+}
+
+// Why a binary file was refused: the walk's first fault, or nothing when the
+// file cannot be read again.
+std::string refusal(const char *path)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file)
+        return {};
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(file);
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "VDIF", 4) != 0)
+        return {};
+    return vdif::checkFile(bytes.data(), bytes.size()).text;
 }
 
 int dump(const ConfigApi &api, const char *path)
 {
     VDIFHeader *image = api.vdifQuery(path);
     if (!image) {
-        std::fprintf(stderr, "lumenix vdif: %s: not a usable monitor description\n", path);
+        // The module refuses a binary file without a word; the walk tells why.
+        const std::string why = refusal(path);
+        if (!why.empty())
+            std::fprintf(stderr, "lumenix vdif: %s: refused: %s\n", path, why.c_str());
+        else
+            std::fprintf(stderr, "lumenix vdif: %s: not a usable monitor description\n", path);
         return 1;
     }
-    ImageView view(image);
-    printHeader(view, path);
-    bool ok = printLimits(view) && printGamma(view);
+    vdif::Walk walk(image);
+    printHeader(walk, path);
+    printLimits(walk);
+    printGamma(walk);
+    // The module hands out only images without a fault; should one slip
+    // through, say where the walk stopped.
+    const bool ok = !walk.fault();
+    if (!ok)
+        std::printf("walk stopped: %s\n", walk.fault().text);
     Xfree(image);
     return ok ? 0 : 1;
 }
@@ -272,11 +258,7 @@ int compile(const ConfigApi &api, const char *in, const char *out)
         return 1;
     }
     std::memcpy(image->vdifId, "VDIF", 4);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(image);
-    uint32_t sum = 0;
-    for (uint32_t i = 12; i < image->fileLength; ++i)
-        sum += bytes[i];
-    image->checksum = sum;
+    image->checksum = vdif::checksum(image, image->fileLength);
     // Written beside the target and renamed over it, so a failed write
     // leaves neither a broken file nor a lost earlier one.
     std::string temp = std::string(out) + ".XXXXXX";
@@ -302,7 +284,7 @@ int compile(const ConfigApi &api, const char *in, const char *out)
 
 } // namespace
 
-int cmdVdif(const Options &, Args args)
+int cmdVdif(const Options &, const Args &args)
 {
     std::string_view sub = args.empty() ? "" : args[0];
     if (!((sub == "dump" && args.size() == 2) || (sub == "compile" && args.size() == 3))) {

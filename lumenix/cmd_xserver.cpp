@@ -434,7 +434,7 @@ struct BlockedSignals {
     }
 };
 
-pid_t runCommand(Args command, int display)
+pid_t runCommand(std::span<char *const> command, int display)
 {
     pid_t pid = fork();
     if (pid != 0)
@@ -452,14 +452,16 @@ pid_t runCommand(Args command, int display)
 
 } // namespace
 
-int cmdXserver(const Options &, Args args)
+int cmdXserver(const Options &, const Args &args)
 {
-    if (!args.empty() && std::strcmp(args[0], "--") != 0) {
+    // Every word after "--" belongs to the command, also one that looks like
+    // an option of ours.
+    if (args.afterDashDash != 0 || (!args.dashDash && !args.empty())) {
         std::fprintf(stderr, "lumenix: usage: lumenix xserver [-- COMMAND [ARGS...]]\n");
         return 2;
     }
-    Args command = args.empty() ? args : args.subspan(1);
-    if (!args.empty() && command.empty()) {
+    std::span<char *const> command = args.words;
+    if (args.dashDash && command.empty()) {
         std::fprintf(stderr, "lumenix: xserver: no command after --\n");
         return 2;
     }

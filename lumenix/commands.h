@@ -1,9 +1,11 @@
-// The reference host's commands. Each runs after the global options have
-// been applied to the host (server home, configuration file, log, OS name)
-// and gets the words that follow its name.
+// The reference host's commands. Each runs after the options have been
+// applied to the host (server home, configuration file, log, OS name) and
+// gets the words of the command line that are neither options nor the
+// command's name.
 #ifndef LUMENIX_COMMANDS_H
 #define LUMENIX_COMMANDS_H
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -20,20 +22,31 @@ struct Options {
     std::string display;       // --display :N
 };
 
-using Args = std::span<char *const>;
+// A command's operands in the order given, the "--" that ends the options
+// left out. The words from afterDashDash on came after it; afterDashDash is
+// words.size() and dashDash false when the line had none.
+struct Args {
+    std::span<char *const> words;
+    bool dashDash = false;
+    size_t afterDashDash = 0;
+
+    size_t size() const { return words.size(); }
+    bool empty() const { return words.empty(); }
+    char *operator[](size_t i) const { return words[i]; }
+};
 
 struct Command {
     const char *name;
     const char *usage;   // shown by --help
     const char *summary; // one line
-    int (*run)(const Options &, Args);
+    int (*run)(const Options &, const Args &);
 };
 
-int cmdCheck(const Options &, Args);
-int cmdVdif(const Options &, Args);
-int cmdBoard(const Options &, Args);
-int cmdXserver(const Options &, Args);
-int cmdIdle(const Options &, Args);
+int cmdCheck(const Options &, const Args &);
+int cmdVdif(const Options &, const Args &);
+int cmdBoard(const Options &, const Args &);
+int cmdXserver(const Options &, const Args &);
+int cmdIdle(const Options &, const Args &);
 
 } // namespace lumenix
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
+#include "command_line.h"
 #include "commands.h"
 #include "modules.h"
 #include "services.h"
@@ -27,84 +27,40 @@ constexpr Command kCommands[] = {
      "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
 };
 
-struct OptionDoc {
-    const char *option;
-    const char *text;
-};
-
-constexpr OptionDoc kOptions[] = {
-    {"--home DIR", "server home (default: the bundled share/ next to the executable)"},
-    {"--config FILE", "configuration file (default: etc/Qorvel.ini under the server home)"},
-    {"--log FILE", "write the server log to FILE instead of standard error"},
-    {"--os NAME", "operating system name the modules see (default: from the running system)"},
-    {"--debug", "log every computed mode timing"},
-    {"--clock-per-byte", "the board clocks out each byte of a pixel (check)"},
-    {"--hortotal-per-byte", "the board counts the horizontal total in bytes (check)"},
-    {"--display :N", "X display to talk to (idle)"},
-    {"--help", "show this help"},
-};
-
-void usage(std::FILE *out)
-{
-    std::fprintf(out, "usage: lumenix [options] command [arguments]\n\ncommands:\n");
-    for (const Command &c : kCommands)
-        std::fprintf(out, "  %-28s %s\n", c.usage, c.summary);
-    std::fprintf(out, "\noptions:\n");
-    for (const OptionDoc &o : kOptions)
-        std::fprintf(out, "  %-28s %s\n", o.option, o.text);
-}
-
 } // namespace
 } // namespace lumenix
 
 int main(int argc, char **argv)
 {
     using namespace lumenix;
-    Options options;
-    int i = 1;
-    auto needValue = [&](std::string &into) {
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "lumenix: option %s needs a value\n", argv[i]);
-            return false;
-        }
-        into = argv[++i];
-        return true;
-    };
-    for (; i < argc && argv[i][0] == '-'; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--help" || a == "-h") {
-            usage(stdout);
-            return 0;
-        }
-        bool ok = true;
-        if (a == "--home")
-            ok = needValue(options.home);
-        else if (a == "--config")
-            ok = needValue(options.config);
-        else if (a == "--log")
-            ok = needValue(options.log);
-        else if (a == "--os")
-            ok = needValue(options.os);
-        else if (a == "--display")
-            ok = needValue(options.display);
-        else if (a == "--debug")
-            options.debug = true;
-        else if (a == "--clock-per-byte")
-            options.clockPerByte = true;
-        else if (a == "--hortotal-per-byte")
-            options.horTotalPerByte = true;
-        else {
-            std::fprintf(stderr, "lumenix: unknown option %s (see lumenix --help)\n", argv[i]);
-            return 2;
-        }
-        if (!ok)
-            return 2;
+    CommandLine line = parseCommandLine(argc, argv);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "lumenix: %s\n", line.error.c_str());
+        return 2;
     }
-    if (i >= argc) {
-        usage(stderr);
+    const Command *command = nullptr;
+    if (line.command) {
+        for (const Command &c : kCommands)
+            if (!command && std::strcmp(c.name, line.command) == 0)
+                command = &c;
+        if (!command) {
+            std::fprintf(stderr, "lumenix: unknown command %s (see lumenix --help)\n", line.command);
+            return 2;
+        }
+    }
+    if (line.help) {
+        if (command)
+            printCommandUsage(stdout, kCommands, command->name);
+        else
+            printUsage(stdout, kCommands);
+        return 0;
+    }
+    if (!command) {
+        printUsage(stderr, kCommands);
         return 2;
     }
 
+    const Options &options = line.options;
     setServerHome(options.home.empty() ? defaultServerHome() : options.home);
     setConfigFile(options.config);
     setOSName(options.os.empty() ? systemOSName() : options.os);
@@ -119,15 +75,8 @@ int main(int argc, char **argv)
         }
         setLogFile(log);
     }
-
-    for (const Command &c : kCommands) {
-        if (std::strcmp(c.name, argv[i]) == 0) {
-            int status = c.run(options, Args(argv + i + 1, argv + argc));
-            if (log)
-                std::fclose(log);
-            return status;
-        }
-    }
-    std::fprintf(stderr, "lumenix: unknown command %s (see lumenix --help)\n", argv[i]);
-    return 2;
+    int status = command->run(options, line.args());
+    if (log)
+        std::fclose(log);
+    return status;
 }

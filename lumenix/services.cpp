@@ -4,7 +4,6 @@
 #include "../config/vdif.h"
 #include "../config/xqa.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +40,11 @@ unsigned long g_logLines;
 bool g_midLine; // the last piece written did not end its line
 lumenix::LogLineObserver g_observer;
 std::string g_partialLine; // the observed line being written
+// Plain pointers, so a hook can be set from any static initialiser.
+lumenix::AllocationFailureHook g_allocationFailure;
+lumenix::PathHook g_pathHook;
+
+bool allocationFails(unsigned long size) { return g_allocationFailure && g_allocationFailure(size); }
 
 void replaceGlobal(char *&global, std::string_view value)
 {
@@ -70,15 +74,50 @@ void setOSName(std::string_view name)
     replaceGlobal(ddxOSName, g_osName);
 }
 
+namespace {
+
+// Kernel names (uname's sysname) and the names the setup tool's tables
+// compare exactly. A name ending in '-' is a prefix: SINIX and its later
+// name ReliantUNIX give their flavour after a dash ("SINIX-N").
+struct OSName {
+    std::string_view kernel;
+    std::string_view name;
+};
+
+constexpr OSName kOSNames[] = {
+    {"Linux", "LINUX"},
+    {"FreeBSD", "FreeBSD"},
+    {"NetBSD", "NetBSD"},
+    {"BSD/OS", "BSD/OS"},
+    {"BSD/386", "BSD/OS"}, // the same system's name before its version 2
+    {"SunOS", "SOLARIS"},
+    {"SCO_SV", "SCO"},
+    {"UNIX_SV", "SVR4"}, // System V release 4 and the UnixWare releases that report it
+    {"UnixWare", "SVR4"},
+    {"SINIX-", "SINIX"},
+    {"ReliantUNIX-", "SINIX"},
+    {"LynxOS", "LynxOS"},
+    {"ISC", "ISC"},
+};
+
+} // namespace
+
+std::string osNameFor(std::string_view kernelName)
+{
+    for (const OSName &os : kOSNames) {
+        bool prefix = os.kernel.ends_with('-');
+        if (prefix ? kernelName.starts_with(os.kernel) : kernelName == os.kernel)
+            return std::string(os.name);
+    }
+    return std::string(kernelName);
+}
+
 std::string systemOSName()
 {
     struct utsname u;
     if (uname(&u) != 0)
         return "UNKNOWN";
-    std::string name = u.sysname;
-    for (char &c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+    return osNameFor(u.sysname);
 }
 
 void setLogFile(std::FILE *file) { g_logFile = file; }
@@ -87,9 +126,14 @@ unsigned long logLineCount() { return g_logLines; }
 
 void setLogLineObserver(LogLineObserver observer)
 {
+    if (g_observer && !g_partialLine.empty())
+        g_observer(g_partialLine);
     g_observer = std::move(observer);
     g_partialLine.clear();
 }
+
+void setAllocationFailureHook(AllocationFailureHook hook) { g_allocationFailure = hook; }
+void setPathHook(PathHook hook) { g_pathHook = hook; }
 
 void releaseBoard(XQABoard *board)
 {
@@ -211,15 +255,29 @@ int ddxExpandPath(const char *path, char *out, int size)
         result = g_home + "/";
         result.append(p);
     }
+    if (g_pathHook && !g_pathHook(result))
+        return 0;
     if (result.size() + 1 > static_cast<size_t>(size))
         return 0;
     std::memcpy(out, result.c_str(), result.size() + 1);
     return 1;
 }
 
-void *Xalloc(unsigned long size) { return std::malloc(size ? size : 1); }
-void *Xcalloc(unsigned long size) { return std::calloc(1, size ? size : 1); }
-void *Xrealloc(void *block, unsigned long size) { return std::realloc(block, size ? size : 1); }
+void *Xalloc(unsigned long size)
+{
+    return allocationFails(size) ? nullptr : std::malloc(size ? size : 1);
+}
+
+void *Xcalloc(unsigned long size)
+{
+    return allocationFails(size) ? nullptr : std::calloc(1, size ? size : 1);
+}
+
+void *Xrealloc(void *block, unsigned long size)
+{
+    return allocationFails(size) ? nullptr : std::realloc(block, size ? size : 1);
+}
+
 void Xfree(void *block) { std::free(block); }
 
 void VErrorF(const char *format, va_list args)

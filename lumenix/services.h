@@ -1,5 +1,6 @@
 // The reference host's own side of its services: how the host (and the
-// test hosts built on it) sets the paths and routes the log.
+// test and fuzzing hosts built on it) sets the paths, routes the log and
+// steers the allocator.
 #ifndef LUMENIX_SERVICES_H
 #define LUMENIX_SERVICES_H
 
@@ -18,7 +19,11 @@ void setServerHome(std::string_view home);
 // etc/Qorvel.ini under the server home.
 void setConfigFile(std::string_view path);
 void setOSName(std::string_view name);
-// The running system's name as the setup tool expects it ("LINUX" on Linux).
+// The operating system name the setup tool's tables use for a kernel name
+// as uname gives it: "Linux" is "LINUX", "SunOS" "SOLARIS", "SCO_SV" "SCO",
+// "FreeBSD" stays "FreeBSD"; a name it does not know is kept as it is.
+std::string osNameFor(std::string_view kernelName);
+// osNameFor the running system's kernel name ("LINUX" on Linux).
 std::string systemOSName();
 
 // Log destination: a file (stderr by default) or, for tests, a sink that
@@ -34,10 +39,25 @@ void setLogSink(LogSink sink);
 // taking this before and after it.
 unsigned long logLineCount();
 
-// Receives every complete line of the log, line end excluded, besides the
-// file or sink it goes to (null: none).
+// Receives every line of the log, line end excluded, besides the file or
+// sink it goes to (null: none). A line still unfinished when the observer is
+// replaced is handed to the one replaced, so no line goes unseen.
 using LogLineObserver = std::function<void(std::string_view)>;
 void setLogLineObserver(LogLineObserver observer);
+
+// Allocation failure: called before every Xalloc, Xcalloc and Xrealloc with
+// the size asked for; when it returns true that call fails and returns null
+// (Xrealloc leaving the block as it was). Null: only the system's own
+// failures remain.
+using AllocationFailureHook = bool (*)(unsigned long size);
+void setAllocationFailureHook(AllocationFailureHook hook);
+
+// Path confinement: called with every path ddxExpandPath has expanded,
+// before its length is checked against the caller's buffer; it may rewrite
+// the path, and returning false fails the expansion. Null: paths stay as
+// expanded.
+using PathHook = bool (*)(std::string &path);
+void setPathHook(PathHook hook);
 
 // Releases everything the configuration hung into the host: screens with
 // their mode rings, boards and monitor images, the keyboard and pointer

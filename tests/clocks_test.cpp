@@ -180,6 +180,47 @@ TEST_F(ClocksTest, ReplacesOnlyTheScreensOwnArray)
     screen.board = nullptr;
 }
 
+// Only an array the derivation gave to this screen is freed when it is
+// replaced: a driver's own table (static, or its own allocation) and another
+// screen's derived table are left alone. Under the sanitizer build a wrong
+// free aborts the test and a forgotten one is reported as a leak.
+TEST_F(ClocksTest, FreesOnlyTheArraysItGaveToTheScreen)
+{
+    const std::vector<uint32_t> durations = {1000, 889, 700};
+
+    static int32_t driverTable[2] = {25175, 28322};
+    screen.clocks = driverTable;
+    screen.numClocks = 2;
+    XcfgCalculateClocks(&screen, 3, durations.data(), 0, 25175);
+    EXPECT_EQ(driverTable[1], 28322);
+    ASSERT_NE(screen.clocks, driverTable);
+    int32_t *derived = screen.clocks;
+
+    // A second screen handed the first one's derived table.
+    ScreenRec other{};
+    other.clocks = derived;
+    other.numClocks = 3;
+    XcfgCalculateClocks(&other, 2, durations.data(), 0, 25175);
+    EXPECT_EQ(derived[2], 36000); // still there
+    std::free(other.clocks);
+
+    // The driver hangs its own allocation in place of the derived table:
+    // that is not freed either, and the derived one is the driver's now.
+    auto *driverOwn = static_cast<int32_t *>(std::malloc(2 * sizeof(int32_t)));
+    driverOwn[0] = 25175;
+    driverOwn[1] = 28322;
+    screen.clocks = driverOwn;
+    XcfgCalculateClocks(&screen, 2, durations.data(), 0, 25175);
+    EXPECT_EQ(driverOwn[1], 28322);
+    std::free(driverOwn);
+    std::free(derived);
+
+    // Derived twice in a row: the first of the two is freed by the second.
+    XcfgCalculateClocks(&screen, 3, durations.data(), 0, 25175);
+    XcfgCalculateClocks(&screen, 3, durations.data(), 0, 25175);
+    EXPECT_EQ(screen.clocks[2], 36000);
+}
+
 TEST_F(ClocksTest, NothingToDeriveFrom)
 {
     // No positions, or a known position outside them: the screen keeps its

@@ -1,10 +1,11 @@
 // The reference host's services: path expansion, the configuration file's
-// name and the log's line count.
+// name, the log's line count and the hooks a test or fuzzing host sets.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "lumenix/services.h"
@@ -32,6 +33,8 @@ protected:
         else
             setenv("HOME", savedHome_.c_str(), 1);
         lumenix::setConfigFile("");
+        lumenix::setAllocationFailureHook(nullptr);
+        lumenix::setPathHook(nullptr);
         lumenix::resetGlobals();
     }
 
@@ -89,6 +92,61 @@ TEST_F(HostServicesTest, ExpandPathUsesCurrentHome)
     EXPECT_STREQ(ddxServerHome, "/other/home");
 }
 
+// A path hook sees the expanded path, may rewrite or refuse it, and the
+// caller's buffer size applies to what it leaves.
+TEST_F(HostServicesTest, PathHookRewritesOrRefusesExpandedPaths)
+{
+    lumenix::setPathHook([](std::string &path) {
+        if (path.find("secret") != std::string::npos)
+            return false;
+        if (path.rfind("/srv/home/", 0) != 0)
+            path = "/srv/home/outside" + path;
+        return true;
+    });
+    char out[1024];
+    ASSERT_NE(ddxExpandPath("fonts/misc", out, sizeof out), 0);
+    EXPECT_STREQ(out, "/srv/home/fonts/misc");
+    ASSERT_NE(ddxExpandPath("$HOME/fonts", out, sizeof out), 0);
+    EXPECT_STREQ(out, "/srv/home/outside/home/admin/fonts");
+    std::memset(out, 'X', sizeof out);
+    EXPECT_EQ(ddxExpandPath("/etc/secret", out, sizeof out), 0);
+    EXPECT_EQ(out[0], 'X');
+    // "/abc" fits 5 bytes, "/srv/home/outside/abc" does not.
+    EXPECT_EQ(ddxExpandPath("/abc", out, 5), 0);
+    EXPECT_EQ(out[0], 'X');
+    lumenix::setPathHook(nullptr);
+    ASSERT_NE(ddxExpandPath("/abc", out, 5), 0);
+    EXPECT_STREQ(out, "/abc");
+}
+
+// The allocation failure hook fails exactly the calls it picks; a failed
+// Xrealloc leaves the block as it was.
+TEST_F(HostServicesTest, AllocationFailureHookFailsTheCallsItPicks)
+{
+    static std::vector<unsigned long> asked;
+    asked.clear();
+    lumenix::setAllocationFailureHook([](unsigned long size) {
+        asked.push_back(size);
+        return size == 13;
+    });
+    auto *block = static_cast<char *>(Xalloc(4));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "abc", 4);
+    EXPECT_EQ(Xalloc(13), nullptr);
+    EXPECT_EQ(Xcalloc(13), nullptr);
+    EXPECT_EQ(Xrealloc(block, 13), nullptr);
+    EXPECT_STREQ(block, "abc");
+    void *zeroed = Xcalloc(8);
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(static_cast<char *>(zeroed)[7], 0);
+    block = static_cast<char *>(Xrealloc(block, 64));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "abc");
+    EXPECT_EQ(asked, (std::vector<unsigned long>{4, 13, 13, 13, 8, 64}));
+    Xfree(zeroed);
+    Xfree(block);
+}
+
 TEST_F(HostServicesTest, ConfigFileDefaultsUnderHome)
 {
     EXPECT_STREQ(ddxGetConfigFile(), "/srv/home/etc/Qorvel.ini");
@@ -117,17 +175,60 @@ TEST_F(HostServicesTest, LogLineCountCountsLinesNotCalls)
     EXPECT_EQ(log.text(), "[a.ini:3] illegal character 64\ntwo\nlines\nunfinished still\n");
 }
 
-TEST_F(HostServicesTest, OsNameIsUpperCase)
+TEST_F(HostServicesTest, LogLineObserverSeesEveryLine)
 {
-    std::string name = lumenix::systemOSName();
-    ASSERT_FALSE(name.empty());
-    for (char c : name)
-        EXPECT_FALSE(c >= 'a' && c <= 'z') << name;
+    lumenix::LogCapture log;
+    std::vector<std::string> lines;
+    lumenix::setLogLineObserver([&](std::string_view line) { lines.emplace_back(line); });
+    ErrorF("[%s:%d] ", "a.ini", 3);
+    ErrorF("illegal character %d\n", 64);
+    ErrorF("two\nlines\nunfinished");
+    EXPECT_EQ(lines, (std::vector<std::string>{"[a.ini:3] illegal character 64", "two", "lines"}));
+    lumenix::setLogLineObserver(nullptr);
+    EXPECT_EQ(lines.back(), "unfinished");
+    ErrorF(" still\n");
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(log.text(), "[a.ini:3] illegal character 64\ntwo\nlines\nunfinished still\n");
+}
+
+// The kernel's name becomes the name the setup tool's tables compare
+// exactly; --os (setOSName) is taken as given.
+TEST_F(HostServicesTest, OsNameFromTheKernelName)
+{
+    const struct {
+        const char *kernel;
+        const char *name;
+    } cases[] = {
+        {"Linux", "LINUX"},
+        {"FreeBSD", "FreeBSD"},
+        {"NetBSD", "NetBSD"},
+        {"BSD/OS", "BSD/OS"},
+        {"BSD/386", "BSD/OS"},
+        {"SunOS", "SOLARIS"},
+        {"SCO_SV", "SCO"},
+        {"UNIX_SV", "SVR4"},
+        {"UnixWare", "SVR4"},
+        {"SINIX-N", "SINIX"},
+        {"SINIX-Z", "SINIX"},
+        {"ReliantUNIX-Y", "SINIX"},
+        {"LynxOS", "LynxOS"},
+        {"ISC", "ISC"},
+        // Unknown names stay as they are; near misses are not matched.
+        {"OpenBSD", "OpenBSD"},
+        {"Darwin", "Darwin"},
+        {"LINUX", "LINUX"},
+        {"linux", "linux"},
+        {"SINIX", "SINIX"},
+        {"Linux2", "Linux2"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lumenix::osNameFor(c.kernel), c.name) << c.kernel;
 #ifdef __linux__
-    EXPECT_EQ(name, "LINUX");
+    EXPECT_EQ(lumenix::systemOSName(), "LINUX");
 #endif
-    lumenix::setOSName("FREEBSD");
-    EXPECT_STREQ(ddxOSName, "FREEBSD");
+    lumenix::setOSName("FreeBSD");
+    EXPECT_STREQ(ddxOSName, "FreeBSD");
 }
 
 } // namespace

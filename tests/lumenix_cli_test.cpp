@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,7 +159,7 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
          "--config " + quote(bad) + " check",
          {"[" + bad + ":2] Invalid value\n",
           "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n",
-          "[" + bad + ":6] illegal character 64\n"},
+          "[" + bad + ":6] illegal character 64 (reported 11 times)\n"},
          "  SNF format           HP\n"},
         {"missing configuration file",
          "--config /nonexistent/Qorvel.ini check",
@@ -185,30 +186,33 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
     }
 }
 
-// A bad byte is reported by every search that passes it; it is still one
-// problem.
-TEST(LumenixCheck, RepeatedReportsCountOnce)
+// A bad byte is reported by every search that passes it: check shows it
+// once, with how often it came, and counts it as one problem; the log file
+// keeps every report.
+TEST(LumenixCheck, RepeatedReportsAreShownOnce)
 {
     const std::string bad = kData + "/bad.ini";
+    const std::string shown = "[" + bad + ":6] illegal character 64 (reported 11 times)\n"
+                              "[" + bad + ":2] Invalid value\n"
+                              "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n";
     Result r = run(lumenix("--config " + quote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
-    const std::string count = "Problems while reading: 3 in ";
-    size_t at = r.out.find(count);
-    ASSERT_NE(at, std::string::npos) << r.out;
-    size_t lines = std::strtoul(r.out.c_str() + at + count.size(), nullptr, 10);
-    EXPECT_GT(lines, 3u) << r.out;
-}
+    EXPECT_EQ(r.err, shown);
+    EXPECT_CONTAINS(r.out, "Problems while reading: 3 in 13 log lines\n");
 
-TEST(LumenixCheck, LogOptionTakesTheLog)
-{
     TempDir tmp;
     const std::string log = tmp.path() + "/server.log";
-    const std::string bad = kData + "/bad.ini";
-    Result r = run(lumenix("--log " + quote(log) + " --config " + quote(bad) + " check"));
+    r = run(lumenix("--log " + quote(log) + " --config " + quote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
-    EXPECT_CONTAINS(readFile(log), "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n");
-    EXPECT_CONTAINS(r.out, "(see " + log + ")");
+    EXPECT_EQ(r.err, shown);
+    EXPECT_CONTAINS(r.out, "Problems while reading: 3 in 13 log lines (see " + log + ")\n");
+    std::vector<std::string> logged;
+    std::istringstream in(readFile(log));
+    for (std::string line; std::getline(in, line);)
+        logged.push_back(line);
+    EXPECT_EQ(logged.size(), 13u);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "[" + bad + ":6] illegal character 64"), 11);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "[" + bad + ":2] Invalid value"), 1);
 }
 
 TEST(LumenixCheck, ConfigIsRelativeToTheCurrentDirectory)
@@ -255,6 +259,78 @@ TEST(LumenixCheck, MissingModuleIsNamed)
     EXPECT_EQ(r.out, "");
 }
 
+// A mode without a timing is explained under it: every timing of its size
+// with the first check it broke, in the order the mode timing applies them,
+// and the sizes the monitor offers. The whole output is compared, with the
+// fixture's own path and the mail program found on this machine put aside.
+TEST(LumenixCheck, ModesWithoutATimingAreExplained)
+{
+    const std::string home = LUMENIX_SOURCE_DIR "/tests/data/check_explain";
+    Result r = run(lumenix("--home " + quote(home) + " --os LINUX check"));
+    EXPECT_EQ(r.status, 1);
+    std::string out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        for (size_t at; (at = line.find(home)) != std::string::npos;)
+            line.replace(at, home.size(), "<home>");
+        if (line.rfind("Mail program:", 0) == 0)
+            line = "Mail program:          <mail program>";
+        out += line + "\n";
+    }
+    EXPECT_EQ(out, readFile(home + "/check.out"));
+    EXPECT_EQ(r.err, readFile(home + "/check.err"));
+}
+
+// Options mean the same before and after the command; an option's value and
+// every word after "--" are taken as they are.
+TEST(LumenixOptions, BeforeAndAfterTheCommand)
+{
+    const std::string home = quote(kData + "/home");
+    const std::string config = quote(kData + "/home/etc/Qorvel.ini");
+    Result before = run(lumenix("--home " + home + " --os SCO --config " + config + " check"));
+    EXPECT_EQ(before.status, 0) << before.out << before.err;
+    EXPECT_CONTAINS(before.out, "Operating system:      SCO\n");
+    for (const std::string &args : {"check --home " + home + " --os SCO --config " + config,
+                                    "--home " + home + " check --os=SCO --config " + config}) {
+        SCOPED_TRACE(args);
+        Result after = run(lumenix(args));
+        EXPECT_EQ(after.status, before.status);
+        EXPECT_EQ(after.out, before.out);
+        EXPECT_EQ(after.err, before.err);
+    }
+
+    const std::string board = LUMENIX_SOURCE_DIR "/share/boards/ibm/vga.xqa";
+    Result plain = run(lumenix("board " + quote(board)));
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    Result dashed = run(lumenix("board -- " + quote(board)));
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, plain.out);
+    // After "--" a word like an option is a file name.
+    Result odd = run(lumenix("board -- --home"));
+    EXPECT_EQ(odd.status, 1);
+    EXPECT_CONTAINS(odd.err, "--home: cannot read a board description");
+}
+
+// --help after a command shows that command's use, and only the options
+// that concern it.
+TEST(LumenixOptions, HelpForOneCommand)
+{
+    for (const char *args : {"check --help", "--help check", "check -h"}) {
+        SCOPED_TRACE(args);
+        Result r = run(lumenix(args));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("usage: lumenix [options] check\n", 0), 0u) << r.out;
+        EXPECT_CONTAINS(r.out, "--clock-per-byte");
+        EXPECT_CONTAINS(r.out, "--config FILE");
+        EXPECT_FALSE(contains(r.out, "--display")) << r.out;
+        EXPECT_FALSE(contains(r.out, "vdif")) << r.out;
+    }
+    Result vdif = run(lumenix("vdif compile --help"));
+    EXPECT_EQ(vdif.status, 0) << vdif.err;
+    EXPECT_CONTAINS(vdif.out, "usage: lumenix [options] vdif dump FILE\n"
+                              "       lumenix [options] vdif compile IN.vda OUT.vdb\n");
+}
+
 TEST(LumenixOptions, HelpAndMistakes)
 {
     Result help = run(lumenix("--help"));
@@ -271,6 +347,11 @@ TEST(LumenixOptions, HelpAndMistakes)
         {"frobnicate", "unknown command frobnicate"},
         {"", "usage: lumenix"},
         {"check extra", "unexpected argument extra"},
+        {"check --frobnicate", "unknown option --frobnicate"},
+        {"check --config", "option --config needs a value"},
+        {"frobnicate --help", "unknown command frobnicate"},
+        {"xserver extra", "usage: lumenix xserver"},
+        {"xserver --", "no command after --"},
         {"--log /nonexistent/dir/x.log check", "cannot open log file /nonexistent/dir/x.log"},
     };
     for (const Case &c : cases) {

@@ -424,6 +424,29 @@ TEST_F(TimingTest, CeilingNeverRaised)
     EXPECT_EQ(afterBoardLine(log.text()), unable("1024x768"));
 }
 
+TEST_F(TimingTest, UnreadableVisualCeilingLeavesTheBoardsLimit)
+{
+    // A visual whose MAXPIXELCLOCK cannot be read has -1 (0xFFFFFFFF taken
+    // unsigned): the board's limit is the smaller one, so a 162 MHz timing
+    // is refused rather than run at 135 MHz with its sync past its total.
+    struct Case {
+        int32_t visualCeiling;
+        int32_t ceiling;
+    } cases[] = {{-1, 143100}, {static_cast<int32_t>(0x80000000u), 143100}, {120000, 120000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.visualCeiling);
+        Screen s;
+        s.programmable(25000, 135000);
+        s.rec.maxPixelClock = c.visualCeiling;
+        ModeRec &m = s.only(makeTiming({1280, 1024, 162000, 1344, 1536, 1800, 1025, 1028, 1066}));
+        log.clear();
+        EXPECT_EQ(s.setup(), 0);
+        EXPECT_EQ(s.rec.maxPixelClock, c.ceiling);
+        EXPECT_EQ(m.clock, 0u);
+        EXPECT_EQ(afterBoardLine(log.text()), unable("1280x1024"));
+    }
+}
+
 TEST_F(TimingTest, ClockPerByte)
 {
     struct Case {
@@ -676,7 +699,14 @@ TEST_F(TimingTest, CharacterCell)
         {16, 1008, 800, 208, 816, 96},
         {1, 1003, 803, 200, 817, 101},  // one pixel: no rounding
         {2, 1004, 804, 200, 818, 102},
-        {3, 1004, 804, 200, 818, 102},  // half a cell of 1: even values
+        // Other widths round to the nearest multiple of the width too, half
+        // a cell (w / 2, truncated) rounding up: 9 is the text-mode width.
+        {3, 1002, 804, 201, 818, 102},
+        {6, 1002, 804, 198, 818, 102},
+        {7, 1001, 805, 203, 814, 98},
+        {9, 999, 801, 198, 818, 99},
+        {10, 1000, 800, 200, 820, 100},
+        {12, 1008, 804, 204, 812, 96},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.characterWidth);
@@ -688,6 +718,9 @@ TEST_F(TimingTest, CharacterCell)
         EXPECT_EQ(m.hSync, c.hSync);
         EXPECT_EQ(m.hBlank, c.hBlank);
         EXPECT_EQ(m.vTotal, 600); // 6018 / 10.03: lines are not cell-rounded
+        const unsigned cell = c.characterWidth ? c.characterWidth : 8;
+        for (int v : {int{m.hTotal}, int{m.hBlank}, int{m.hSync}, m.hSyncStart - 800})
+            EXPECT_EQ(v % static_cast<int>(cell), 0) << v;
     }
 }
 
@@ -705,6 +738,18 @@ TEST_F(TimingTest, SyncBeforeTheEndOfTheVisibleLine)
         SCOPED_TRACE(cw);
         t.characterWidth = cw;
         EXPECT_EQ(countsOnProgrammableBoard(t).hSyncStart, cw == 8 ? 800 : 798);
+    }
+    // 57 ns before: -5.7 rounds to -5, whose cell lies below it (rounding
+    // toward minus infinity): -8 for a width of 8, -7 for a width of 7.
+    t.horSyncStart = 7943;
+    struct Case {
+        uint16_t characterWidth;
+        uint16_t hSyncStart;
+    } cases[] = {{8, 792}, {7, 793}, {10, 800}, {1, 795}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.characterWidth);
+        t.characterWidth = c.characterWidth;
+        EXPECT_EQ(countsOnProgrammableBoard(t).hSyncStart, c.hSyncStart);
     }
 }
 
@@ -750,8 +795,8 @@ TEST_F(TimingTest, ProgrammableBoardWithoutAUsableTop)
     struct Case {
         int32_t top, ceiling;
     } cases[] = {
-        {0, 0},   // refused by the ceiling
-        {-5, -5}, // the ceiling compares unsigned; refused by the clock
+        {0, 0},        // refused by the ceiling
+        {-5, 1000000}, // -5 taken unsigned lowers nothing; refused by the clock
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.top);
@@ -884,13 +929,18 @@ TEST_F(TimingTest, ImageWalkStaysInsideTheImage)
              reinterpret_cast<VDIFLimits *>(b + sizeof(VDIFHeader))->offsetNextLimits = 0;
          },
          25175},
+        // A block whose length would not move the walk on is not used.
         {"timings that do not advance",
          [](VDIFHeader *, uint8_t *b) {
              auto *l = reinterpret_cast<VDIFLimits *>(b + sizeof(VDIFHeader));
              l->numberPreadjustedTimings = 0xFFFFFFFFu;
              reinterpret_cast<VDIFTiming *>(b + sizeof(VDIFHeader) + sizeof(VDIFLimits))->sectionLength = 0;
          },
-         25175},
+         0},
+        {"a timing of the wrong tag", [](VDIFHeader *, uint8_t *b) {
+             reinterpret_cast<VDIFTiming *>(b + sizeof(VDIFHeader) + sizeof(VDIFLimits))->sectionTag = 1;
+         },
+         0},
         {"limits length pointing past the end",
          [](VDIFHeader *, uint8_t *b) {
              reinterpret_cast<VDIFLimits *>(b + sizeof(VDIFHeader))->sectionLength = 0xFFFFFFF0u;

@@ -15,6 +15,7 @@
 
 #include "config/config_private.h"
 #include "config/vdif.h"
+#include "config/vdif_walk.h"
 #include "host/host.h"
 #include "lumenix/services.h"
 
@@ -202,7 +203,7 @@ TEST_F(VdifTest, OneLimitsBlockWithFiveTimings)
                           "first", "second", ""})
         end += std::strlen(s) + 1;
     EXPECT_EQ(h->fileLength, end);
-    EXPECT_TRUE(vdifImageValid(h, h->fileLength));
+    EXPECT_TRUE(vdif::valid(h, h->fileLength));
     EXPECT_EQ(log_.text(), "");
 }
 
@@ -403,7 +404,7 @@ TEST_F(VdifTest, LimitsAndTimingKeys)
     EXPECT_EQ(e->horSyncPolarity, 0);
     EXPECT_EQ(e->characterWidth, 8);
     EXPECT_EQ(e->pixelClock, 0u);
-    EXPECT_TRUE(vdifImageValid(h, h->fileLength));
+    EXPECT_TRUE(vdif::valid(h, h->fileLength));
 }
 
 TEST_F(VdifTest, EachLimitsBlockTakesOnlyItsOwnTimings)
@@ -436,7 +437,7 @@ TEST_F(VdifTest, EachLimitsBlockTakesOnlyItsOwnTimings)
             EXPECT_EQ(blockAt<VDIFTiming>(h, at + 64 + 68 * i)->horPixel, e.horPixels[i]);
         at += l->offsetNextLimits;
     }
-    EXPECT_TRUE(vdifImageValid(h, h->fileLength));
+    EXPECT_TRUE(vdif::valid(h, h->fileLength));
 }
 
 TEST_F(VdifTest, RefusedEstablishedListCountsAsNoTimings)
@@ -565,7 +566,7 @@ TEST_F(VdifTest, GammaTableHoldsExactlyItsEntries)
         for (int i = 0; i < c.stored; ++i)
             ASSERT_EQ(g->gammaTable[i], i % 1024) << i;
         EXPECT_EQ(h->offsetStringTable, at + 12 + 2 * c.stored);
-        EXPECT_TRUE(vdifImageValid(h, h->fileLength));
+        EXPECT_TRUE(vdif::valid(h, h->fileLength));
     }
 }
 
@@ -578,7 +579,7 @@ TEST_F(VdifTest, LargeGammaTablesAndStringsGetTheRoomTheyNeed)
     EXPECT_EQ(g->sectionLength, 12u + 36000);
     for (int i = 0; i < 18000; ++i)
         ASSERT_EQ(g->gammaTable[i], i % 1024) << i;
-    EXPECT_TRUE(vdifImageValid(image.get(), image->fileLength));
+    EXPECT_TRUE(vdif::valid(image.get(), image->fileLength));
 
     // Forty timing names of 1000 characters each.
     std::string text = "[MONITOR_DESCRIPTION]\n  MANUFACTURER = \"" + std::string(1000, 'm') +
@@ -598,7 +599,7 @@ TEST_F(VdifTest, LargeGammaTablesAndStringsGetTheRoomTheyNeed)
                   std::string(999, static_cast<char>('A' + i % 26)) + std::to_string(i % 10));
     }
     EXPECT_EQ(h->fileLength, 116u + 64 + 40 * 68 + 5 + 1001 + 40 * 1001);
-    EXPECT_TRUE(vdifImageValid(h, h->fileLength));
+    EXPECT_TRUE(vdif::valid(h, h->fileLength));
 }
 
 // ---------------------------------------------------------------- text failures
@@ -711,6 +712,8 @@ TEST_F(VdifBinaryTest, ImagesWhoseBlocksLeaveThemAreRefused)
         {"too many timings", [](Bytes &b) { put32(b, limits + 56, 6); }},
         {"huge timing count", [](Bytes &b) { put32(b, limits + 56, 0xFFFFFFFFu); }},
         {"next limits offset inconsistent", [](Bytes &b) { put32(b, limits + 60, 64 + 4 * 68); }},
+        {"next limits offset 0 before the last block", [](Bytes &b) { put32(b, limits + 60, 0); }},
+        {"last next limits offset inside its timings", [&](Bytes &b) { put32(b, secondLimits + 60, 64); }},
         {"timing of length 0", [](Bytes &b) { put32(b, firstTiming, 0); }},
         {"timing longer than the image", [](Bytes &b) { put32(b, firstTiming, 0x7FFFFFF0u); }},
         {"gamma block outside", [](Bytes &b) { put32(b, 108, b.size()); }},
@@ -728,25 +731,177 @@ TEST_F(VdifBinaryTest, ImagesWhoseBlocksLeaveThemAreRefused)
         if (b.size() >= 8 && get32(b, 4) == b.size()) {
             auto exact = std::make_unique<uint8_t[]>(b.size());
             std::memcpy(exact.get(), b.data(), b.size());
-            EXPECT_FALSE(vdifImageValid(exact.get(), b.size()));
+            EXPECT_FALSE(vdif::valid(exact.get(), b.size()));
         }
     }
     EXPECT_EQ(log_.text(), "");
+}
+
+// What the walk can step over safely is accepted although a converted image
+// never looks like it: no next offset on the last limits block, a gamma
+// block padded to 4 bytes, room between limits blocks.
+TEST_F(VdifBinaryTest, ImagesTheWalkHandlesAreAccepted)
+{
+    // A colour monitor with one gamma entry per colour: 18 bytes of block.
+    Image padded = convert(std::string(kOneBlock) +
+                           "[OPERATIONAL_LIMITS]\n  [PREADJUSTED_TIMING] HORPIXEL = 7;\n"
+                           "[GAMMA_TABLE_ENTRIES] 1;\n  [GAMMA_TABLE] 11 12 13;\n");
+    ASSERT_TRUE(padded) << log_.text();
+    const Bytes gammaText = bytesOf(padded.get());
+    const size_t gamma = get32(gammaText, 108);
+    ASSERT_EQ(get32(gammaText, gamma), 18u);
+
+    // Inserts n zero bytes at offset at, before the string table.
+    auto insert = [](Bytes &b, size_t at, uint32_t n) {
+        b.insert(b.begin() + at, n, 0);
+        put32(b, 4, b.size());
+        put32(b, 112, get32(b, 112) + n);
+    };
+    const size_t limits = 116;
+    const size_t secondLimits = limits + 64 + 5 * 68;
+    struct Case {
+        const char *name;
+        Bytes base;
+        std::function<void(Bytes &)> change;
+    } cases[] = {
+        {"last limits block without a next offset", sealed_,
+         [&](Bytes &b) { put32(b, secondLimits + 60, 0); }},
+        {"gamma block padded to 4 bytes", gammaText,
+         [&](Bytes &b) {
+             insert(b, gamma + 18, 2);
+             put32(b, gamma, 20);
+         }},
+        {"room between two limits blocks", sealed_,
+         [&](Bytes &b) {
+             b.insert(b.begin() + secondLimits, 8, 0);
+             put32(b, 4, b.size());
+             put32(b, 108, get32(b, 108) + 8);
+             put32(b, 112, get32(b, 112) + 8);
+             put32(b, limits + 60, get32(b, limits + 60) + 8);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = c.base;
+        c.change(b);
+        seal(b);
+        EXPECT_EQ(vdif::checkFile(b.data(), b.size()).text, std::string());
+        Image image = load(b);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(bytesOf(image.get()), b);
+        // Every timing is still reached: six, the last one 7 pixels wide.
+        vdif::Walk walk(image.get());
+        std::vector<uint16_t> widths;
+        for (VDIFLimits l; walk.nextLimits(l);)
+            for (VDIFTiming t; walk.nextTiming(t);)
+                widths.push_back(t.horPixel);
+        EXPECT_EQ(widths, (std::vector<uint16_t>{640, 800, 1024, 1152, 1280, 7}));
+        EXPECT_FALSE(walk.fault()) << walk.fault().text;
+    }
+    EXPECT_EQ(log_.text(), "");
+}
+
+// A refusal names the block and the field at fault.
+TEST_F(VdifBinaryTest, RefusalsNameTheBlockAndTheField)
+{
+    const size_t limits = 116;
+    const size_t firstTiming = limits + 64;
+    const size_t secondLimits = limits + 64 + 5 * 68;
+    const size_t gamma = get32(sealed_, 108);
+    struct Case {
+        std::function<void(Bytes &)> change;
+        std::string fault;
+    } cases[] = {
+        {[](Bytes &b) { put32(b, 4, 100); }, "header: fileLength 100 is shorter than a header (116 bytes)"},
+        {[](Bytes &b) { put32(b, 4, b.size() + 4); },
+         "header: fileLength SIZE+4, but the file has SIZE bytes"},
+        {[](Bytes &b) { put32(b, 112, 20); }, "header: offsetStringTable 20 lies inside the header"},
+        {[](Bytes &b) { put32(b, 36, 1u << 30); },
+         "header: modelNumber at string offset 1073741824 lies outside the image"},
+        {[](Bytes &b) { put32(b, 100, 118); },
+         "limits block 1 at offset 118: is not on a 4-byte boundary (placed by offsetOperationalLimits "
+         "of the header; the image has SIZE bytes)"},
+        {[](Bytes &b) { put32(b, limits + 4, 2); }, "limits block 1 at offset 116: sectionTag 2, not 1"},
+        {[](Bytes &b) { put32(b, limits + 60, 64 + 4 * 68); },
+         "limits block 1 at offset 116: offsetNextLimits 336 ends inside the block's timings (404 bytes)"},
+        {[](Bytes &b) { put32(b, limits + 60, 0); },
+         "limits block 1 at offset 116: offsetNextLimits 0, but limits block 2 follows"},
+        // Where a sixth timing would be stands the second limits block.
+        {[](Bytes &b) { put32(b, limits + 56, 0xFFFFFFFFu); },
+         "timing 6 of limits block 1 at offset 520: sectionTag 1, not 2"},
+        {[&](Bytes &b) { put32(b, secondLimits + 56, 2); },
+         "timing 2 of limits block 2 at offset 652: sectionTag 3, not 2"},
+        // The strings after the gamma block read as a second option block.
+        {[](Bytes &b) { put32(b, 104, 2); },
+         "option block 2 at offset 676: sectionLength 544630130 runs past the end of the image (SIZE "
+         "bytes)"},
+        {[](Bytes &b) { put32(b, firstTiming + 68, 0); },
+         "timing 2 of limits block 1 at offset 248: sectionLength 0 is shorter than the block (68 bytes)"},
+        {[](Bytes &b) { put32(b, firstTiming + 8, 0xFFFFFFF0u); },
+         "timing 1 of limits block 1 at offset 180: preadjustedTimingName at string offset 4294967280 "
+         "lies outside the image"},
+        {[&](Bytes &b) { put32(b, secondLimits, 0x7FFFFFF0u); },
+         "limits block 2 at offset 520: sectionLength 2147483632 runs past the end of the image (SIZE "
+         "bytes)"},
+        {[&](Bytes &b) { b[gamma + 8] = 3; },
+         "option block 1 at offset 652: sectionLength 24 cannot hold its 9 gamma values (30 bytes)"},
+    };
+    // The messages name the image's size as SIZE.
+    auto sized = [&](std::string text) {
+        const std::string size = std::to_string(sealed_.size());
+        for (auto [from, to] : {std::pair{"SIZE+4", std::to_string(sealed_.size() + 4)}, {"SIZE", size}})
+            for (size_t at; (at = text.find(from)) != std::string::npos;)
+                text.replace(at, std::strlen(from), to);
+        return text;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        Bytes b = sealed_;
+        c.change(b);
+        seal(b);
+        EXPECT_EQ(vdif::checkFile(b.data(), b.size()).text, sized(c.fault));
+    }
+    Bytes b = sealed_;
+    b[200] ^= 1;
+    EXPECT_EQ(vdif::checkFile(b.data(), b.size()).text,
+              "header: checksum 0x" + [&] {
+                  char hex[16];
+                  std::snprintf(hex, sizeof hex, "%08x", get32(sealed_, 8));
+                  return std::string(hex);
+              }() + ", but the bytes after it sum to 0x" + [&] {
+                  char hex[16];
+                  std::snprintf(hex, sizeof hex, "%08x", vdif::checksum(b.data(), b.size()));
+                  return std::string(hex);
+              }());
+}
+
+// lumenix vdif dump says why the module refused a binary file; the module
+// itself said nothing.
+TEST_F(VdifBinaryTest, DumpSaysWhyABinaryFileIsRefused)
+{
+    Bytes b = sealed_;
+    put32(b, 116 + 4, 2);
+    seal(b);
+    const std::string path = writeBytes(b, "refused.vdb");
+    const CommandResult r = runCommand(LUMENIX_BINARY_DIR "/lumenix vdif dump " + path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "lumenix vdif: " + path +
+                            ": refused: limits block 1 at offset 116: sectionTag 2, not 1\n");
 }
 
 TEST_F(VdifBinaryTest, TruncatedImagesAreRefusedWithoutReadingPastThem)
 {
     // Each prefix in a buffer of exactly its size, claiming that size, so any
     // read beyond it is caught by the address sanitizer.
-    ASSERT_TRUE(vdifImageValid(text_.data(), text_.size()));
+    ASSERT_TRUE(vdif::valid(text_.data(), text_.size()));
     for (size_t size = 0; size < text_.size(); ++size) {
         auto prefix = std::make_unique<uint8_t[]>(size ? size : 1);
         std::memcpy(prefix.get(), text_.data(), size);
         if (size >= 8)
             std::memcpy(prefix.get() + 4, &size, 4);
-        EXPECT_FALSE(vdifImageValid(prefix.get(), size)) << size;
+        EXPECT_FALSE(vdif::valid(prefix.get(), size)) << size;
     }
-    EXPECT_FALSE(vdifImageValid(nullptr, 0));
+    EXPECT_FALSE(vdif::valid(nullptr, 0));
 }
 
 TEST_F(VdifBinaryTest, CompiledDescriptionLoadsAsTheSameImage)
@@ -817,7 +972,7 @@ TEST_F(VdifTest, BundledVgaMonitor)
     Image image(VDIFQuery(LUMENIX_SOURCE_DIR "/share/monitors/ibm/vga.vda"));
     ASSERT_TRUE(image) << log_.text();
     const VDIFHeader *h = image.get();
-    EXPECT_TRUE(vdifImageValid(h, h->fileLength));
+    EXPECT_TRUE(vdif::valid(h, h->fileLength));
     EXPECT_EQ(stringAt(h, h->manufacturer), "IBM");
     ASSERT_EQ(h->numberOperationalLimits, 1u);
     const auto *l = blockAt<VDIFLimits>(h, h->offsetOperationalLimits);

@@ -1,0 +1,159 @@
+#include "command_line.h"
+
+#include <cstring>
+
+namespace lumenix {
+namespace {
+
+struct OptionSpec {
+    const char *name;            // "--home"
+    const char *value;           // the value's name in the help; null: the option is a flag
+    std::string Options::*text;  // where a value goes
+    bool Options::*flag;         // the flag it sets
+    const char *commands;        // the commands it concerns, blank-separated; null: all
+    const char *help;
+};
+
+constexpr const char *kHelpOption = "--help";
+
+constexpr OptionSpec kOptions[] = {
+    {"--home", "DIR", &Options::home, nullptr, nullptr,
+     "server home (default: the bundled share/ next to the executable)"},
+    {"--config", "FILE", &Options::config, nullptr, nullptr,
+     "configuration file (default: etc/Qorvel.ini under the server home)"},
+    {"--log", "FILE", &Options::log, nullptr, nullptr,
+     "write the server log to FILE instead of standard error"},
+    {"--os", "NAME", &Options::os, nullptr, nullptr,
+     "operating system name the modules see (default: from the running system)"},
+    {"--debug", nullptr, nullptr, &Options::debug, "check", "log every computed mode timing"},
+    {"--clock-per-byte", nullptr, nullptr, &Options::clockPerByte, "check",
+     "the board clocks out each byte of a pixel"},
+    {"--hortotal-per-byte", nullptr, nullptr, &Options::horTotalPerByte, "check",
+     "the board counts the horizontal total in bytes"},
+    {"--display", ":N", &Options::display, nullptr, "idle", "X display to talk to"},
+    {kHelpOption, nullptr, nullptr, nullptr, nullptr,
+     "show this help; after a command, that command's use"},
+};
+
+const OptionSpec *findOption(std::string_view name)
+{
+    if (name == "-h")
+        name = kHelpOption;
+    for (const OptionSpec &o : kOptions)
+        if (name == o.name)
+            return &o;
+    return nullptr;
+}
+
+bool concerns(const OptionSpec &o, std::string_view command)
+{
+    if (!o.commands)
+        return true;
+    std::string_view list = o.commands;
+    while (!list.empty()) {
+        size_t blank = list.find(' ');
+        if (list.substr(0, blank) == command)
+            return true;
+        list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);
+    }
+    return false;
+}
+
+void printOptions(std::FILE *out, const char *command)
+{
+    std::fprintf(out, "\noptions (before or after the command):\n");
+    for (const OptionSpec &o : kOptions) {
+        if (command && !concerns(o, command))
+            continue;
+        std::string shown = o.name;
+        if (o.value)
+            shown = shown + " " + o.value;
+        const char *where = !command && o.commands ? o.commands : nullptr;
+        std::fprintf(out, "  %-28s %s%s%s%s\n", shown.c_str(), o.help, where ? " (" : "",
+                     where ? where : "", where ? ")" : "");
+    }
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, char *const *argv)
+{
+    CommandLine line;
+    auto refuse = [&](std::string message) {
+        if (line.error.empty())
+            line.error = std::move(message);
+    };
+    for (int i = 1; i < argc; ++i) {
+        char *word = argv[i];
+        std::string_view w = word;
+        if (line.dashDash || w.size() < 2 || w[0] != '-') {
+            if (!line.command)
+                line.command = word;
+            else
+                line.operands.push_back(word);
+            continue;
+        }
+        if (w == "--") {
+            line.dashDash = true;
+            line.afterDashDash = line.operands.size();
+            continue;
+        }
+        size_t equals = w.find('=');
+        std::string_view name = w.substr(0, equals);
+        const OptionSpec *o = w.starts_with("--") ? findOption(name) : findOption(w);
+        if (!o) {
+            refuse("unknown option " + std::string(w) + " (see lumenix --help)");
+            continue;
+        }
+        if (!o->value) {
+            if (equals != std::string_view::npos && w.starts_with("--"))
+                refuse("option " + std::string(name) + " takes no value");
+            else if (o->flag)
+                line.options.*(o->flag) = true;
+            else
+                line.help = true;
+            continue;
+        }
+        if (equals != std::string_view::npos) {
+            line.options.*(o->text) = w.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            line.options.*(o->text) = argv[++i];
+        } else {
+            refuse("option " + std::string(w) + " needs a value");
+        }
+    }
+    return line;
+}
+
+void printUsage(std::FILE *out, std::span<const Command> commands)
+{
+    std::fprintf(out, "usage: lumenix [options] command [arguments] [options]\n\ncommands:\n");
+    for (const Command &c : commands)
+        std::fprintf(out, "  %-28s %s\n", c.usage, c.summary);
+    printOptions(out, nullptr);
+    std::fprintf(out, "\nEvery word after \"--\" is an operand, never an option; so is the\n"
+                      "value of an option.\n");
+}
+
+bool printCommandUsage(std::FILE *out, std::span<const Command> commands, std::string_view name)
+{
+    const char *first = "usage:";
+    const char *command = nullptr;
+    for (const Command &c : commands) {
+        if (name != c.name)
+            continue;
+        std::fprintf(out, "%-6s lumenix [options] %s\n", first, c.usage);
+        first = "";
+        command = c.name;
+    }
+    if (!command)
+        return false;
+    std::fprintf(out, "\n");
+    for (const Command &c : commands)
+        if (name == c.name)
+            std::fprintf(out, "  %-28s %s\n", c.usage, c.summary);
+    printOptions(out, command);
+    return true;
+}
+
+} // namespace lumenix
