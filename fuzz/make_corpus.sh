@@ -101,6 +101,19 @@ text('reader', 'versions', '[VERSION] 1.010 ;\n[V2] [VERSION] 0x10.0X8;\n[V3] [V
 text('reader', 'illegal', 'A = 1; ! B = 2;\x01\xff C = "x\\"y"; // note\nD = yes;\x00E = -1;')
 text('reader', 'lists', '[L] 1 2 3 0x10 010 25.175 1.23456789012 7 ;\n[M] ' + ' '.join(str(i) for i in range(300)) + ';\n')
 text('reader', 'tag', '[T] ' + ' '.join('w%03d' % i for i in range(400)) + ' ;\n')
+# The reader's limits exactly and one past: tokens and tags of 1023 and 1024
+# characters, lists of 256 and 257 elements (the usual limit of 255), every
+# length of a fraction. They are kept whether or not they add coverage
+# (boundary_ names): what they show is in the values.
+text('reader', 'boundary-quoted', 'A = "%s";\nB = "%s";\n' % ('q' * 1023, 'q' * 1024))
+text('reader', 'boundary-words', 'C = %s;\nD = %s;\n' % ('W' * 1023, 'w' * 1024))
+text('reader', 'boundary-tags', '[T1023] %s ;\n[T1024] %s ;\n'
+     % (' '.join(['x' * 31] * 33), ' '.join(['y' * 31] * 32 + ['y' * 32])))
+text('reader', 'boundary-lists', '[L256] %s ;\n[L257] %s ;\n[S256] %s ;\n[F] %s ;\n%s'
+     % (' '.join(str(i) for i in range(256)), ' '.join(str(i) for i in range(257)),
+        ' '.join('w%d' % i for i in range(256)),
+        ' '.join('%d.%s' % (n, '0' * (n - 1) + '5') for n in range(1, 12)),
+        ''.join('F%d = %d.%s;\n' % (n, n, '1' * n) for n in range(1, 12))))
 text('config', 'screens', ''.join('[SCREEN]\nDEPTH = 4;\n[RESOLUTIONS]\n640x480;\n' for _ in range(11)))
 text('config', 'fontpath', '[FONTPATH]\n' + ' '.join('"tcp/%s:7100"' % ('h' * 140) for _ in range(250)) + ';\n[RGBPATH] "etc/Xrgb";\n')
 text('config', 'fallbacks', '[SCREEN] MONITOR = "nowhere.vda"; [RESOLUTIONS] 640x480;\n'
@@ -139,6 +152,9 @@ for dir in "$work/in"/*; do
     [ -e "$f" ] || continue
     h="$(basename "$f")"
     cp "$f" "$target/${byhash[$h]:-$h}"
+  done
+  for f in "$dir"/*_boundary-*; do
+    [ -e "$f" ] && cp "$f" "$target/"
   done
   unset byhash
   echo "make_corpus: $harness: $(ls "$target" | wc -l) of $(ls "$dir" | wc -l) candidates kept"

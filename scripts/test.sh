@@ -42,6 +42,10 @@ tests "tests in build-asan/" ctest --test-dir "$root/build-asan" -j"$jobs" --out
 stage "X server end-to-end test: XLull in a real X.Org server"
 tests "X server end-to-end test" env LUMENIX_E2E_REQUIRED=1 bash "$root/tests/e2e/xlull_e2e.sh" "$root/build/lumenix"
 
+# --- stage: the reader's harness finds planted value faults ---
+stage "fuzz: planted faults in the reader, each found from the seeds"
+tests "planted faults" bash "$root/fuzz/planted_faults.sh" 60
+
 # --- stage: fuzz run ---
 stage "fuzz: every harness for 60 s"
 tests "fuzz run" bash "$root/scripts/fuzz.sh" 60
