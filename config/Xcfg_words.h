@@ -1,7 +1,8 @@
 // The value words of the description files (server configuration, board
 // and monitor descriptions) and the numbers they select. One table per key;
 // the reader hands a table to VESAGetToken, and whoever writes or shows these
-// settings looks the words up here.
+// settings looks the words up here (the configuration writer in the mixed
+// case of its spelling).
 #ifndef LUMENIX_CONFIG_XCFG_WORDS_H
 #define LUMENIX_CONFIG_XCFG_WORDS_H
 
@@ -16,6 +17,9 @@ namespace xcfg {
 struct Word {
     const char *word; // as the reader yields it: upper case
     int value;
+    // As files are written and shown (MouseSystems): the word in mixed case;
+    // null where the word is written as it stands (ISC, 1).
+    const char *spelling = nullptr;
 };
 
 // The reader answers a word outside a list with the value of its last pair,
@@ -23,32 +27,40 @@ struct Word {
 
 inline constexpr Word kSnfFormats[] = {{"ISC", 0}, {"SCO", 1}, {"SUN", 2}, {"HP", 3}};
 
-inline constexpr Word kScreenWraps[] = {
-    {"UNRESTRICTED", 0}, {"HORIZONTAL", 1}, {"VERTICAL", 2}, {"NONE", 3}};
+inline constexpr Word kScreenWraps[] = {{"UNRESTRICTED", 0, "Unrestricted"},
+                                       {"HORIZONTAL", 1, "Horizontal"},
+                                       {"VERTICAL", 2, "Vertical"},
+                                       {"NONE", 3, "None"}};
 
 inline constexpr Word kMouseProtocols[] = {
-    {"MICROSOFT", XCFG_PROTO_MICROSOFT},       {"MOUSEMAN", XCFG_PROTO_MICROSOFT},
-    {"MOUSESYSTEMS", XCFG_PROTO_MOUSESYSTEMS}, {"LOGITECH", XCFG_PROTO_LOGITECH},
-    {"BUSMOUSE", XCFG_PROTO_BUSMOUSE},         {"PS/2", XCFG_PROTO_PS2}};
+    {"MICROSOFT", XCFG_PROTO_MICROSOFT, "Microsoft"},
+    {"MOUSEMAN", XCFG_PROTO_MICROSOFT, "MouseMan"},
+    {"MOUSESYSTEMS", XCFG_PROTO_MOUSESYSTEMS, "MouseSystems"},
+    {"LOGITECH", XCFG_PROTO_LOGITECH, "Logitech"},
+    {"BUSMOUSE", XCFG_PROTO_BUSMOUSE, "BusMouse"},
+    {"PS/2", XCFG_PROTO_PS2}};
 
-inline constexpr Word kTabletProtocols[] = {
-    {"MMSERIES", XCFG_PROTO_MMSERIES}, {"BITPADONE", XCFG_PROTO_BITPADONE}};
+inline constexpr Word kTabletProtocols[] = {{"MMSERIES", XCFG_PROTO_MMSERIES, "MMSeries"},
+                                           {"BITPADONE", XCFG_PROTO_BITPADONE, "BitPadOne"}};
 
-inline constexpr Word kTouchProtocols[] = {{"DURATOUCH280", XCFG_PROTO_DURATOUCH280},
-                                           {"DURATOUCH140", XCFG_PROTO_DURATOUCH140},
-                                           {"DURATOUCH4000", XCFG_PROTO_DURATOUCH4000}};
+inline constexpr Word kTouchProtocols[] = {
+    {"DURATOUCH280", XCFG_PROTO_DURATOUCH280, "DuraTouch280"},
+    {"DURATOUCH140", XCFG_PROTO_DURATOUCH140, "DuraTouch140"},
+    {"DURATOUCH4000", XCFG_PROTO_DURATOUCH4000, "DuraTouch4000"}};
 
-inline constexpr Word kParities[] = {{"DEFAULT", 0}, {"NONE", 1}, {"EVEN", 2}, {"ODD", 3}};
+inline constexpr Word kParities[] = {
+    {"DEFAULT", 0, "Default"}, {"NONE", 1, "None"}, {"EVEN", 2, "Even"}, {"ODD", 3, "Odd"}};
 
-inline constexpr Word kStopBits[] = {{"DEFAULT", 0}, {"1", 1}, {"2", 2}};
+inline constexpr Word kStopBits[] = {{"DEFAULT", 0, "Default"}, {"1", 1}, {"2", 2}};
 
 // The tablet's transducer gives its number of buttons.
-inline constexpr Word kTransducers[] = {{"STYLUS", 2}, {"CURSOR", 4}};
+inline constexpr Word kTransducers[] = {{"STYLUS", 2, "Stylus"}, {"CURSOR", 4, "Cursor"}};
 
 // [SCREEN] VISUAL: the visual class; DEFAULT leaves the choice to the driver.
-inline constexpr Word kVisualClasses[] = {{"STATICGRAY", 0},  {"GRAYSCALE", 1}, {"STATICCOLOR", 2},
-                                          {"PSEUDOCOLOR", 3}, {"TRUECOLOR", 4}, {"DIRECTCOLOR", 5},
-                                          {"DEFAULT", -1}};
+inline constexpr Word kVisualClasses[] = {
+    {"STATICGRAY", 0, "StaticGray"},   {"GRAYSCALE", 1, "GrayScale"}, {"STATICCOLOR", 2, "StaticColor"},
+    {"PSEUDOCOLOR", 3, "PseudoColor"}, {"TRUECOLOR", 4, "TrueColor"}, {"DIRECTCOLOR", 5, "DirectColor"},
+    {"DEFAULT", -1, "Default"}};
 
 // Board descriptions. WINAATTRIBUTES and WINBATTRIBUTES are bit sets:
 // 1 the window exists, 2 it can be read, 4 it can be written.
@@ -91,7 +103,43 @@ constexpr const char *wordFor(const Word (&table)[N], int value, const char *unk
     return unknown;
 }
 
+// The written spelling of the first word of table for value (see wordFor),
+// or unknown when none has it.
+template <std::size_t N>
+constexpr const char *spellingFor(const Word (&table)[N], int value, const char *unknown = nullptr)
+{
+    for (const Word &w : table)
+        if (w.value == value)
+            return w.spelling ? w.spelling : w.word;
+    return unknown;
+}
+
 namespace detail {
+
+// Whether spelling is word with some letters in lower case.
+constexpr bool spells(const char *spelling, const char *word)
+{
+    for (; *spelling && *word; ++spelling, ++word) {
+        char c = *spelling >= 'a' && *spelling <= 'z' ? char(*spelling - 'a' + 'A') : *spelling;
+        if (c != *word)
+            return false;
+    }
+    return *spelling == *word;
+}
+
+template <std::size_t N> constexpr bool spelledRight(const Word (&table)[N])
+{
+    for (const Word &w : table)
+        if (w.spelling && !spells(w.spelling, w.word))
+            return false;
+    return true;
+}
+
+// A written word must read back as the word itself.
+static_assert(spelledRight(kScreenWraps) && spelledRight(kMouseProtocols) &&
+              spelledRight(kTabletProtocols) && spelledRight(kTouchProtocols) &&
+              spelledRight(kParities) && spelledRight(kStopBits) && spelledRight(kTransducers) &&
+              spelledRight(kVisualClasses));
 
 // Argument number I of the (word, value) pairs that VESAGetToken takes.
 template <std::size_t I, std::size_t N>

@@ -47,6 +47,7 @@ for f in "${texts[@]}"; do
 done
 add reader "${texts[@]}"
 add config "${configs[@]}"
+add ssave "${configs[@]}"
 add xqa "${boards[@]}"
 add vdif_text "${monitors[@]}"
 mapfile -t binaries < <(find "$root/share" "$root/tests/data" -type f -name '*.vdb' | sort)

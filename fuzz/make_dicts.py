@@ -110,6 +110,8 @@ write('reader', SYNTAX + CONFIG_SECTIONS + BOARD_SECTIONS + MONITOR_SECTIONS + C
       + BOARD_KEYS[:12] + MONITOR_KEYS[:20] + ['YES', 'NO', 'TRUE', 'FALSE', '1.0', '1.010',
                                               '0x10.0X8', 'A', 'B', '[A]', '[B]', '[C]'])
 write('config', SYNTAX + CONFIG_SECTIONS + CONFIG_KEYS + CONFIG_WORDS, CONFIG_QUOTED)
+# The writer's harness reads configuration files too.
+write('ssave', SYNTAX + CONFIG_SECTIONS + CONFIG_KEYS + CONFIG_WORDS, CONFIG_QUOTED)
 write('xqa', SYNTAX + BOARD_SECTIONS + BOARD_KEYS + BOARD_WORDS)
 write('vdif_text', SYNTAX + MONITOR_SECTIONS + MONITOR_KEYS + MONITOR_WORDS + MONITOR_MARKERS,
       MONITOR_QUOTED)

@@ -33,8 +33,12 @@ scratch="$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )/lumenix
 trap 'rm -rf "$scratch"' EXIT
 src="$scratch/src"
 mkdir -p "$src" "$scratch/bin" "$scratch/logs"
-for dir in config host lumenix xlull fuzz; do
-  cp -r "$root/$dir" "$src/"
+# The sources the fuzz project builds from: everything but build trees.
+for entry in "$root"/*; do
+  case "$(basename "$entry")" in
+    build*) ;;
+    *) cp -r "$entry" "$src/" ;;
+  esac
 done
 export LUMENIX_FUZZ_TMP="$scratch/tmp"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

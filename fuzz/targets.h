@@ -33,7 +33,10 @@
 #include "../config/xqa.h"
 #include "../lumenix/extension.h"
 #include "../lumenix/services.h"
+#include "../setup/sboard_names.h"
+#include "../setup/ssave.h"
 #include "../xlull/xlull.h"
+#include "ssave_roundtrip.h"
 
 #ifndef LUMENIX_FUZZ_HOME
 #define LUMENIX_FUZZ_HOME LUMENIX_SOURCE_DIR "/fuzz/home"
@@ -213,12 +216,14 @@ public:
 
     std::optional<std::string> next()
     {
+        cut_ = illegal_ = false;
         for (;;) {
             if (p_ >= end_)
                 return std::nullopt;
             unsigned char c = static_cast<unsigned char>(*p_++);
             switch (classOf(c)) {
             case 0:
+                illegal_ = true;
                 return std::nullopt;
             case 1:
                 ++line_;
@@ -261,11 +266,16 @@ public:
     int line() const { return line_; }
     const char *position() const { return p_; }
     bool atEnd() const { return p_ >= end_; }
+    // Whether the last next() gave a token cut to the buffer, or no token
+    // because of an illegal byte (both reported by the reader).
+    bool cut() const { return cut_; }
+    bool illegal() const { return illegal_; }
 
 private:
-    static std::string handedOut(std::string token)
+    std::string handedOut(std::string token)
     {
-        if (token.size() > kTokenMax)
+        cut_ = token.size() > kTokenMax;
+        if (cut_)
             token.resize(kTokenMax);
         token.resize(std::strlen(token.c_str()));
         return token;
@@ -274,6 +284,8 @@ private:
     const char *p_;
     const char *end_;
     int line_;
+    bool cut_ = false;
+    bool illegal_ = false;
 };
 
 // The text read once by the model: every read in order (a token, or none
@@ -285,6 +297,7 @@ struct Input {
         std::optional<std::string> token; // nullopt: an illegal byte
         int line;
         const char *after;
+        bool cut; // cut to the token buffer
     };
     const char *text = nullptr;
     const char *end = nullptr;
@@ -323,13 +336,18 @@ public:
         if (i_ >= in_.reads.size()) {
             position_ = in_.end;
             line_ = in_.endLine;
+            reported_ = false;
             return none;
         }
         const Input::Read &r = in_.reads[i_++];
         position_ = r.after;
         line_ = r.line;
+        reported_ = !r.token || r.cut;
         return r.token;
     }
+    // Whether the reader reports the last read: an illegal byte or a token
+    // cut to the buffer.
+    bool reported() const { return reported_; }
     int line() const { return line_; }
     const char *position() const { return position_; }
 
@@ -338,6 +356,7 @@ private:
     size_t i_ = 0;
     const char *position_;
     int line_;
+    bool reported_ = false;
 };
 
 inline bool isHeader(const std::optional<std::string> &t) { return t && (*t)[0] == '['; }
@@ -443,26 +462,43 @@ inline std::optional<int> scaled(const char *s)
 }
 
 // A statement lookup: four tokens a statement, "=" and a value after the
-// key, up to the next header. The value, or nullopt when the key is not
-// there or its statement is broken (null then).
-inline const std::string *expectedValue(const Input &in, const VESAContext *c, const char *key)
+// key, up to the next header. The value, or null when the key is not there
+// or its statement is broken. *reports receives the number of reports the
+// lookup makes: a token cut to the buffer, an illegal byte (which ends
+// it), a key without "=" and value ("synatx error"), and the first
+// four-token group stepped over whose fourth token is not ";".
+inline const std::string *expectedValue(const Input &in, const VESAContext *c, const char *key,
+                                        int *reports)
 {
     Cursor t(in, c->position);
+    *reports = 0;
+    auto next = [&]() -> const std::optional<std::string> & {
+        const std::optional<std::string> &tok = t.next();
+        *reports += t.reported();
+        return tok;
+    };
+    bool outOfStep = false;
     for (;;) {
-        const std::optional<std::string> &k = t.next();
+        const std::optional<std::string> &k = next();
         if (!k || isHeader(k))
             return nullptr;
         if (*k == key) {
-            const std::optional<std::string> &eq = t.next();
-            if (!eq || *eq != "=")
-                return nullptr;
-            const std::optional<std::string> &v = t.next();
-            return v && !isHeader(v) ? &*v : nullptr;
+            const std::optional<std::string> &eq = next();
+            const std::optional<std::string> *v = eq && *eq == "=" ? &next() : nullptr;
+            if (v && *v && !isHeader(*v))
+                return &**v;
+            ++*reports; // "synatx error"
+            return nullptr;
         }
+        const std::optional<std::string> *rest = nullptr;
         for (int i = 0; i < 3; ++i) {
-            const std::optional<std::string> &rest = t.next();
-            if (!rest || isHeader(rest))
+            rest = &next();
+            if (!*rest || isHeader(*rest))
                 return nullptr;
+        }
+        if (!outOfStep && **rest != ";") {
+            outOfStep = true;
+            ++*reports; // "';' expected after KEY"
         }
     }
 }
@@ -537,8 +573,8 @@ inline Input scan(VESAContext *c)
                    "expected \"%.40s\" (%zu characters)",
                    n, expected.line(), t ? t : "(none)", t ? std::strlen(t) : 0, c->line,
                    shown(want), want ? want->size() : 0);
-        if (want || !expected.atEnd())
-            names.reads.push_back({want, expected.line(), expected.position()});
+        if (want || expected.illegal())
+            names.reads.push_back({want, expected.line(), expected.position(), expected.cut()});
         if (!t)
             continue; // an illegal byte; reading goes on behind it
         std::string token(t);
@@ -563,22 +599,30 @@ struct Pair {
 };
 
 // Whatever a word getter makes of the text: the value of the first equal
-// word, else (an invalid value) the value of the last pair, 0 for none.
-inline int expectedWord(const char *text, std::initializer_list<Pair> pairs)
+// word, else (an invalid value, reported) the value of the last pair, 0
+// for none.
+struct WordResult {
+    int value;
+    bool invalid;
+};
+inline WordResult expectedWord(const char *text, std::initializer_list<Pair> pairs)
 {
     if (!text)
-        return 0;
+        return {0, false};
     for (const Pair &p : pairs)
         if (std::strcmp(text, p.word) == 0)
-            return p.value;
-    return pairs.size() == 0 ? 0 : std::data(pairs)[pairs.size() - 1].value;
+            return {p.value, false};
+    return {pairs.size() == 0 ? 0 : std::data(pairs)[pairs.size() - 1].value, true};
 }
 
 // Every getter on one key, each compared with what the statement (or the
-// default) must give.
+// default) must give and with the reports it must make: those of the
+// lookup, and one for a value that does not convert.
 inline void getters(const Input &names, VESAContext *c, const char *key, bool withDefault)
 {
-    const std::string *statement = memoryMayRunOut ? nullptr : expectedValue(names, c, key);
+    int lookupReports = 0;
+    const std::string *statement =
+        memoryMayRunOut ? nullptr : expectedValue(names, c, key, &lookupReports);
     const char *found = statement ? statement->c_str() : nullptr;
     const char *stringDefault = withDefault ? "default" : nullptr;
     const char *intDefault = withDefault ? "-1" : nullptr;
@@ -587,56 +631,71 @@ inline void getters(const Input &names, VESAContext *c, const char *key, bool wi
     const char *boolDefault = withDefault ? "YES" : nullptr;
     // What the getters read: the statement's value, else the default.
     auto text = [&](const char *def) { return found ? found : def; };
-    auto fail = [&](const char *getter, long got, long want) {
-        broken("key %s (statement value \"%.40s\"): %s gave %ld, expected %ld", key,
-               shown(found), getter, got, want);
-    };
     const bool compare = !memoryMayRunOut;
+    int before = 0;
+    auto check = [&](const char *getter, long got, long want, bool invalid) {
+        if (!compare)
+            return;
+        if (got != want)
+            broken("key %s (statement value \"%.40s\"): %s gave %ld, expected %ld", key,
+                   shown(found), getter, got, want);
+        const int reports = VESAErrors - before;
+        const int wantReports = lookupReports + (invalid ? 1 : 0);
+        if (reports != wantReports)
+            broken("key %s (statement value \"%.40s\"): %s made %d reports, expected %d", key,
+                   shown(found), getter, reports, wantReports);
+    };
 
+    before = VESAErrors;
     const char *s = VESAGetString(c, key, stringDefault);
     if (compare && !same(s, text(stringDefault)))
         broken("key %s: VESAGetString with default \"%s\" gave \"%.40s\", expected \"%.40s\"", key,
-               stringDefault ? stringDefault : "(none)", s ? s : "(none)",
-               shown(text(stringDefault)));
+               shown(stringDefault), shown(s), shown(text(stringDefault)));
+    check("VESAGetString", 0, 0, false);
 
     // An integer that does not read gives the default's value when the
     // statement held it and the default reads, else 0.
+    before = VESAErrors;
     int got = VESAGetInt(c, key, intDefault);
     int want = 0;
+    bool invalid = false;
     if (const char *t = text(intDefault)) {
         std::optional<int> v = integer(t);
         std::optional<int> d = intDefault ? integer(intDefault) : std::nullopt;
         want = v ? *v : (found && d) ? *d : 0;
+        invalid = !v;
     }
-    if (compare && got != want)
-        fail("VESAGetInt", got, want);
+    check("VESAGetInt", got, want, invalid);
 
+    before = VESAErrors;
     got = VESAGetScaled(c, key, scaledDefault);
     want = 0;
+    invalid = false;
     if (const char *t = text(scaledDefault)) {
         std::optional<int> v = scaled(t);
         want = v ? *v : -1;
+        invalid = !v;
     }
-    if (compare && got != want)
-        fail("VESAGetScaled", got, want);
+    check("VESAGetScaled", got, want, invalid);
 
     // A word list with a word of the input in it, so that matches happen.
     const char *seen = names.words.empty() ? "C" : names.words.front().c_str();
+    before = VESAErrors;
+    WordResult word;
     if (withDefault) {
         got = VESAGetToken(c, key, wordDefault, "A", 1, seen, 7, "B", 2, "YES", 3,
                            static_cast<const char *>(nullptr));
-        want = expectedWord(text(wordDefault), {{"A", 1}, {seen, 7}, {"B", 2}, {"YES", 3}});
+        word = expectedWord(text(wordDefault), {{"A", 1}, {seen, 7}, {"B", 2}, {"YES", 3}});
     } else {
         got = VESAGetToken(c, key, nullptr, static_cast<const char *>(nullptr));
-        want = expectedWord(text(wordDefault), {});
+        word = expectedWord(text(wordDefault), {});
     }
-    if (compare && got != want)
-        fail("VESAGetToken", got, want);
+    check("VESAGetToken", got, word.value, word.invalid);
 
+    before = VESAErrors;
     got = VESAGetBool(c, key, boolDefault);
-    want = expectedWord(text(boolDefault), {{"NO", 0}, {"FALSE", 0}, {"YES", 1}, {"TRUE", 1}});
-    if (compare && got != want)
-        fail("VESAGetBool", got, want);
+    word = expectedWord(text(boolDefault), {{"NO", 0}, {"FALSE", 0}, {"YES", 1}, {"TRUE", 1}});
+    check("VESAGetBool", got, word.value, word.invalid);
 }
 
 inline void freeStrings(char **slots, int count)
@@ -1688,6 +1747,88 @@ inline int runXlull(const uint8_t *data, size_t size)
         at += std::min(step, left);
     }
     lumenix::setClock(std::nullopt);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration writer: a Qorvel.ini that reads without any report is
+// written with ssave and read again. The second reading must succeed and
+// give the same records, apart from the differences of the shared list
+// (ssave_roundtrip.h), with just the reports the list foresees. A refused
+// save must be one with a string the reader could not give back, and must
+// leave no file.
+
+namespace save {
+
+// Whether some string ssave would write could not be read back.
+inline bool unreadable(const roundtrip::Records &r)
+{
+    std::vector<std::string> strings;
+    if (r.fontPath)
+        strings = roundtrip::pieces(*r.fontPath);
+    for (const roundtrip::Text &t : {r.rgbPath, r.layout, r.device})
+        if (t)
+            strings.push_back(*t);
+    for (const ConfiguredNames &n : sboardconfigured())
+        for (const std::optional<std::string> &t : {n.board, n.monitor})
+            if (t)
+                strings.push_back(*t);
+    for (const std::string &s : strings)
+        if (!ssavereadable(s))
+            return true;
+    return false;
+}
+
+} // namespace save
+
+inline int runSave(const uint8_t *data, size_t size)
+{
+    prepareHost();
+    const std::string config = scratchPath("etc/Qorvel.ini");
+    const std::string saved = scratchPath("etc/saved.ini");
+    std::remove(saved.c_str());
+    writeFile(config, data, size);
+    ssavebaseline();
+    roundtrip::Host host;
+    host.preset = roundtrip::capture();
+    int reports = 0;
+    bool moreReports = false;
+    host.reports = &reports;
+    host.moreReports = &moreReports;
+
+    unsigned long lines = lumenix::logLineCount();
+    if (!XcfgConfig(XCFG_INTERFACE_VERSION) || VESAErrors || lumenix::logLineCount() != lines) {
+        lumenix::resetGlobals();
+        return 0;
+    }
+    roundtrip::Records written = roundtrip::capture();
+    if (!ssave(saved.c_str())) {
+        if (!save::unreadable(written))
+            broken("ssave refused a configuration whose strings all read back");
+        if (std::filesystem::exists(saved))
+            broken("a refused save left a file behind");
+        lumenix::resetGlobals();
+        return 0;
+    }
+
+    lumenix::resetGlobals();
+    lumenix::setConfigFile(saved);
+    VESAErrors = 0;
+    ssavebaseline();
+    lines = lumenix::logLineCount();
+    const int ok = XcfgConfig(XCFG_INTERFACE_VERSION);
+    const unsigned long printed = lumenix::logLineCount() - lines;
+    const roundtrip::Records read = roundtrip::capture();
+    lumenix::setConfigFile(config);
+    lumenix::resetGlobals();
+    if (!ok)
+        broken("the written configuration was not read back");
+    roundtrip::expect(written, host);
+    const std::string changed = roundtrip::differences(written, read);
+    if (!changed.empty())
+        broken("the written configuration reads back otherwise:\n%s", changed.c_str());
+    if (moreReports ? printed < unsigned(reports) : printed != unsigned(reports))
+        broken("%lu log lines reading the written configuration, %d foreseen", printed, reports);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "modules.h"
 #include "services.h"
+#include "terminal_layer.h"
 
 namespace lumenix {
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char **argv)
             return 2;
         }
         setLogFile(log);
+        setTerminalLogPath(options.log);
     }
     int status = command->run(options, line.args());
     if (log)

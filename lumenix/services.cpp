@@ -135,22 +135,6 @@ void setLogLineObserver(LogLineObserver observer)
 void setAllocationFailureHook(AllocationFailureHook hook) { g_allocationFailure = hook; }
 void setPathHook(PathHook hook) { g_pathHook = hook; }
 
-void releaseBoard(XQABoard *board)
-{
-    if (!board)
-        return;
-    for (char *s : {board->module, board->vendor, board->board, board->graphicsChip,
-                    board->ramdac, board->clockChip})
-        std::free(s);
-    std::free(board->clocks);
-    for (int32_t i = 0; i < board->numVisuals; ++i) {
-        std::free(board->visuals[i].resolutions);
-        std::free(board->visuals[i].desktops);
-    }
-    std::free(board->visuals);
-    std::free(board);
-}
-
 namespace {
 
 void releaseScreen(ScreenRec *screen)
@@ -170,7 +154,7 @@ void releaseScreen(ScreenRec *screen)
     // for it, the board's clock array.
     if (!screen->board || screen->clocks != screen->board->clocks)
         std::free(screen->clocks);
-    releaseBoard(screen->board);
+    xqaFreeBoard(screen->board);
     std::free(screen->monitor);
     std::free(screen->driverName);
     std::free(screen);

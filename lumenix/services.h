@@ -65,10 +65,6 @@ void setPathHook(PathHook hook);
 // never release these; a host that reads its configuration again does.
 void releaseConfiguration();
 
-// Releases a board record the config module handed out, with its strings,
-// clocks, visuals and their lists.
-void releaseBoard(XQABoard *board);
-
 // Releases the configuration, then puts every host global back to the host
 // defaults: an empty ddxInfo, no paths, the connection buffer sizes and
 // limits the host starts with.

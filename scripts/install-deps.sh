@@ -16,6 +16,8 @@ packages=(
   googletest
   libbenchmark-dev
   libncurses-dev
+  # The real terminal is checked in tmux.
+  tmux
   clang
   libclang-rt-14-dev
   python3

@@ -1,0 +1,326 @@
+// The front of the host's text terminal: the screen image the setup tool
+// draws into, the refresh that sends only what changed, the catalog, the
+// signals and every way out. The back ends put cells and read keys.
+#include "terminal_layer.h"
+
+#include "../host/terminal.h"
+#include "services.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+int tcolums;
+int tlines;
+unsigned char *tchars;
+unsigned char *tattribs;
+char *tcatalog;
+
+namespace lumenix {
+namespace {
+
+using terminal::Backend;
+using terminal::Close;
+using terminal::Event;
+
+constexpr unsigned char kShownBits = TATTR_INVERSE | TATTR_BOLD | TATTR_GRAPHIC;
+
+struct Front {
+    bool open = false;
+    Backend *backend = nullptr;
+    terminal::Screen screen;
+    std::vector<unsigned char> chars;
+    std::vector<unsigned char> attribs;
+    sigset_t held;
+    sigset_t waitMask;
+    // The log while the real terminal is open.
+    std::string logPath;   // --log, when the host was given one
+    std::string tempLog;   // the private file made when it was not
+    unsigned long logLinesAtOpen = 0;
+    bool logRedirected = false;
+};
+
+Front g_front;
+volatile sig_atomic_t g_signal;
+
+void recordSignal(int signo)
+{
+    if (!g_signal)
+        g_signal = signo;
+}
+
+constexpr int kHeldSignals[] = {SIGHUP, SIGTERM, SIGINT};
+
+void holdSignals()
+{
+    sigemptyset(&g_front.held);
+    for (int s : kHeldSignals)
+        sigaddset(&g_front.held, s);
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &g_front.held, &old);
+    g_front.waitMask = old;
+    for (int s : kHeldSignals)
+        sigdelset(&g_front.waitMask, s);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = recordSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: a wait must end when one comes in
+    for (int s : kHeldSignals)
+        sigaction(s, &sa, nullptr);
+}
+
+// Reads the whole catalog; null when it cannot be read.
+char *loadCatalog(const char *path)
+{
+    if (!path)
+        return nullptr;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    char *catalog = static_cast<char *>(std::malloc(text.size() + 1));
+    if (!catalog)
+        return nullptr;
+    std::memcpy(catalog, text.data(), text.size());
+    catalog[text.size()] = '\0';
+    return catalog;
+}
+
+// While the real terminal is open the log must not write over the screen.
+// False, with errno, when no private file can be made.
+bool redirectLog()
+{
+    Front &f = g_front;
+    f.logLinesAtOpen = logLineCount();
+    if (!f.logPath.empty()) {
+        f.logRedirected = true; // the host already writes it to its --log file
+        return true;
+    }
+    const char *dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/lumenix-log-XXXXXX";
+    int fd = mkstemp(pattern.data()); // mode 0600
+    std::FILE *file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!file) {
+        int saved = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(pattern.c_str());
+        }
+        errno = saved;
+        return false;
+    }
+    f.tempLog = pattern;
+    f.logRedirected = true;
+    setLogFile(file);
+    return true;
+}
+
+// After the terminal is restored: where the log went, when anything was
+// logged; an unused private log file goes.
+void reportLog()
+{
+    Front &f = g_front;
+    if (!f.logRedirected)
+        return;
+    f.logRedirected = false;
+    bool logged = logLineCount() != f.logLinesAtOpen;
+    if (logged)
+        std::fprintf(stderr, "lumenix: the log of this run is in %s\n",
+                     f.tempLog.empty() ? f.logPath.c_str() : f.tempLog.c_str());
+    else if (!f.tempLog.empty())
+        ::unlink(f.tempLog.c_str());
+}
+
+int statusFor(Close why)
+{
+    switch (why) {
+    case Close::Exit: return kTerminalExit;
+    case Close::Hangup: return kTerminalHangup;
+    case Close::Interrupt: return kTerminalInterrupt;
+    case Close::Terminate: return kTerminalTerminate;
+    case Close::ScriptEnd: return kTerminalScriptEnd;
+    }
+    return kTerminalFailed;
+}
+
+void closeTerminal(Close why)
+{
+    Front &f = g_front;
+    if (!f.open)
+        return;
+    f.open = false;
+    f.backend->close(why);
+    reportLog();
+}
+
+[[noreturn]] void closeAndExit(Close why)
+{
+    closeTerminal(why);
+    std::fflush(nullptr);
+    std::exit(statusFor(why));
+}
+
+// Whatever ends the process while the terminal is open, it gets restored.
+void restoreAtExit() { closeTerminal(Close::Exit); }
+
+void sendCells(bool full)
+{
+    Front &f = g_front;
+    terminal::Screen &s = f.screen;
+    const int n = s.columns * s.lines;
+    for (int i = 0; i < n; ++i) {
+        unsigned char a = tattribs[i];
+        if (a & TATTR_CHANGED) {
+            tattribs[i] = static_cast<unsigned char>(a & ~TATTR_CHANGED);
+            ++s.marked;
+        } else if (!full) {
+            continue;
+        }
+        unsigned char shown = a & kShownBits;
+        if (!full && s.shownChars[i] == tchars[i] && s.shownAttribs[i] == shown)
+            continue;
+        s.shownChars[i] = tchars[i];
+        s.shownAttribs[i] = shown;
+        ++s.sent;
+        f.backend->put(i % s.columns, i / s.columns, tchars[i], shown);
+    }
+    f.backend->flush(full);
+}
+
+} // namespace
+
+void setTerminalLogPath(const std::string &path) { g_front.logPath = path; }
+
+namespace terminal {
+
+const sigset_t &waitSignalMask() { return g_front.waitMask; }
+
+void takeSignals()
+{
+    sigset_t old;
+    sigprocmask(SIG_UNBLOCK, &g_front.held, &old);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool signalEvent(Event &event)
+{
+    switch (g_signal) {
+    case 0: return false;
+    case SIGHUP: event = Event::Hangup; break;
+    case SIGINT: event = Event::Interrupt; break;
+    default: event = Event::Terminate; break;
+    }
+    return true;
+}
+
+} // namespace terminal
+} // namespace lumenix
+
+using namespace lumenix;
+
+void tinit(const char *path)
+{
+    Front &f = g_front;
+    if (f.open)
+        return;
+    const char *kind = std::getenv("LUMENIX_TERMINAL");
+    std::string spec = kind ? kind : "";
+    bool headless = spec == "headless" || spec.rfind("headless:", 0) == 0;
+    if (!headless && !spec.empty() && spec != "curses") {
+        std::fprintf(stderr,
+                     "lumenix: LUMENIX_TERMINAL=%s: expected curses, headless or "
+                     "headless:COLSxLINES\n",
+                     spec.c_str());
+        std::exit(kTerminalFailed);
+    }
+    holdSignals();
+    f.backend = headless ? terminal::openHeadless(f.screen, spec) : terminal::openCurses(f.screen);
+    terminal::Screen &s = f.screen;
+    const size_t cells = static_cast<size_t>(s.columns) * static_cast<size_t>(s.lines);
+    f.chars.assign(cells, ' ');
+    f.attribs.assign(cells, 0);
+    s.shownChars.assign(cells, ' ');
+    s.shownAttribs.assign(cells, 0);
+    tcolums = s.columns;
+    tlines = s.lines;
+    tchars = f.chars.data();
+    tattribs = f.attribs.data();
+    tcatalog = loadCatalog(path);
+    f.open = true;
+    if (!headless && !redirectLog()) {
+        int saved = errno;
+        closeTerminal(Close::Exit);
+        std::fprintf(stderr, "lumenix: cannot make a private log file in the temporary directory: %s\n",
+                     std::strerror(saved));
+        std::exit(kTerminalFailed);
+    }
+    static bool atExitSet = false;
+    if (!atExitSet) {
+        std::atexit(restoreAtExit);
+        atExitSet = true;
+    }
+}
+
+int tgetc(void)
+{
+    Front &f = g_front;
+    if (!f.open)
+        return TKEY_ESCAPE;
+    for (;;) {
+        int key = 0;
+        switch (f.backend->next(key)) {
+        case Event::Key: return key;
+        case Event::Resize: sendCells(true); break;
+        case Event::Hangup: closeAndExit(Close::Hangup);
+        case Event::Interrupt: closeAndExit(Close::Interrupt);
+        case Event::Terminate: closeAndExit(Close::Terminate);
+        case Event::ScriptEnd: closeAndExit(Close::ScriptEnd);
+        }
+    }
+}
+
+void trefresh(int full)
+{
+    if (g_front.open)
+        sendCells(full != 0);
+}
+
+void tcursor(int x, int y)
+{
+    Front &f = g_front;
+    if (!f.open)
+        return;
+    terminal::Screen &s = f.screen;
+    s.cursorX = x < 0 ? 0 : x >= s.columns ? s.columns - 1 : x;
+    s.cursorY = y < 0 ? 0 : y >= s.lines ? s.lines - 1 : y;
+    f.backend->cursor(s.cursorX, s.cursorY);
+}
+
+void tbeep(void)
+{
+    Front &f = g_front;
+    if (!f.open)
+        return;
+    ++f.screen.beeps;
+    f.backend->beep();
+}
+
+void texit(void) { closeAndExit(Close::Exit); }

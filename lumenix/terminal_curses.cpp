@@ -1,0 +1,310 @@
+// The real terminal, through ncurses' wide-character library.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "terminal_layer.h"
+
+#include "../host/terminal.h"
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace lumenix::terminal {
+namespace {
+
+// Function keys of the terminal and what they are to the tool.
+struct FunctionKey {
+    int curses;
+    int code;
+};
+
+constexpr FunctionKey kFunctionKeys[] = {
+    {KEY_BACKSPACE, TKEY_BACKSPACE}, {KEY_DOWN, TKEY_DOWN},   {KEY_END, TKEY_END},
+    {KEY_HOME, TKEY_HOME},           {KEY_LEFT, TKEY_LEFT},   {KEY_NPAGE, TKEY_PGDN},
+    {KEY_PPAGE, TKEY_PGUP},          {KEY_RIGHT, TKEY_RIGHT}, {KEY_UP, TKEY_UP},
+    {KEY_DC, TKEY_DELETE},           {KEY_ENTER, TKEY_ENTER},
+    // The keypad's corners where a terminal sends them apart.
+    {KEY_A1, TKEY_HOME},             {KEY_C1, TKEY_END},      {KEY_A3, TKEY_PGUP},
+    {KEY_C3, TKEY_PGDN},             {KEY_FIND, TKEY_HOME},   {KEY_SELECT, TKEY_END},
+};
+
+// Control characters that are keys of the tool.
+struct ControlKey {
+    wint_t ch;
+    int code;
+};
+
+constexpr ControlKey kControlKeys[] = {
+    {'\b', TKEY_BACKSPACE}, {0x7f, TKEY_BACKSPACE}, {'\n', TKEY_ENTER}, {'\r', TKEY_ENTER},
+    {0x1b, TKEY_ESCAPE},    {0x0c, TKEY_REDRAW},
+};
+
+// Sequences that terminals send for these keys although their terminal
+// descriptions may not say so (a vt100 description knows no Home or End);
+// taught to ncurses where the description leaves them free.
+struct ExtraSequence {
+    const char *sequence;
+    int curses;
+};
+
+constexpr ExtraSequence kExtraSequences[] = {
+    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},    {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
+    {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    // Keys the tool has no use for, so that they beep once instead of
+    // arriving as Escape and the characters after it.
+    {"\033[2~", KEY_IC},      {"\033OP", KEY_F(1)},     {"\033OQ", KEY_F(2)},
+    {"\033OR", KEY_F(3)},     {"\033OS", KEY_F(4)},     {"\033[[A", KEY_F(1)},
+    {"\033[[B", KEY_F(2)},    {"\033[[C", KEY_F(3)},    {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},    {"\033[11~", KEY_F(1)},   {"\033[12~", KEY_F(2)},
+    {"\033[13~", KEY_F(3)},   {"\033[14~", KEY_F(4)},   {"\033[15~", KEY_F(5)},
+    {"\033[17~", KEY_F(6)},   {"\033[18~", KEY_F(7)},   {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)},   {"\033[21~", KEY_F(10)},  {"\033[23~", KEY_F(11)},
+    {"\033[24~", KEY_F(12)},
+};
+
+constexpr int kEscapeDelayMs = 25;
+
+class Curses final : public Backend {
+public:
+    explicit Curses(Screen &screen) : screen_(screen) {}
+
+    void open()
+    {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+            std::fprintf(stderr, "lumenix: the setup tool needs a terminal: standard input and "
+                                 "output must not be redirected\n");
+            std::exit(kTerminalFailed);
+        }
+        std::setlocale(LC_CTYPE, "");
+        const char *codeset = nl_langinfo(CODESET);
+        utf8_ = codeset && std::strcmp(codeset, "UTF-8") == 0;
+
+        // Refused before anything is drawn when the size is known already.
+        struct winsize ws;
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+            refuseSmall(ws.ws_col, ws.ws_row, false);
+
+        const char *term = std::getenv("TERM");
+        screenp_ = newterm(nullptr, stdout, stdin);
+        if (!screenp_) {
+            std::fprintf(stderr, "lumenix: cannot open the terminal: unknown terminal type \"%s\"\n",
+                         term ? term : "");
+            std::exit(kTerminalFailed);
+        }
+        refuseSmall(COLS, LINES, true);
+        set_escdelay(kEscapeDelayMs);
+        raw();
+        noecho();
+        keypad(stdscr, TRUE);
+        meta(stdscr, TRUE);
+        nodelay(stdscr, TRUE);
+        intrflush(stdscr, FALSE);
+        scrollok(stdscr, FALSE);
+        leaveok(stdscr, FALSE);
+        for (const ExtraSequence &e : kExtraSequences)
+            if (key_defined(e.sequence) == 0)
+                define_key(e.sequence, e.curses);
+        buildGlyphs();
+        screen_.columns = COLS;
+        screen_.lines = LINES;
+        erase();
+        clearok(curscr, TRUE);
+        wrefresh(stdscr);
+        open_ = true;
+    }
+
+    void put(int x, int y, unsigned char ch, unsigned char attr) override
+    {
+        const cchar_t &glyph = (attr & TATTR_GRAPHIC) ? graphic(ch) : text_[ch];
+        attr_t a = A_NORMAL;
+        if (attr & TATTR_INVERSE)
+            a |= A_REVERSE;
+        if (attr & TATTR_BOLD)
+            a |= A_BOLD;
+        wchar_t wide[CCHARW_MAX + 1] = {};
+        attr_t base = 0;
+        short pair = 0;
+        cchar_t cell;
+        getcchar(&glyph, wide, &base, &pair, nullptr);
+        setcchar(&cell, wide, base | a, pair, nullptr);
+        mvwadd_wch(stdscr, y, x, &cell);
+    }
+
+    void flush(bool full) override
+    {
+        if (full)
+            clearok(curscr, TRUE);
+        placeCursor();
+        wrefresh(stdscr);
+    }
+
+    void cursor(int, int) override
+    {
+        placeCursor();
+        wrefresh(stdscr);
+    }
+
+    void beep() override { ::beep(); }
+
+    Event next(int &key) override
+    {
+        bool input = false; // the terminal had bytes for the last read
+        for (;;) {
+            Event event;
+            if (signalEvent(event))
+                return event;
+            wint_t wc = 0;
+            int r = wget_wch(stdscr, &wc);
+            if (r == KEY_CODE_YES) {
+                if (wc == KEY_RESIZE)
+                    return Event::Resize;
+                if (functionKey(static_cast<int>(wc), key))
+                    return Event::Key;
+                ::beep();
+                continue;
+            }
+            if (r == OK) {
+                if (character(wc, key))
+                    return Event::Key;
+                ::beep();
+                continue;
+            }
+            if (input)
+                ::beep(); // bytes that are no character in this locale
+            // Nothing decoded: wait for input with the held signals let in.
+            struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+            int n = ppoll(&p, 1, nullptr, &waitSignalMask());
+            if (n < 0 && errno == EINTR) {
+                input = false;
+                continue;
+            }
+            int pending = 0;
+            // Readable with nothing to read: the terminal went away.
+            if (n < 0 || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending <= 0)
+                return Event::Hangup;
+            input = true;
+        }
+    }
+
+    void close(Close) override
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        endwin();
+        std::fflush(stdout);
+    }
+
+private:
+    void refuseSmall(int columns, int lines, bool opened)
+    {
+        if (columns >= kTerminalMinColumns && lines >= kTerminalMinLines)
+            return;
+        if (opened)
+            endwin();
+        std::fprintf(stderr,
+                     "lumenix: the setup tool needs a terminal of at least %d x %d cells; this one "
+                     "has %d x %d\n",
+                     kTerminalMinColumns, kTerminalMinLines, columns, lines);
+        std::exit(kTerminalFailed);
+    }
+
+    void placeCursor()
+    {
+        if (screen_.cursorY < LINES && screen_.cursorX < COLS)
+            wmove(stdscr, screen_.cursorY, screen_.cursorX);
+    }
+
+    static bool functionKey(int curses, int &key)
+    {
+        for (const FunctionKey &f : kFunctionKeys) {
+            if (f.curses == curses) {
+                key = f.code;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Printable ASCII arrives as itself; characters beyond it only in an
+    // 8-bit locale, where they are the byte the file will hold. In a UTF-8
+    // locale such a byte would be written into a file mis-encoded.
+    bool character(wint_t wc, int &key) const
+    {
+        for (const ControlKey &c : kControlKeys) {
+            if (c.ch == wc) {
+                key = c.code;
+                return true;
+            }
+        }
+        if ((wc >= 32 && wc < 127) || (!utf8_ && wc >= 160 && wc <= 255)) {
+            key = static_cast<int>(wc);
+            return true;
+        }
+        return false;
+    }
+
+    const cchar_t &graphic(unsigned char code) const
+    {
+        return code < kGraphics ? graphics_[code] : substitute_;
+    }
+
+    // The glyph of every byte and line-graphics code, once ncurses has
+    // looked at the terminal. Control bytes, and bytes the locale cannot
+    // show, get a visible substitute and never reach the terminal.
+    void buildGlyphs()
+    {
+        substitute_ = *WACS_CKBOARD;
+        const cchar_t *lines[kGraphics] = {WACS_ULCORNER, WACS_LLCORNER, WACS_URCORNER,
+                                           WACS_LRCORNER, WACS_HLINE,    WACS_VLINE};
+        for (int i = 0; i < kGraphics; ++i)
+            graphics_[i] = *lines[i];
+        for (int c = 0; c < 256; ++c) {
+            bool shown = (c >= 32 && c < 127);
+            if (c >= 160) {
+                char mb[MB_LEN_MAX];
+                std::mbstate_t state{};
+                shown = std::wcrtomb(mb, static_cast<wchar_t>(c), &state) != static_cast<size_t>(-1);
+            }
+            if (!shown) {
+                text_[c] = substitute_;
+                continue;
+            }
+            wchar_t wide[2] = {static_cast<wchar_t>(c), 0};
+            setcchar(&text_[c], wide, A_NORMAL, 0, nullptr);
+        }
+    }
+
+    static constexpr int kGraphics = 6;
+    Screen &screen_;
+    SCREEN *screenp_ = nullptr;
+    bool open_ = false;
+    bool utf8_ = false;
+    cchar_t text_[256];
+    cchar_t graphics_[kGraphics];
+    cchar_t substitute_;
+};
+
+} // namespace
+
+Backend *openCurses(Screen &screen)
+{
+    static Curses curses(screen);
+    curses.open();
+    return &curses;
+}
+
+} // namespace lumenix::terminal

@@ -1,0 +1,471 @@
+// The setup tool's modal widgets: text viewer, help, list box, line editor,
+// form and popups. Each maps its keys to actions through its own table and
+// handles the actions; keys it has no action for beep.
+#include "stool.h"
+#include "stool_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Action {
+    None, // not a key of this widget: beep
+    Help,
+    Redraw,
+    Cancel,
+    Accept,
+    Down,
+    Up,
+    PageDown,
+    PageUp,
+    First,
+    Last,
+    Left,
+    Right,
+    EraseBack, // Backspace
+    EraseHere, // Delete
+    Type,      // a character 32 to 255 other than the help key
+};
+
+constexpr int kHelpKey = '?';
+constexpr int kCharacters = -1; // table entry standing for every typed character
+
+struct KeyAction {
+    int key;
+    Action action;
+};
+
+constexpr KeyAction kViewerKeys[] = {
+    {kHelpKey, Action::Help},        {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
+    {TKEY_ENTER, Action::Accept},    {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
+    {TKEY_PGDN, Action::PageDown},   {TKEY_PGUP, Action::PageUp},   {TKEY_HOME, Action::First},
+    {TKEY_END, Action::Last},
+};
+
+constexpr KeyAction kListKeys[] = {
+    {kHelpKey, Action::Help},          {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
+    {TKEY_ENTER, Action::Accept},      {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
+    {TKEY_PGDN, Action::PageDown},     {TKEY_PGUP, Action::PageUp},   {TKEY_HOME, Action::First},
+    {TKEY_END, Action::Last},          {TKEY_BACKSPACE, Action::EraseBack},
+    {kCharacters, Action::Type},
+};
+
+constexpr KeyAction kEditorKeys[] = {
+    {kHelpKey, Action::Help},           {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
+    {TKEY_ENTER, Action::Accept},       {TKEY_LEFT, Action::Left},     {TKEY_RIGHT, Action::Right},
+    {TKEY_HOME, Action::First},         {TKEY_END, Action::Last},
+    {TKEY_BACKSPACE, Action::EraseBack}, {TKEY_DELETE, Action::EraseHere},
+    {kCharacters, Action::Type},
+};
+
+constexpr KeyAction kFormKeys[] = {
+    {kHelpKey, Action::Help},     {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
+    {TKEY_ENTER, Action::Accept}, {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
+    {TKEY_HOME, Action::First},   {TKEY_END, Action::Last},
+};
+
+// The message popup's keys beyond its mask.
+constexpr KeyAction kPopupKeys[] = {
+    {TKEY_REDRAW, Action::Redraw},
+};
+
+bool isCharacter(int key) { return key >= 32 && key <= 255 && key != kHelpKey; }
+
+Action actionFor(std::span<const KeyAction> table, int key)
+{
+    for (const KeyAction &k : table)
+        if (k.key == key || (k.key == kCharacters && isCharacter(key)))
+            return k.action;
+    return Action::None;
+}
+
+// The actions every interactive loop handles alike. False for the others.
+bool commonAction(Action action, const char *topic)
+{
+    switch (action) {
+    case Action::Help: thelp(topic); return true;
+    case Action::Redraw: trefresh(1); return true;
+    case Action::None: tbeep(); return true;
+    default: return false;
+    }
+}
+
+constexpr const char *kHelpOnHelp = "HELP_HELP";
+constexpr size_t kViewLineMax = 2047;
+constexpr size_t kSearchMax = 2048;
+constexpr size_t kPopupTextMax = 8191;
+constexpr int kPopupInnerMin = 10;
+
+// Scrolling window over count rows of which rows show: the position is
+// clamped, the window follows it just far enough to show it.
+void scrollWindow(int &position, int &top, int count, int rows)
+{
+    position = std::clamp(position, 0, std::max(count - 1, 0));
+    if (position < top)
+        top = position;
+    else if (position >= top + rows - 1)
+        top = std::max(position - rows + 1, 0);
+}
+
+// One row of a widget: the cells cleared in attr, then the text with markup
+// cut at the row's end.
+void drawRow(int attr, int x, int y, int w, std::string_view text)
+{
+    tfill(attr, ' ', x, y, w, 1);
+    stool::drawMarkup(attr, x, y, text, x + w, y + 1);
+}
+
+std::string_view textOf(const char *s) { return s ? std::string_view(s) : std::string_view(); }
+
+// Help nesting: "?" inside help opens help on help, each level holding a
+// saved screen and a viewer.
+int g_helpDepth = 0;
+
+struct HelpLevel {
+    HelpLevel() { ++g_helpDepth; }
+    ~HelpLevel() { --g_helpDepth; }
+    HelpLevel(const HelpLevel &) = delete;
+    HelpLevel &operator=(const HelpLevel &) = delete;
+};
+
+// Where a popup of w x h cells stands: centred, and cut to the screen above
+// the status line when it is larger.
+struct Placement {
+    int x, y, w, h;
+};
+
+Placement placePopup(int w, int h)
+{
+    w = std::min(w, tcolums);
+    h = std::min(h, std::max(tlines - 1, 1));
+    return {(tcolums - w) / 2, (tlines - h) / 2, w, h};
+}
+
+// The popup's size for a text: the widest of its newline-ended lines (not
+// less than the minimum) and one row per newline, plus frame and margins.
+void measurePopup(std::string_view text, int extraRows, int &w, int &h)
+{
+    int inner = kPopupInnerMin, newlines = 0;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+        inner = std::max(inner, stool::visibleWidth(text.substr(start, nl - start)));
+        ++newlines;
+    }
+    w = inner + 4;
+    h = newlines + 3 + extraRows;
+}
+
+// The screen under a popup, and the status line, until it goes.
+class PopupSave {
+public:
+    explicit PopupSave(const Placement &p)
+        : box_(tsave(p.x, p.y, p.w, p.h)), status_(tsave(0, tlines - 1, tcolums, 1))
+    {
+    }
+    ~PopupSave()
+    {
+        trestore(box_);
+        trestore(status_);
+        trefresh(0);
+    }
+    PopupSave(const PopupSave &) = delete;
+    PopupSave &operator=(const PopupSave &) = delete;
+
+private:
+    TRegion *box_;
+    TRegion *status_;
+};
+
+} // namespace
+
+void tview(const char *topic, const char *text, int length)
+{
+    struct Line {
+        size_t start, length;
+    };
+    std::vector<Line> lines;
+    std::string_view all = text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
+    size_t start = 0;
+    for (size_t nl; (nl = all.find('\n', start)) != std::string_view::npos; start = nl + 1)
+        lines.push_back({start, nl - start});
+    const int count = static_cast<int>(lines.size());
+    const int rows = std::max(tlines - 1, 1);
+    tstatus("@B?@B=help @BRETURN@B=continue");
+    int current = 0, top = 0, drawnTop = -1;
+    for (;;) {
+        scrollWindow(current, top, count, rows);
+        // Moving inside the window only moves the cursor.
+        if (top != drawnTop) {
+            for (int j = 0; j < rows; ++j) {
+                int i = top + j;
+                std::string_view line;
+                if (i < count)
+                    line = all.substr(lines[static_cast<size_t>(i)].start,
+                                      std::min(lines[static_cast<size_t>(i)].length, kViewLineMax));
+                drawRow(0, 0, j, tcolums, line);
+            }
+            trefresh(0);
+            drawnTop = top;
+        }
+        tcursor(0, current - top);
+        Action action = actionFor(kViewerKeys, tgetc());
+        switch (action) {
+        case Action::Down: ++current; break;
+        case Action::Up: --current; break;
+        case Action::PageDown: current += rows - 1; break;
+        case Action::PageUp: current -= rows - 1; break;
+        case Action::First: current = 0; break;
+        case Action::Last: current = count - 1; break;
+        case Action::Accept:
+        case Action::Cancel: return;
+        default: commonAction(action, topic); break;
+        }
+    }
+}
+
+void thelp(const char *topic)
+{
+    if (g_helpDepth >= kHelpDepthMax) {
+        tbeep();
+        return;
+    }
+    const char *text = nullptr;
+    int length = 0;
+    if (!tmessage(topic, &text, &length) && !tmessage(kHelpOnHelp, &text, &length))
+        return;
+    HelpLevel level;
+    // The viewer gets a copy: the catalog text is not NUL-terminated.
+    std::string page(text, static_cast<size_t>(length));
+    TRegion *screen = tsave(0, 0, tcolums, tlines);
+    tview(kHelpOnHelp, page.data(), static_cast<int>(page.size()));
+    if (screen) {
+        trestore(screen);
+        trefresh(0);
+    }
+}
+
+int tscrollbox(const char *topic, int x, int y, int w, int h, int count,
+               const char *const *entries, int *value)
+{
+    count = entries ? std::max(count, 0) : 0;
+    tbox(0, x, y, w, h);
+    tstatus("@B?@B=help @BENTER@B=accept @BESC@B=cancel");
+    const int rows = std::max(h - 2, 1);
+    const int marked = value ? *value : -1;
+    int current = marked, top = 0;
+    std::string prefix;
+    auto matches = [&](int i) {
+        std::string_view entry = textOf(entries[i]);
+        if (entry.size() < prefix.size())
+            return false;
+        for (size_t k = 0; k < prefix.size(); ++k) {
+            char c = entry[k];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            if (c != prefix[k])
+                return false;
+        }
+        return true;
+    };
+    for (;;) {
+        if (!prefix.empty())
+            for (int i = 0; i < count; ++i)
+                if (matches(i)) {
+                    current = i;
+                    break;
+                }
+        scrollWindow(current, top, count, rows);
+        for (int r = 0; r < h - 2; ++r) {
+            int i = top + r;
+            int attr = 0;
+            if (i < count)
+                attr = (i == current ? TATTR_INVERSE : 0) | (i == marked ? TATTR_BOLD : 0);
+            drawRow(attr, x + 1, y + 1 + r, w - 2, i < count ? textOf(entries[i]) : std::string_view());
+        }
+        trefresh(0);
+        tcursor(x + 1, y + 1 + current - top);
+        int key = tgetc();
+        Action action = actionFor(kListKeys, key);
+        switch (action) {
+        case Action::Down: ++current; prefix.clear(); break;
+        case Action::Up: --current; prefix.clear(); break;
+        case Action::PageDown: current += rows - 1; prefix.clear(); break;
+        case Action::PageUp: current -= rows - 1; prefix.clear(); break;
+        case Action::First: current = 0; prefix.clear(); break;
+        case Action::Last: current = count - 1; prefix.clear(); break;
+        case Action::EraseBack:
+            if (!prefix.empty())
+                prefix.pop_back();
+            break;
+        case Action::Type:
+            if (prefix.size() < kSearchMax)
+                prefix += static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+            break;
+        case Action::Accept:
+            // An empty list has no entry to hand back.
+            if (count == 0) {
+                tbeep();
+                break;
+            }
+            if (value)
+                *value = current;
+            return TKEY_ENTER;
+        case Action::Cancel: return TKEY_ESCAPE;
+        default: commonAction(action, topic); break;
+        }
+    }
+}
+
+int teditln(const char *topic, int attr, int x, int y, int w, int max, char *buffer)
+{
+    // The whole current value, even one longer than max: nothing is cut
+    // that the user did not delete.
+    std::string text = buffer ? buffer : "";
+    w = std::max(w, 1);
+    max = std::max(max, 0);
+    int cursor = static_cast<int>(text.size()), left = 0;
+    for (;;) {
+        const int length = static_cast<int>(text.size());
+        cursor = std::clamp(cursor, 0, length);
+        if (cursor < left)
+            left = cursor;
+        else if (cursor - left >= w - 1)
+            left = cursor - (w - 1);
+        drawRow(attr, x, y, w, std::string_view(text).substr(static_cast<size_t>(left)));
+        trefresh(0);
+        tcursor(x + cursor - left, y);
+        int key = tgetc();
+        Action action = actionFor(kEditorKeys, key);
+        switch (action) {
+        case Action::Left: --cursor; break;
+        case Action::Right: ++cursor; break;
+        case Action::First: cursor = 0; break;
+        case Action::Last: cursor = length; break;
+        case Action::EraseBack:
+            if (cursor > 0)
+                text.erase(static_cast<size_t>(--cursor), 1);
+            break;
+        case Action::EraseHere:
+            if (cursor < length)
+                text.erase(static_cast<size_t>(cursor), 1);
+            break;
+        case Action::Type:
+            if (length < max)
+                text.insert(static_cast<size_t>(cursor++), 1, static_cast<char>(key));
+            else
+                tbeep();
+            break;
+        case Action::Accept:
+            // At most as long as the value was or as max: it fits the buffer.
+            if (buffer)
+                std::memcpy(buffer, text.c_str(), text.size() + 1);
+            return TKEY_ENTER;
+        case Action::Cancel: return TKEY_ESCAPE;
+        default: commonAction(action, topic); break;
+        }
+    }
+}
+
+int tselection(const char *topic, int x, int y, int w, int h, int count,
+               const char *const *labels, const char *const *values, int *index)
+{
+    count = std::max(count, 0);
+    auto label = [&](int i) { return labels ? textOf(labels[i]) : std::string_view(); };
+    auto value = [&](int i) { return values ? textOf(values[i]) : std::string_view(); };
+    tbox(0, x, y, w, h);
+    int labelWidth = 0;
+    for (int i = 0; i < count; ++i)
+        labelWidth = std::max(labelWidth, static_cast<int>(label(i).size()));
+    const int valueX = x + 4 + labelWidth;
+    const int valueMax = std::max(w - labelWidth - 6, 0);
+    int current = index ? *index : 0;
+    for (;;) {
+        current = std::clamp(current, 0, std::max(count - 1, 0));
+        for (int i = 0; i < count && i < h - 2; ++i) {
+            const int row = y + 1 + i;
+            tfill(0, ' ', x + 1, row, w - 2, 1);
+            std::string_view l = label(i);
+            if (l.empty())
+                continue;
+            const int labelX = x + 2 + labelWidth - static_cast<int>(l.size());
+            stool::drawMarkup(0, labelX, row, l, x + 2 + labelWidth, row + 1);
+            tdraw(0, x + 2 + labelWidth, row, ":");
+            std::string_view v = value(i).substr(0, static_cast<size_t>(valueMax));
+            while (!v.empty() && v.back() == ' ')
+                v.remove_suffix(1);
+            stool::drawMarkup(i == current ? TATTR_INVERSE : 0, valueX, row, v,
+                              valueX + static_cast<int>(v.size()), row + 1);
+        }
+        trefresh(0);
+        tcursor(valueX, y + 1 + current);
+        Action action = actionFor(kFormKeys, tgetc());
+        switch (action) {
+        case Action::Down: ++current; break;
+        case Action::Up: --current; break;
+        case Action::First: current = 0; break;
+        case Action::Last: current = count - 1; break;
+        case Action::Accept:
+            if (count == 0) {
+                tbeep();
+                break;
+            }
+            if (index)
+                *index = current;
+            return TKEY_ENTER;
+        case Action::Cancel: return TKEY_ESCAPE;
+        default: commonAction(action, topic); break;
+        }
+    }
+}
+
+int tmessagepopup(int attr, const char *status, int mask, const char *name, ...)
+{
+    std::string message;
+    if (!stool::messageCopy(name, kPopupTextMax, message))
+        return 0;
+    // A message whose conversions its callers do not supply is shown as it is.
+    if (tformatok(message, tmessageargs(name))) {
+        va_list args;
+        va_start(args, name);
+        message = stool::vformat(message.c_str(), args, kPopupTextMax);
+        va_end(args);
+    }
+    int w = 0, h = 0;
+    measurePopup(message, 0, w, h);
+    const Placement p = placePopup(w, h);
+    PopupSave save(p);
+    tbox(attr, p.x, p.y, p.w, p.h);
+    stool::drawMarkup(attr, p.x + 2, p.y + 1, message, p.x + p.w - 2, p.y + p.h - 1);
+    tstatus("%s", status ? status : "");
+    trefresh(0);
+    for (;;) {
+        int key = tgetc();
+        if (actionFor(kPopupKeys, key) == Action::Redraw)
+            trefresh(1);
+        if (mask == 0 || (key & mask))
+            return key;
+        if (key != TKEY_REDRAW)
+            tbeep();
+    }
+}
+
+int teditpopup(const char *status, const char *topic, const char *name, int max, char *buffer)
+{
+    std::string message;
+    if (!stool::messageCopy(name, kPopupTextMax, message))
+        return 0;
+    int w = 0, h = 0;
+    measurePopup(message, 1, w, h);
+    const Placement p = placePopup(w, h);
+    PopupSave save(p);
+    tbox(TATTR_BOLD, p.x, p.y, p.w, p.h);
+    const int fieldRow = p.y + p.h - 2;
+    stool::drawMarkup(0, p.x + 2, p.y + 1, message, p.x + p.w - 2, fieldRow);
+    tstatus("%s", status ? status : "");
+    trefresh(0);
+    return teditln(topic, TATTR_INVERSE, p.x + 4, fieldRow, p.w - 8, max, buffer);
+}

@@ -1,0 +1,43 @@
+// Golden screens: a frame of the headless terminal (cursor, characters as
+// the terminal shows them, one attribute digit a cell) compared whole with
+// a file under tests/data. With LUMENIX_UPDATE_GOLDEN=1 in the environment
+// the test writes the file instead; review the change before keeping it.
+#ifndef LUMENIX_TESTS_GOLDEN_H
+#define LUMENIX_TESTS_GOLDEN_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "headless.h"
+
+namespace lumenix_test {
+
+inline std::string frameText(const Frame &f)
+{
+    return "cursor " + std::to_string(f.cursorX) + " " + std::to_string(f.cursorY) + "\n" + f.text() +
+           f.attributes();
+}
+
+inline void expectGolden(const Frame &f, const std::string &relative)
+{
+    const std::string path = std::string(LUMENIX_SOURCE_DIR) + "/tests/data/" + relative;
+    const std::string actual = frameText(f);
+    const char *update = std::getenv("LUMENIX_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_TRUE(in.is_open()) << "no golden screen " << path;
+    EXPECT_EQ(actual, expected.str()) << "golden screen " << relative;
+}
+
+} // namespace lumenix_test
+
+#endif

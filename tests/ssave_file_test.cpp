@@ -1,0 +1,371 @@
+// Replacing the configuration file: permission bits, symbolic links, owner
+// and group, rewriting in place, and faults at every point (a read-only
+// file system, a full disk, a file size limit, the writer killed) that must
+// leave the old file byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "host/host.h"
+#include "lumenix/services.h"
+#include "scratch_dir.h"
+#include "ssave_helpers.h"
+#include "setup/ssave.h"
+#include "setup/ssave_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using lumenix_test::readFile;
+
+const std::string kOld = "// the old configuration\n[SETTINGS]\n    SnfFormat = SUN;\n";
+
+void writeFile(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> names(const fs::path &dir)
+{
+    std::set<std::string> out;
+    for (const auto &entry : fs::directory_iterator(dir))
+        out.insert(entry.path().filename().string());
+    return out;
+}
+
+mode_t modeOf(const fs::path &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Fills the file system of path with a file there, up to its last block.
+bool fillUp(const fs::path &path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+    return true;
+}
+
+// A text of the given size, different from the old file.
+std::string newText(size_t size)
+{
+    std::string text;
+    while (text.size() < size)
+        text += "[SCREEN] Depth = " + std::to_string(text.size()) + ";\n";
+    text.resize(size);
+    return text;
+}
+
+// A file system mounted for one test, gone at the end of it.
+class Mount {
+public:
+    Mount(const fs::path &target, const char *source, const char *type, unsigned long flags,
+          const char *options)
+        : target_(target)
+    {
+        if (!fs::exists(target))
+            fs::create_directories(target);
+        if (mount(source, target.c_str(), type, flags, options) == 0)
+            mounted_ = true;
+        else
+            error_ = std::strerror(errno);
+    }
+    ~Mount()
+    {
+        if (mounted_)
+            umount2(target_.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string &error() const { return error_; }
+
+    // Makes it read-only (a bind mount keeps its source writable).
+    bool readOnly(bool bind = false)
+    {
+        unsigned long flags = MS_REMOUNT | MS_RDONLY | (bind ? MS_BIND : 0);
+        return mount(nullptr, target_.c_str(), nullptr, flags, nullptr) == 0;
+    }
+
+private:
+    fs::path target_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+#define SKIP_UNLESS_MOUNTED(m)                                                                     \
+    if (!(m).mounted())                                                                            \
+    GTEST_SKIP() << "cannot mount a file system here (" << (m).error() << "); run as root"
+
+class SsaveFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    fs::path path(const std::string &name) const { return dir_.path() / name; }
+
+    lumenix_test::ScratchDir dir_{"ssave_file_"};
+};
+
+TEST_F(SsaveFile, ModeIs0644WhateverTheMask)
+{
+    const mode_t mask = umask(077);
+    const fs::path target = path("Qorvel.ini");
+    EXPECT_TRUE(ssavefile(target.c_str(), "new\n"));
+    EXPECT_EQ(modeOf(target), 0644u);
+    EXPECT_EQ(readFile(target), "new\n");
+
+    // An old file of other bits gets them too.
+    chmod(target.c_str(), 0600);
+    EXPECT_TRUE(ssavefile(target.c_str(), "newer\n"));
+    EXPECT_EQ(modeOf(target), 0644u);
+    EXPECT_EQ(readFile(target), "newer\n");
+    EXPECT_EQ(names(dir_.path()), std::set<std::string>{"Qorvel.ini"});
+    umask(mask);
+
+    // The whole writer as the exit dialog calls it.
+    lumenix::resetGlobals();
+    lumenix::setConfigFile(path("none.ini").string());
+    umask(077);
+    EXPECT_EQ(ssave(path("saved.ini").c_str()), 1);
+    umask(mask);
+    EXPECT_EQ(modeOf(path("saved.ini")), 0644u);
+    EXPECT_EQ(readFile(path("saved.ini")).rfind("//\n// Lumenix 1.2, Build 1302\n", 0), 0u);
+    lumenix::setConfigFile("");
+}
+
+// The real file is replaced in its own directory; the links that lead to
+// it stay links, also a link to a file not there yet.
+TEST_F(SsaveFile, SymbolicLinkStaysALink)
+{
+    fs::create_directories(path("real"));
+    fs::create_directories(path("links"));
+    writeFile(path("real/Qorvel.ini"), kOld);
+    fs::create_symlink("../real/Qorvel.ini", path("links/first"));
+    fs::create_symlink(path("links/first"), path("links/second"));
+    fs::create_symlink("../real/later.ini", path("links/dangling"));
+
+    EXPECT_TRUE(ssavefile(path("links/second").c_str(), "new\n"));
+    EXPECT_TRUE(fs::is_symlink(path("links/second")));
+    EXPECT_TRUE(fs::is_symlink(path("links/first")));
+    EXPECT_EQ(fs::read_symlink(path("links/first")), "../real/Qorvel.ini");
+    EXPECT_EQ(readFile(path("real/Qorvel.ini")), "new\n");
+    EXPECT_EQ(modeOf(path("real/Qorvel.ini")), 0644u);
+
+    EXPECT_TRUE(ssavefile(path("links/dangling").c_str(), "later\n"));
+    EXPECT_TRUE(fs::is_symlink(path("links/dangling")));
+    EXPECT_EQ(readFile(path("real/later.ini")), "later\n");
+
+    EXPECT_EQ(names(path("real")), (std::set<std::string>{"Qorvel.ini", "later.ini"}));
+    EXPECT_EQ(names(path("links")), (std::set<std::string>{"first", "second", "dangling"}));
+
+    // A loop of links names no file.
+    fs::create_symlink("loop_b", path("links/loop_a"));
+    fs::create_symlink("loop_a", path("links/loop_b"));
+    EXPECT_FALSE(ssavefile(path("links/loop_a").c_str(), "x\n"));
+}
+
+TEST_F(SsaveFile, NotAFile)
+{
+    fs::create_directories(path("dir"));
+    EXPECT_FALSE(ssavefile(path("dir").c_str(), "x\n"));
+    EXPECT_FALSE(ssavefile(path("missing/Qorvel.ini").c_str(), "x\n"));
+    EXPECT_FALSE(ssavefile("", "x\n"));
+    EXPECT_FALSE(ssavefile(nullptr, "x\n"));
+    EXPECT_EQ(names(dir_.path()), std::set<std::string>{"dir"});
+}
+
+TEST_F(SsaveFile, OwnerAndGroupKeptByRoot)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    const fs::path target = path("Qorvel.ini");
+    writeFile(target, kOld);
+    ASSERT_EQ(chown(target.c_str(), 1234, 5678), 0);
+    EXPECT_TRUE(ssavefile(target.c_str(), "new\n"));
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Root can write into any directory, so a read-only mount it is.
+TEST_F(SsaveFile, ReadOnlyFileSystem)
+{
+    Mount fsMount(path("ro"), "tmpfs", "tmpfs", 0, "size=1m");
+    SKIP_UNLESS_MOUNTED(fsMount);
+    const fs::path target = path("ro/Qorvel.ini");
+    writeFile(target, kOld);
+    ASSERT_TRUE(fsMount.readOnly());
+    EXPECT_FALSE(ssavefile(target.c_str(), newText(100)));
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_EQ(names(path("ro")), std::set<std::string>{"Qorvel.ini"});
+}
+
+TEST_F(SsaveFile, FullDisk)
+{
+    Mount fsMount(path("small"), "tmpfs", "tmpfs", 0, "size=64k");
+    SKIP_UNLESS_MOUNTED(fsMount);
+    const fs::path target = path("small/Qorvel.ini");
+    writeFile(target, kOld);
+    ASSERT_TRUE(fillUp(path("small/filler")));
+    EXPECT_FALSE(ssavefile(target.c_str(), newText(20000)));
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_EQ(names(path("small")), (std::set<std::string>{"Qorvel.ini", "filler"}));
+}
+
+// A file size limit stops the writing part of the way; the signal it
+// raises is ignored, as a server that sets such a limit would.
+TEST_F(SsaveFile, FileSizeLimit)
+{
+    const fs::path target = path("Qorvel.ini");
+    writeFile(target, kOld);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        _exit(ssavefile(target.c_str(), newText(10000)) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report its failure";
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_EQ(names(dir_.path()), std::set<std::string>{"Qorvel.ini"});
+}
+
+// The writing process killed with SIGKILL as it enters a system call of
+// the save: the old file stays whole; only the new file's beginnings may
+// be left beside it, and a later save is not hindered by them.
+TEST_F(SsaveFile, KilledWhileWriting)
+{
+    struct KillPoint {
+        const char *name;
+        std::set<long> calls;
+    };
+    const KillPoint points[] = {
+        {"first write", {SYS_pwrite64, SYS_write}},
+        {"sync", {SYS_fsync, SYS_fdatasync}},
+        {"rename", {SYS_rename, SYS_renameat, SYS_renameat2}},
+    };
+    const fs::path target = path("Qorvel.ini");
+    for (const KillPoint &point : points) {
+        SCOPED_TRACE(point.name);
+        writeFile(target, kOld);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                _exit(77);
+            raise(SIGSTOP);
+            ssavefile(target.c_str(), newText(50000));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "this system does not let a test trace its child";
+        ASSERT_TRUE(WIFSTOPPED(status));
+        ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+        bool killed = false;
+        while (!killed) {
+            ASSERT_EQ(ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_FALSE(WIFEXITED(status)) << "the save ran to its end";
+            if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80))
+                continue;
+            __ptrace_syscall_info info{};
+            ASSERT_GT(ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info), 0);
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+                point.calls.count(static_cast<long>(info.entry.nr))) {
+                kill(child, SIGKILL);
+                killed = true;
+            }
+        }
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(readFile(target), kOld);
+        for (const std::string &name : names(dir_.path())) {
+            if (name != "Qorvel.ini") {
+                EXPECT_EQ(name.rfind(".Qorvel.ini.", 0), 0u) << name;
+            }
+        }
+        EXPECT_TRUE(ssavefile(target.c_str(), "after\n"));
+        EXPECT_EQ(readFile(target), "after\n");
+        for (const std::string &name : names(dir_.path())) {
+            if (name != "Qorvel.ini")
+                fs::remove(path(name));
+        }
+    }
+}
+
+// A file mounted on its own place cannot be renamed over: it is rewritten
+// in place and stays mounted.
+TEST_F(SsaveFile, MountedFileRewrittenInPlace)
+{
+    writeFile(path("source.ini"), kOld);
+    writeFile(path("Qorvel.ini"), "// under the mount\n");
+    Mount bind(path("Qorvel.ini"), path("source.ini").c_str(), nullptr, MS_BIND, nullptr);
+    SKIP_UNLESS_MOUNTED(bind);
+    const std::string text = newText(300);
+    EXPECT_TRUE(ssavefile(path("Qorvel.ini").c_str(), text));
+    EXPECT_EQ(readFile(path("source.ini")), text);
+    EXPECT_EQ(readFile(path("Qorvel.ini")), text);
+    EXPECT_EQ(names(dir_.path()), (std::set<std::string>{"Qorvel.ini", "source.ini"}));
+}
+
+// A writable file in a directory where nothing can be created: rewritten in
+// place; when that fails part of the way, its old text is put back.
+TEST_F(SsaveFile, FileInReadOnlyDirectory)
+{
+    Mount dirMount(path("etc"), "tmpfs", "tmpfs", 0, "size=1m");
+    SKIP_UNLESS_MOUNTED(dirMount);
+    Mount fileSystem(path("store"), "tmpfs", "tmpfs", 0, "size=16k");
+    SKIP_UNLESS_MOUNTED(fileSystem);
+    writeFile(path("etc/Qorvel.ini"), "// under the mount\n");
+    writeFile(path("store/Qorvel.ini"), kOld);
+    Mount bind(path("etc/Qorvel.ini"), path("store/Qorvel.ini").c_str(), nullptr, MS_BIND, nullptr);
+    SKIP_UNLESS_MOUNTED(bind);
+    ASSERT_TRUE(dirMount.readOnly());
+    const fs::path target = path("etc/Qorvel.ini");
+
+    const std::string text = newText(3000);
+    EXPECT_TRUE(ssavefile(target.c_str(), text));
+    EXPECT_EQ(readFile(target), text);
+
+    // The store is full but for the page the file has: a longer text fails
+    // half-way.
+    writeFile(path("store/Qorvel.ini"), kOld);
+    ASSERT_TRUE(fillUp(path("store/filler")));
+    EXPECT_FALSE(ssavefile(target.c_str(), newText(20000)));
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_EQ(names(path("store")), (std::set<std::string>{"Qorvel.ini", "filler"}));
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#!/bin/bash
+# The host's real terminal layer, driven in tmux at 80 x 25 under one
+# terminal type: keys sent with send-keys arrive as their codes, the screen
+# (line graphics, reverse video, the substitute for bytes that must not
+# reach the terminal, the cursor) shows in capture-pane, the terminal modes
+# are the same after the program as before it (also after SIGHUP), sizes
+# below 80 x 25 are refused, and the log goes to a file while the terminal
+# is open. tmux runs detached on a private socket; no terminal is needed.
+#
+# usage: terminal_tmux.sh PROBE TERM
+set -u
+probe=$1 term=$2
+
+if ! command -v tmux >/dev/null; then
+    echo "tmux is not installed (scripts/install-deps.sh installs it)"
+    exit 77
+fi
+# vt100 runs in the C locale: line graphics through the terminal's own
+# character set, bytes above 127 shown as the substitute.
+locale=C.UTF-8
+[ "$term" = vt100 ] && locale=C
+
+work=$(mktemp -d)
+socket="lumenix-test-$$-$term"
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+printf 'set -g status off\nset -g remain-on-exit on\n' >"$work/tmux.conf"
+export TERM=${TERM:-xterm} # for the tmux client only; the probe gets its own
+unset TMUX
+
+tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+
+failures=0
+fail() {
+    echo "FAIL ($term): $*"
+    failures=$((failures + 1))
+}
+
+# wait_for SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    while ! "$@" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.05
+    done
+}
+
+# start NAME COLUMNS LINES MODE [ARGS...]: runs the probe in a session of
+# its own, with the terminal modes saved before and after and its status.
+start() {
+    local name=$1 columns=$2 lines=$3 mode=$4
+    shift 4
+    local d="$work/$name"
+    mkdir -p "$d/tmp"
+    tm new-session -d -x "$columns" -y "$lines" -s "$name" \
+        "stty -a >$d/before; env TERM=$term LC_ALL=$locale TMPDIR=$d/tmp $probe $mode $d/notes $* 2>$d/err; echo \$? >$d/status; stty -a >$d/after"
+}
+
+dir() { echo "$work/$1"; }
+has_line() { grep -qx -- "$2" "$(dir "$1")/notes"; }
+finished() { [ -s "$(dir "$1")/status" ] && [ -s "$(dir "$1")/after" ]; }
+status_of() { cat "$(dir "$1")/status"; }
+screen() { tm capture-pane -p -t "$1"; }
+screen_e() { tm capture-pane -p -e -t "$1"; }
+row() { screen "$1" | sed -n "$(($2 + 1))p"; }
+cursor() { tm display-message -p -t "$1" '#{cursor_x} #{cursor_y}'; }
+shows() { screen "$1" | grep -qF -- "$2"; }
+lines_of() { wc -l <"$(dir "$1")/notes"; }
+# Conditions that wait_for polls, each looking again at every call.
+more_lines() { [ "$(lines_of "$1")" -gt "$2" ]; }
+cursor_is() { [ "$(cursor "$1")" = "$2" ]; }
+row_is() { [ "$(row "$1" "$2")" = "$3" ]; }
+# The size the pane's terminal itself has, as "LINES COLUMNS".
+tty_size_is() { [ "$(stty -F "$(tm display-message -p -t "$1" '#{pane_tty}')" size)" = "$2" ]; }
+
+# Waits for the probe to end and checks its status and the terminal modes.
+ended() {
+    local name=$1 want=$2
+    wait_for 10 finished "$name" || { fail "$name: the probe did not end"; return; }
+    [ "$(status_of "$name")" = "$want" ] || fail "$name: exit status $(status_of "$name"), expected $want; $(cat "$(dir "$name")/err")"
+    diff "$(dir "$name")/before" "$(dir "$name")/after" >/dev/null ||
+        fail "$name: stty -a differs after the probe ended"
+}
+
+# --- Keys arrive as their codes.
+start keys 80 25 keys
+if wait_for 10 has_line keys ready; then
+    keys=(Up Down Left Right Home End PPage NPage BSpace C-h DC Escape Enter C-j C-l a '?' ' ' '~')
+    codes=(10000 200 1000 8000 800 400 4000 2000 100 100 20000 80000 100000 100000 40000 61 3f 20 7e)
+    for i in "${!keys[@]}"; do
+        n=$(lines_of keys)
+        tm send-keys -t keys "${keys[$i]}"
+        if ! wait_for 5 more_lines keys "$n"; then
+            fail "key ${keys[$i]} did not arrive"
+            continue
+        fi
+        got=$(tail -n 1 "$(dir keys)/notes")
+        [ "$got" = "${codes[$i]}" ] || fail "key ${keys[$i]} arrived as $got, expected ${codes[$i]}"
+    done
+    # Keys the tool has no code for, and a character beyond ASCII, beep and
+    # never arrive: the next key is the first to be noted.
+    n=$(lines_of keys)
+    tm send-keys -t keys C-a F1 Tab
+    tm send-keys -t keys -l $'\xc3\xa9'
+    tm send-keys -t keys x
+    wait_for 5 more_lines keys "$n" || fail "x after the keys without a code did not arrive"
+    got=$(tail -n +$((n + 1)) "$(dir keys)/notes" | tr '\n' ' ')
+    [ "$got" = "78 " ] || fail "keys without a code arrived: $got"
+    tm send-keys -t keys q
+    ended keys 0
+else
+    fail "the keys probe did not start: $(cat "$(dir keys)/err" 2>/dev/null)"
+fi
+
+# --- The screen: line graphics, attributes, substitutes, the cursor.
+start screen 80 25 screen
+if wait_for 10 has_line screen ready && wait_for 5 shows screen "q=quit"; then
+    if [ "$locale" = C ]; then
+        # The terminal's line-drawing set: shifted in, its letters drawn.
+        want_rows=("lqqqqqqqqqqqqqqqqqqk" "x reverse plain    x     bold" "x esc[a]           x"
+                   "x latin1[a]        x" "mqqqqqqqqqqqqqqqqqqj")
+        screen_e screen | head -n 1 | grep -q $'^\x0elqqqqqqqqqqqqqqqqqqk' ||
+            fail "the box is not drawn in the line-drawing set: $(screen_e screen | head -n 1 | cat -v)"
+        screen_e screen | sed -n 3p | grep -qF $'esc[\x0ea\x0f]' ||
+            fail "the ESC byte does not show as the substitute: $(screen_e screen | sed -n 3p | cat -v)"
+    else
+        want_rows=("┌──────────────────┐" "│ reverse plain    │     bold" "│ esc[▒]           │"
+                   "│ latin1[é]        │" "└──────────────────┘")
+    fi
+    for y in 0 1 2 3 4; do
+        [ "$(row screen $y)" = "${want_rows[$y]}" ] || fail "screen row $y is '$(row screen $y)', expected '${want_rows[$y]}'"
+    done
+    screen_e screen | sed -n 2p | grep -qF $'\e[7mreverse\e[0m' ||
+        fail "no reverse video: $(screen_e screen | sed -n 2p | cat -v)"
+    screen_e screen | sed -n 2p | grep -qF $'\e[1mbold' || fail "no bold: $(screen_e screen | sed -n 2p | cat -v)"
+    screen_e screen | sed -n 25p | grep -qF $'\e[7m' || fail "the status line is not reverse"
+    [ "$(row screen 24)" = "$(printf '%37s' '')q=quit" ] || fail "status line: '$(row screen 24)'"
+    # No escape byte reached the terminal: nothing but the screen's own.
+    [ "$(cursor screen)" = "7 3" ] || fail "the cursor stands at $(cursor screen), expected 7 3"
+    # A resize repaints the screen (wiped first, so only a repaint brings it
+    # back); so does Redraw, through a full refresh.
+    tm send-keys -R -t screen
+    wait_for 5 row_is screen 1 "" || fail "the pane was not wiped"
+    tm resize-window -t screen -x 90 -y 30
+    wait_for 5 tty_size_is screen "30 90" || fail "the window did not resize"
+    wait_for 5 row_is screen 1 "${want_rows[1]}" || fail "after a resize: row 1 is '$(row screen 1)'"
+    tm resize-window -t screen -x 80 -y 25
+    wait_for 5 tty_size_is screen "25 80" || fail "the window did not resize back"
+    tm send-keys -R -t screen
+    wait_for 5 row_is screen 1 "" || fail "the pane was not wiped"
+    tm send-keys -t screen C-l
+    wait_for 5 row_is screen 1 "${want_rows[1]}" || fail "after Redraw: row 1 is '$(row screen 1)'"
+    tm send-keys -t screen q
+    ended screen 0
+else
+    fail "the screen probe did not start: $(cat "$(dir screen)/err" 2>/dev/null)"
+fi
+
+# --- The widgets on the real terminal.
+start widgets 80 25 widgets
+if wait_for 10 has_line widgets ready && wait_for 5 shows widgets "Logitech"; then
+    [ "$(row widgets 8)" = "$(printf '%10s' '')$([ "$locale" = C ] && echo x || echo │)Logitech          $([ "$locale" = C ] && echo x || echo │)" ] ||
+        fail "list box row: '$(row widgets 8)'"
+    [ "$(cursor widgets)" = "11 8" ] || fail "list box cursor at $(cursor widgets)"
+    tm send-keys -t widgets m o BSpace Down
+    wait_for 5 cursor_is widgets "11 7" || fail "after m o BSpace Down the cursor is at $(cursor widgets)"
+    tm send-keys -t widgets Enter
+    wait_for 5 has_line widgets "list 100000 1" || fail "list box: $(cat "$(dir widgets)/notes")"
+    wait_for 5 shows widgets "/etc" || fail "the editor does not show"
+    tm send-keys -t widgets -l /tmp
+    tm send-keys -t widgets BSpace
+    wait_for 5 cursor_is widgets "17 12" || fail "editor cursor at $(cursor widgets), expected 17 12"
+    screen_e widgets | sed -n 13p | grep -qF $'\e[7m/etc/tm' || fail "the editor field is not reverse"
+    tm send-keys -t widgets Enter
+    wait_for 5 has_line widgets "edit 100000 /etc/tm" || fail "editor: $(cat "$(dir widgets)/notes")"
+    ended widgets 0
+else
+    fail "the widgets probe did not start: $(cat "$(dir widgets)/err" 2>/dev/null)"
+fi
+
+# --- SIGHUP and SIGTERM: the terminal restored, a non-zero status.
+for sig in HUP TERM; do
+    name=sig$sig
+    start "$name" 80 25 wait
+    if wait_for 10 grep -q '^pid ' "$(dir "$name")/notes"; then
+        wait_for 5 shows "$name" "q=quit"
+        pid=$(sed -n 's/^pid //p' "$(dir "$name")/notes")
+        kill -"$sig" "$pid"
+        if [ "$sig" = HUP ]; then ended "$name" 129; else ended "$name" 143; fi
+        [ -s "$(dir "$name")/err" ] && fail "$name wrote: $(cat "$(dir "$name")/err")"
+    else
+        fail "the $name probe did not start"
+    fi
+done
+
+# --- Too small: refused with status 1 and a message, before anything is
+# drawn; 80 x 25 is enough.
+for size in 80x24 79x25; do
+    name=small$size
+    start "$name" "${size%x*}" "${size#*x}" quiet
+    ended "$name" 1
+    grep -qF "needs a terminal of at least 80 x 25 cells; this one has ${size/x/ x }" "$(dir "$name")/err" ||
+        fail "$size: message '$(cat "$(dir "$name")/err")'"
+    [ -e "$(dir "$name")/notes" ] && fail "$size: the probe went on"
+    # (tmux's own line for the ended command aside)
+    [ -z "$(screen "$name" | grep -v '^Pane is dead' | tr -d ' \n')" ] || fail "$size: something was drawn: $(screen "$name")"
+done
+
+# --- The log goes to a private file while the terminal is open, and its
+# path is printed afterwards; a run that logged nothing leaves no file.
+start log 80 25 log
+if wait_for 10 has_line log ready && wait_for 5 shows log "q=quit"; then
+    shows log "logged while" && fail "the log line was written on the screen"
+    tm send-keys -t log q
+    ended log 0
+    file=$(sed -n 's/^lumenix: the log of this run is in //p' "$(dir log)/err")
+    case "$file" in
+    "$(dir log)"/tmp/lumenix-log-*) ;;
+    *) fail "log path: '$(cat "$(dir log)/err")'" ;;
+    esac
+    [ -f "$file" ] && grep -qx "probe: a line logged while the terminal is open" "$file" || fail "the log file lacks the line"
+    [ "$(stat -c %a "$file" 2>/dev/null)" = 600 ] || fail "the log file's mode is $(stat -c %a "$file" 2>/dev/null)"
+else
+    fail "the log probe did not start: $(cat "$(dir log)/err" 2>/dev/null)"
+fi
+
+start given 80 25 log --log "$(dir given)/given.log"
+if wait_for 10 has_line given ready; then
+    tm send-keys -t given q
+    ended given 0
+    grep -qx "lumenix: the log of this run is in $(dir given)/given.log" "$(dir given)/err" ||
+        fail "--log: '$(cat "$(dir given)/err")'"
+    grep -q "logged while" "$(dir given)/given.log" 2>/dev/null || fail "--log: the file lacks the line"
+    [ -z "$(ls -A "$(dir given)/tmp")" ] || fail "--log: a private log file was made too"
+fi
+
+start quiet 80 25 quiet
+if wait_for 10 has_line quiet ready; then
+    tm send-keys -t quiet q
+    ended quiet 0
+    [ -s "$(dir quiet)/err" ] && fail "quiet run: '$(cat "$(dir quiet)/err")'"
+    [ -z "$(ls -A "$(dir quiet)/tmp")" ] || fail "quiet run left $(ls "$(dir quiet)/tmp")"
+else
+    fail "the quiet probe did not start at 80 x 25: $(cat "$(dir quiet)/err" 2>/dev/null)"
+fi
+
+if [ $failures -gt 0 ]; then
+    echo "$failures check(s) failed under TERM=$term"
+    exit 1
+fi
+echo "terminal in tmux under TERM=$term ($locale): all checks passed"
