@@ -150,6 +150,7 @@ const char *lookup(VESAContext *context, const char *key, int *valueLine)
                 value = v;
                 *valueLine = context->line;
             } else {
+                // Spelt so on purpose: tools that read the log match it.
                 vesaLineErrorF(context, context->line, "synatx error\n");
             }
             break;
