@@ -47,6 +47,7 @@ int cmdVdif(const Options &, const Args &);
 int cmdBoard(const Options &, const Args &);
 int cmdXserver(const Options &, const Args &);
 int cmdIdle(const Options &, const Args &);
+int cmdSetup(const Options &, const Args &);
 
 } // namespace lumenix
 

@@ -26,6 +26,8 @@ constexpr Command kCommands[] = {
      "run a headless X server with XLull: print its display, or run CMD in it", cmdXserver},
     {"idle", "idle [--display :N]",
      "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
+    {"setup", "setup", "run the interactive setup tool on this terminal and save a configuration",
+     cmdSetup},
 };
 
 } // namespace
@@ -74,7 +76,7 @@ int main(int argc, char **argv)
                          std::strerror(errno));
             return 2;
         }
-        setLogFile(log);
+        setLogFile(log, options.log);
         setTerminalLogPath(options.log);
     }
     int status = command->run(options, line.args());

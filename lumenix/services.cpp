@@ -35,6 +35,7 @@ std::string g_home = ".";
 std::string g_configFile; // empty: etc/Qorvel.ini under the server home
 std::string g_osName;
 std::FILE *g_logFile;
+std::string g_logPath; // the log file's name; empty: none to show
 lumenix::LogSink g_sink;
 unsigned long g_logLines;
 bool g_midLine; // the last piece written did not end its line
@@ -120,7 +121,11 @@ std::string systemOSName()
     return osNameFor(u.sysname);
 }
 
-void setLogFile(std::FILE *file) { g_logFile = file; }
+void setLogFile(std::FILE *file, std::string_view path)
+{
+    g_logFile = file;
+    g_logPath.assign(path);
+}
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 unsigned long logLineCount() { return g_logLines; }
 
@@ -215,6 +220,10 @@ const char *ddxGetConfigFile(void)
     full = g_home + "/etc/Qorvel.ini";
     return full.c_str();
 }
+
+unsigned long ddxGetLogLines(void) { return g_logLines; }
+
+const char *ddxGetLogFile(void) { return g_logPath.empty() ? nullptr : g_logPath.c_str(); }
 
 int ddxExpandPath(const char *path, char *out, int size)
 {

@@ -13,6 +13,7 @@
 #include "config/vdif.h"
 #include "config/vesa.h"
 #include "config/xqa.h"
+#include "setup/setup.h"
 #include "xlull/xlull.h"
 
 #include "run_command.h"
@@ -57,6 +58,7 @@ NOTHROW(VDIFQuery);
 NOTHROW(XLullExtensionInit);
 NOTHROW(XLull);
 NOTHROW(XLullReset);
+NOTHROW(setup);
 #undef NOTHROW
 
 // The symbols a module leaves for the dynamic linker to find.
