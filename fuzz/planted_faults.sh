@@ -53,6 +53,7 @@ build() {
 
 echo "planted faults: building the reader harness"
 CC=clang CXX=clang++ cmake -S "$src/fuzz" -B "$scratch/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMENIX_WERROR="${LUMENIX_WERROR:-OFF}" \
   >"$scratch/logs/configure.log" 2>&1 || { cat "$scratch/logs/configure.log" >&2; exit 1; }
 build
 seeds="$src/fuzz/corpus/reader"

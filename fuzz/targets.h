@@ -1437,13 +1437,13 @@ inline void addModes(ScreenRec *s, const VDIFHeader *h)
     if (sizes.empty())
         sizes.push_back({640, 480});
     ModeRec *first = nullptr, *last = nullptr;
-    for (auto [w, h2] : sizes) {
+    for (auto [width, height] : sizes) {
         auto *m = static_cast<ModeRec *>(std::calloc(1, sizeof(ModeRec)));
-        std::string name = std::to_string(w) + "x" + std::to_string(h2);
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
         m->name = static_cast<char *>(std::malloc(name.size() + 1));
         std::memcpy(m->name, name.c_str(), name.size() + 1);
-        m->width = w;
-        m->height = h2;
+        m->width = width;
+        m->height = height;
         if (!first) {
             first = m;
         } else {

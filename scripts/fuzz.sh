@@ -22,8 +22,10 @@ build="${LUMENIX_FUZZ_BUILD:-$root/build-fuzz}"
 source "$root/fuzz/toolchain.sh"
 fuzz_toolchain
 
-CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+# LUMENIX_WERROR=ON in the environment (CI) fails the build on a warning.
+CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMENIX_WERROR="${LUMENIX_WERROR:-OFF}" >/dev/null
+cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; exit 1; }
 
 harnesses=()
 for bin in "$build"/fuzz_*; do

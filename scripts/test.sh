@@ -25,16 +25,19 @@ tests() {
 stage "dependencies"
 "$root/scripts/install-deps.sh"
 
+# Every build here fails on a compiler warning.
+export LUMENIX_WERROR=ON
+
 stage "build and test: build/"
 # Benchmarks are built (not run) so they keep compiling.
-cmake -S "$root" -B "$root/build" -DLUMENIX_BENCH=ON >/dev/null
+cmake -S "$root" -B "$root/build" -DLUMENIX_BENCH=ON -DLUMENIX_WERROR=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 tests "tests in build/" ctest --test-dir "$root/build" -j"$jobs" --output-on-failure -LE e2e
 
 stage "build and test with sanitizers: build-asan/"
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-cmake -S "$root" -B "$root/build-asan" -DLUMENIX_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$root/build-asan" -DLUMENIX_SANITIZE=ON -DLUMENIX_WERROR=ON >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 tests "tests in build-asan/" ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure -LE e2e
 

@@ -198,7 +198,7 @@ TEST_F(XLullTest, WrongLengthGetsBadLengthAndNoReply)
     uint8_t major = init();
     times(2000, 1000);
     for (bool swapped : {false, true}) {
-        for (uint16_t units : {2, 3}) {
+        for (uint16_t units : {uint16_t{2}, uint16_t{3}}) {
             SCOPED_TRACE(testing::Message() << (swapped ? "swapped" : "native") << ", length "
                                             << units);
             lumenix::Client client(swapped);
