@@ -1,14 +1,15 @@
-// Golden files: text compared whole with a file under tests/data, and
-// golden screens, a frame of the headless terminal (cursor, characters as
-// the terminal shows them, one attribute digit a cell) compared so. With
-// LUMENIX_UPDATE_GOLDEN=1 in the environment the test writes the file
-// instead; review the change before keeping it.
+// Golden files: a text, or a frame of the headless terminal (cursor,
+// characters as the terminal shows them, one attribute digit a cell),
+// compared whole with a file under tests/data. With LUMENIX_UPDATE_GOLDEN=1
+// in the environment the test writes the file instead; review the change
+// before keeping it.
 #ifndef LUMENIX_TESTS_GOLDEN_H
 #define LUMENIX_TESTS_GOLDEN_H
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,13 +24,14 @@ inline std::string frameText(const Frame &f)
            f.attributes();
 }
 
-// Compares text whole with the golden file tests/data/<relative> (or, with
-// LUMENIX_UPDATE_GOLDEN=1, writes it).
+// Text compared whole with the file tests/data/<relative>; with
+// LUMENIX_UPDATE_GOLDEN=1 the file is written instead.
 inline void expectGoldenText(const std::string &actual, const std::string &relative)
 {
-    const std::string path = std::string(LUMENIX_SOURCE_DIR) + "/tests/data/" + relative;
+    const std::filesystem::path path = std::string(LUMENIX_SOURCE_DIR) + "/tests/data/" + relative;
     const char *update = std::getenv("LUMENIX_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
+        std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << actual;
         return;
     }
