@@ -359,7 +359,9 @@ inline bool expectedValue(const VESAContext *c, const char *key, std::optional<s
             if (header(v))
                 return true;
         }
-        if (!outOfStep && *v != ";") {
+        // As every other token, the fourth is compared as the C string the
+        // reader hands out: a quoted ";" followed by a NUL ends a statement.
+        if (!outOfStep && std::strcmp(v->c_str(), ";") != 0) {
             outOfStep = true;
             ++reports; // "';' expected after KEY"
         }
