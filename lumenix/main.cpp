@@ -22,6 +22,8 @@ constexpr Command kCommands[] = {
      cmdVdif},
     {"board", "board FILE", "print a board description: clocks, formats, resolutions, desktops",
      cmdBoard},
+    {"catalog", "catalog index",
+     "write the setup tool's index files etc/Xboards and etc/Xmonitors for the home", cmdCatalog},
     {"xserver", "xserver [-- CMD ARGS...]",
      "run a headless X server with XLull: print its display, or run CMD in it", cmdXserver},
     {"idle", "idle [--display :N]",

@@ -8,6 +8,7 @@
 
 #include "config/xqa.h"
 #include "setup/sboard_catalog.h"
+#include "setup/sboard_name.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
 
@@ -17,25 +18,6 @@ int sboardsunlisted;
 
 namespace {
 
-// The word for each video memory size in KiB; other sizes have none.
-struct MemoryWord {
-    int32_t kib;
-    const char *word;
-};
-constexpr MemoryWord kMemoryWords[] = {
-    {256, "256k"}, {512, "512k"},  {1024, "1MB"}, {2048, "2MB"}, {3072, "3MB"},
-    {4096, "4MB"}, {4608, "4.5MB"}, {6144, "6MB"}, {8192, "8MB"},
-};
-
-const char *memoryWord(int32_t kib)
-{
-    for (const MemoryWord &m : kMemoryWords)
-        if (m.kib == kib)
-            return m.word;
-    return "";
-}
-
-bool hasSuffix(std::string_view file) { return file.ends_with(".xqa"); }
 
 void *load(const char *path) { return XQAQuery(path); }
 
@@ -64,7 +46,7 @@ const Kind kBoards{
     .configDefault = "ibm/vga.xqa",
     .capacity = SBOARDS_MAX,
     .menuItem = CFG_BOARD,
-    .hasSuffix = hasSuffix,
+    .isDescription = sname::isBoardFile,
     .load = load,
     .displayName = displayName,
     .screenRecord = screenRecord,
@@ -81,9 +63,8 @@ const char *sboardname(const XQABoard *board)
     static char name[4096];
     if (!board)
         return "";
-    snprintf(name, sizeof name, "%s %s, %s", board->vendor ? board->vendor : "",
-             board->board ? board->board : "", memoryWord(board->videoMemory));
-    scatalog::blankControls(name);
+    snprintf(name, sizeof name, "%s",
+             sname::boardName(board->vendor, board->board, board->videoMemory).c_str());
     return name;
 }
 

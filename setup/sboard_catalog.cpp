@@ -61,8 +61,8 @@ char *copy(std::string_view text)
     return s;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+using sname::isBlank;
+using sname::isControl;
 
 struct DirCloser {
     void operator()(DIR *d) const { closedir(d); }
@@ -147,7 +147,7 @@ struct Builder {
             return;
         while (const dirent *d = readdir(dir.get())) {
             std::string_view file(d->d_name);
-            if (file.size() <= 4 || !kind.hasSuffix(file))
+            if (!kind.isDescription(file))
                 continue;
             std::string path = std::string(vendor) + "/" + std::string(file);
             if (listed(path))
@@ -337,22 +337,6 @@ bool parseLine(std::string_view line, std::string &path, std::string &name)
     path.assign(line.substr(0, end));
     name.assign(line.substr(start));
     return !path.empty();
-}
-
-bool indexable(std::string_view path, std::string_view name)
-{
-    if (path.empty() || name.empty() || isBlank(name.front()))
-        return false;
-    // Path, TAB, name and line feed must come back as one line.
-    if (path.size() + 1 + name.size() + 1 > static_cast<size_t>(kLineMax))
-        return false;
-    for (char c : path)
-        if (c == ' ' || isControl(static_cast<unsigned char>(c)))
-            return false;
-    for (char c : name)
-        if (isControl(static_cast<unsigned char>(c)))
-            return false;
-    return true;
 }
 
 void forget(const Kind &kind, const Table &table)

@@ -10,6 +10,7 @@
 
 #include "host/records.h"
 #include "setup/sboard.h"
+#include "setup/sboard_name.h"
 #include "setup/sboard_names.h"
 
 namespace scatalog {
@@ -24,7 +25,7 @@ struct Kind {
     const char *configDefault;
     int capacity;
     int menuItem;
-    bool (*hasSuffix)(std::string_view fileName);
+    bool (*isDescription)(std::string_view fileName); // by its name, as the scan takes it
     void *(*load)(const char *path);
     const char *(*displayName)(const void *info);
     void *(*screenRecord)(const ScreenRec *screen);
@@ -79,11 +80,11 @@ bool parseLine(std::string_view line, std::string &path, std::string &name);
 
 // The characters the index reader takes at once; a longer line is read as
 // several.
-inline constexpr int kLineMax = 1022;
+inline constexpr int kLineMax = static_cast<int>(sname::kIndexLineMax);
 
 // Whether an entry of this path and name reads back from the index file
 // exactly as it was written.
-bool indexable(std::string_view path, std::string_view name);
+using sname::indexable;
 
 // text with every control byte replaced by a blank, in place.
 void blankControls(char *text);

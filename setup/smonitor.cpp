@@ -3,11 +3,11 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 
 #include "config/vdif.h"
 #include "setup/sboard.h"
 #include "setup/sboard_catalog.h"
+#include "setup/sboard_name.h"
 #include "setup/setup.h"
 
 CatalogEntry smonitors[SMONITORS_MAX];
@@ -15,14 +15,6 @@ int nmonitors;
 int smonitorsunlisted;
 
 namespace {
-
-bool hasSuffix(std::string_view file)
-{
-    if (file.size() < 4)
-        return false;
-    const char *suffix = file.data() + file.size() - 4;
-    return strncasecmp(suffix, ".vda", 4) == 0 || strncasecmp(suffix, ".vdb", 4) == 0;
-}
 
 void *load(const char *path) { return VDIFQuery(path); }
 
@@ -58,7 +50,7 @@ const Kind kMonitors{
     .configDefault = "ibm/vga.vda",
     .capacity = SMONITORS_MAX,
     .menuItem = CFG_MONITOR,
-    .hasSuffix = hasSuffix,
+    .isDescription = sname::isMonitorFile,
     .load = load,
     .displayName = displayName,
     .screenRecord = screenRecord,
@@ -75,9 +67,10 @@ const char *smonitorname(const VDIFHeader *monitor)
     static char name[4096];
     if (!monitor || monitor->fileLength < sizeof(VDIFHeader))
         return "";
-    snprintf(name, sizeof name, "%s %s", imageString(monitor, monitor->manufacturer),
-             imageString(monitor, monitor->modelNumber));
-    scatalog::blankControls(name);
+    snprintf(name, sizeof name, "%s",
+             sname::monitorName(imageString(monitor, monitor->manufacturer),
+                                imageString(monitor, monitor->modelNumber))
+                 .c_str());
     return name;
 }
 
