@@ -257,7 +257,8 @@ std::string describe(const Monitor &m, const DescribeOptions &options)
         minVer = std::min(minVer, x.verFrequency);
         maxVer = std::max(maxVer, x.verFrequency);
     }
-    if (m.widthCm && m.heightCm) {
+    // The image size of the detailed timings is in mm, the EDID's own in cm.
+    if ((!widthMm || !heightMm) && m.widthCm && m.heightCm) {
         widthMm = m.widthCm * 10u;
         heightMm = m.heightCm * 10u;
     }

@@ -875,4 +875,92 @@ TEST(EdidNames, CharacterWidthDividesEveryHorizontalCount)
     EXPECT_EQ(lumenix::edid::characterWidth(t), 1u);
 }
 
+// ---------------------------------------------------------------------------
+// The command.
+
+const std::string kLumenix = LUMENIX_BINARY_DIR "/lumenix";
+const std::string kCli = kSource + "/tests/data/edid_cli";
+
+// lumenix vdif from-edid, run in the samples' folder so that messages name
+// the file as given; standard error goes to err.
+lumenix_test::CommandResult fromEdid(const std::string &arguments, const std::string &err)
+{
+    return lumenix_test::runCommand("{ cd " + kSamples + " && " + kLumenix + " --pnp-ids " + kCli +
+                                    "/pnp.ids vdif from-edid " + arguments + " 2>" + err + "; }");
+}
+
+TEST(EdidCommand, WritesTheDescriptionAndItsWarnings)
+{
+    lumenix_test::ScratchDir dir("lumenix_edid_cli_");
+    const std::string err = (dir.path() / "err").string();
+    struct Case {
+        const char *edid, *golden, *errors;
+    };
+    const Case cases[] = {
+        {"lh_Analog__Philips__PHL992C__1D05469F0BF1.bin", "crt.vda", nullptr},
+        {"lh_Digital__Ancor_Communications__ACI27A1__AAF57C41EE5D.bin", "tv.vda", "tv.err"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edid);
+        const lumenix_test::CommandResult r = fromEdid(c.edid, err);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, readText(kCli + "/" + c.golden));
+        EXPECT_EQ(readText(err), c.errors ? readText(kCli + "/" + c.errors) : "");
+        // The same into a file of its own, readable by everyone.
+        const std::string out = (dir.path() / c.golden).string();
+        const lumenix_test::CommandResult o = fromEdid(std::string(c.edid) + " -o " + out, err);
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+        EXPECT_EQ(readText(out), readText(kCli + "/" + c.golden));
+        EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        const lumenix_test::CommandResult dumped = lumenix_test::runCommand(kLumenix + " vdif dump " + out);
+        EXPECT_EQ(dumped.status, 0) << dumped.output;
+    }
+    // The manufacturer and model given win; without a list of PNP ids the
+    // manufacturer is the bare id.
+    const lumenix_test::CommandResult named = lumenix_test::runCommand(
+        "cd " + kSamples + " && " + kLumenix + " --pnp-ids /nonexistent --model 'F \"20\"' vdif from-edid "
+        "lh_Analog__Philips__PHL992C__1D05469F0BF1.bin 2>/dev/null | grep -E '^    (MANUFACTURER|MODELNUMBER)'");
+    EXPECT_EQ(named.output, "    MANUFACTURER = \"PHL\";\n    MODELNUMBER = \"F  20\";\n");
+}
+
+TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)
+{
+    lumenix_test::ScratchDir dir("lumenix_edid_cli_");
+    const std::string err = (dir.path() / "err").string();
+    const std::string out = (dir.path() / "out.vda").string();
+    std::ofstream(out) << "the old file\n";
+    const std::string broken = (dir.path() / "broken.bin").string();
+    std::vector<uint8_t> e = readBytes(kCrt);
+    e[40] = uint8_t(e[40] + 1);
+    std::ofstream(broken, std::ios::binary).write(reinterpret_cast<const char *>(e.data()), std::streamsize(e.size()));
+
+    lumenix_test::CommandResult r = fromEdid(broken + " -o " + out, err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readText(err), "lumenix vdif: " + broken +
+                                 ": refused: bad base block checksum: its bytes sum to 0x01 modulo 256, not 0\n");
+    EXPECT_EQ(readText(out), "the old file\n");
+
+    // Why the timings of an EDID without a usable one were left out.
+    r = fromEdid("lh_Digital__HP__HWP4218__F0B1657110F8.bin -o " + out, err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readText(err),
+              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 1 (1600x900): its horizontal sync ends "
+              "60 pixels past its total; left out\n"
+              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 2 (1440x900): its horizontal sync ends "
+              "60 pixels past its total; left out\n"
+              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 3 (1360x768): its horizontal sync ends "
+              "40 pixels past its total; left out\n"
+              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: refused: no usable timing\n");
+    EXPECT_EQ(readText(out), "the old file\n");
+
+    r = fromEdid("/nonexistent.bin", err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readText(err), "lumenix vdif: cannot read /nonexistent.bin: No such file or directory\n");
+    r = fromEdid("lh_Analog__Philips__PHL992C__1D05469F0BF1.bin -o /nonexistent/dir/out.vda", err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readText(err), "lumenix vdif: cannot write /nonexistent/dir/out.vda: No such file or directory\n");
+}
+
 } // namespace

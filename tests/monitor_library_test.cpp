@@ -1,0 +1,172 @@
+// The bundled monitor library: the catalog index etc/Xmonitors lists every
+// description under share/monitors exactly once, by the display name the
+// catalog gives it (manufacturer and model of its loaded image), under a
+// name no other entry has, sorted as the catalog sorts; folder and file
+// names keep to a-z, 0-9, ".", "_" and "-"; and the library is what its
+// generator makes of the EDIDs in tools/data/edid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config_private.h"
+#include "config/vdif.h"
+#include "config/vdif_walk.h"
+#include "config/vesa.h"
+#include "lumenix/services.h"
+#include "run_command.h"
+#include "scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = LUMENIX_SOURCE_DIR;
+const fs::path kHome = kSource + "/share";
+
+std::string readText(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The description files of a monitors folder as the catalog finds them:
+// vendor folders, in them files of more than four characters ending in
+// .vda or .vdb in any case. Relative paths, sorted.
+std::vector<std::string> descriptionFiles(const fs::path &monitors)
+{
+    std::vector<std::string> files;
+    for (const auto &vendor : fs::directory_iterator(monitors)) {
+        if (!vendor.is_directory() || vendor.path().filename().string().starts_with("."))
+            continue;
+        for (const auto &f : fs::directory_iterator(vendor.path())) {
+            std::string name = f.path().filename().string();
+            std::string suffix = name.size() > 4 ? name.substr(name.size() - 4) : "";
+            for (char &c : suffix)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (f.is_regular_file() && (suffix == ".vda" || suffix == ".vdb"))
+                files.push_back(vendor.path().filename().string() + "/" + name);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool keepsToTheNameRule(const std::string &name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
+}
+
+struct IndexLine {
+    std::string path, name;
+};
+
+std::vector<IndexLine> readIndex(const fs::path &path)
+{
+    std::vector<IndexLine> lines;
+    std::istringstream in(readText(path));
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        EXPECT_NE(tab, std::string::npos) << line;
+        if (tab != std::string::npos)
+            lines.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return lines;
+}
+
+class MonitorLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lumenix::resetGlobals();
+        lumenix::setServerHome(kHome.string());
+        vdifReleaseEstablishedTimings();
+    }
+    void TearDown() override
+    {
+        vdifReleaseEstablishedTimings();
+        lumenix::resetGlobals();
+    }
+};
+
+TEST_F(MonitorLibrary, IndexListsEveryDescriptionOnceUnderItsOwnName)
+{
+    const std::vector<std::string> files = descriptionFiles(kHome / "monitors");
+    // The standard VGA monitor and the 300 from EDIDs.
+    ASSERT_EQ(files.size(), 301u);
+    const std::vector<IndexLine> index = readIndex(kHome / "etc" / "Xmonitors");
+
+    std::map<std::string, std::string> byPath;
+    std::set<std::string> names;
+    for (const IndexLine &l : index) {
+        EXPECT_TRUE(byPath.emplace(l.path, l.name).second) << l.path << " listed twice";
+        EXPECT_TRUE(names.insert(l.name).second) << "two entries named " << l.name;
+        // The catalog takes the text after the first blank or TAB as the name.
+        EXPECT_EQ(l.path.find_first_of(" \t"), std::string::npos) << l.path;
+        EXPECT_LE(l.path.size() + 1 + l.name.size() + 1, 1022u) << l.path;
+    }
+    EXPECT_TRUE(std::is_sorted(index.begin(), index.end(),
+                               [](const IndexLine &a, const IndexLine &b) { return a.name < b.name; }));
+
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        const size_t slash = file.find('/');
+        EXPECT_TRUE(keepsToTheNameRule(file.substr(0, slash)));
+        EXPECT_TRUE(keepsToTheNameRule(file.substr(slash + 1)));
+        auto listed = byPath.find(file);
+        if (listed == byPath.end()) {
+            ADD_FAILURE() << "not in the index";
+            continue;
+        }
+        lumenix::LogCapture log;
+        VESAErrors = 0;
+        VDIFHeader *image = VDIFQuery((kHome / "monitors" / file).string().c_str());
+        ASSERT_TRUE(image && VESAErrors == 0) << log.text();
+        vdif::Walk walk(image);
+        const char *manufacturer = walk.string(image->manufacturer);
+        const char *model = walk.string(image->modelNumber);
+        ASSERT_TRUE(manufacturer && model);
+        EXPECT_EQ(listed->second, std::string(manufacturer) + " " + model);
+        std::free(image);
+        byPath.erase(listed);
+    }
+    for (const auto &[path, name] : byPath)
+        ADD_FAILURE() << "the index lists " << path << ", which is not there";
+}
+
+// What tools/make_monitor_library.py makes, in a home of its own with the
+// bundled one's hand-written monitor and established timings, is what is
+// bundled.
+TEST(MonitorLibraryGenerator, TheLibraryIsWhatItsGeneratorMakes)
+{
+    lumenix_test::ScratchDir dir("lumenix_library_");
+    const fs::path home = dir.path();
+    fs::create_directories(home / "etc");
+    fs::create_directories(home / "monitors" / "ibm");
+    fs::copy_file(kHome / "etc" / "Xtimings", home / "etc" / "Xtimings");
+    fs::copy_file(kHome / "monitors" / "ibm" / "vga.vda", home / "monitors" / "ibm" / "vga.vda");
+    const lumenix_test::CommandResult r =
+        lumenix_test::runCommand("python3 " + kSource + "/tools/make_monitor_library.py --lumenix " +
+                                 LUMENIX_BINARY_DIR "/lumenix --home " + home.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    const std::vector<std::string> made = descriptionFiles(home / "monitors");
+    EXPECT_EQ(made, descriptionFiles(kHome / "monitors"));
+    for (const std::string &file : made)
+        EXPECT_EQ(readText(home / "monitors" / file), readText(kHome / "monitors" / file))
+            << file << " differs from what the generator makes; regenerate the library with\n"
+            << "  python3 tools/make_monitor_library.py";
+    EXPECT_EQ(readText(home / "etc" / "Xmonitors"), readText(kHome / "etc" / "Xmonitors"));
+}
+
+} // namespace
