@@ -16,6 +16,7 @@ namespace lumenix::edid {
 namespace {
 
 constexpr size_t kBlock = 128;
+constexpr uint32_t kMaxClock = 2000000; // kHz
 constexpr uint8_t kHeader[8] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
 
 // printf into a std::string.
@@ -220,18 +221,28 @@ Timing fromMode(const StandardMode &m)
     return t;
 }
 
-// The times of a description hold horizontal times in 16 bits of ns and
-// vertical ones in 16 bits of microseconds, and a mode holds its counts in
-// 16 bits.
-bool fits(const Timing &t)
+// Why a timing cannot stand in a description, or null. Its times must fit
+// their fields (horizontal ones 16 bits of ns, vertical ones 16 bits of
+// microseconds), its counts the 16 bits of a mode's; a pixel must last half
+// a nanosecond at least, or no time in whole nanoseconds comes back within a
+// pixel of its count, and a line more than a microsecond, or times in whole
+// microseconds do not come back to their lines.
+const char *unfit(const Timing &t)
 {
+    if (t.clock > kMaxClock)
+        return "its pixel clock is above the 2 GHz that times in nanoseconds can hold";
+    if (t.hTotal() > 0xffff || t.vTotal() > 0xffff || t.frameLines() > 0xffff)
+        return "its totals do not fit a mode's 16 bits";
     const Times x = timesOf(t);
     for (uint64_t v : {x.horAddr, x.horBlankStart, x.horBlank, x.horSyncStart, x.horSync, x.verAddr,
                        x.verBlankStart, x.verBlank, x.verSyncStart, x.verSync})
         if (v > 0xffff)
-            return false;
-    return t.hTotal() <= 0xffff && t.vTotal() <= 0xffff && t.frameLines() <= 0xffff &&
-           x.horTotal <= 0xffffffffu && x.verTotal <= 0xffffffffu;
+            return "its times do not fit a monitor description (lines of 65 microseconds at most)";
+    if (x.horTotal > 0xffffffffu || x.verTotal > 0xffffffffu)
+        return "its times do not fit a monitor description";
+    if (x.horTotal <= 1000)
+        return "its line rate is 1 MHz or more, above what times in microseconds can hold";
+    return nullptr;
 }
 
 class Decoder {
@@ -275,8 +286,8 @@ void Decoder::add(Timing t)
         if (std::any_of(m_.timings.begin(), m_.timings.end(), same))
             return;
     }
-    if (!fits(t)) {
-        warn(t.origin + " (" + ownName(t) + "): its times do not fit a monitor description; left out");
+    if (const char *why = unfit(t)) {
+        warn(t.origin + " (" + ownName(t) + "): " + why + "; left out");
         return;
     }
     m_.timings.push_back(std::move(t));
