@@ -14,7 +14,6 @@ using xcfg::getWord;
 
 namespace {
 
-constexpr int kListSlots = 256;          // elements of a [FONTPATH] or [RGBPATH] list
 constexpr size_t kFontPathSize = 32768;  // the joined font path, NUL included
 constexpr int kPathSize = 1024;          // one expanded path, NUL included
 
@@ -34,82 +33,27 @@ constexpr SiteKey kSiteKeys[] = {
     {"BUGREPORTEMAIL", &ServerInfoRec::bugReportEmail, "bugs@lumenix.example.org"},
 };
 
-struct ContextCloser {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
-};
-using Context = std::unique_ptr<VESAContext, ContextCloser>;
-
-Context section(VESAContext *root, const char *name)
+VESAContextPtr section(VESAContext *root, const char *name)
 {
-    return Context(VESASection(root, nullptr, name));
-}
-
-// The string slots that the list sections are read into. Whatever a list
-// read left in them is released before the next use and at the end.
-class StringList {
-public:
-    StringList() : slots_(static_cast<char **>(Xcalloc(kListSlots * sizeof(char *)))) {}
-    ~StringList()
-    {
-        clear();
-        Xfree(slots_);
-    }
-    StringList(const StringList &) = delete;
-    StringList &operator=(const StringList &) = delete;
-
-    bool valid() const { return slots_ != nullptr; }
-    char *operator[](int i) const { return slots_[i]; }
-
-    // The list of context; a list longer than the slots counts as empty.
-    int read(VESAContext *context)
-    {
-        int count = VESAGetStringArray(context, slots_, kListSlots - 1);
-        return count < 0 ? 0 : count;
-    }
-
-    void clear()
-    {
-        if (!slots_)
-            return;
-        for (int i = 0; i < kListSlots; ++i) {
-            Xfree(slots_[i]);
-            slots_[i] = nullptr;
-        }
-    }
-
-private:
-    char **slots_;
-};
-
-// A new string of exactly the needed length: home, then rest.
-char *underHome(const char *rest)
-{
-    const char *home = ddxServerHome ? ddxServerHome : ".";
-    size_t homeLength = std::strlen(home);
-    size_t restLength = std::strlen(rest);
-    char *path = static_cast<char *>(Xalloc(homeLength + restLength + 1));
-    if (path) {
-        std::memcpy(path, home, homeLength);
-        std::memcpy(path + homeLength, rest, restLength + 1);
-    }
-    return path;
+    return VESAContextPtr(VESASection(root, nullptr, name));
 }
 
 // The joined font path of the [FONTPATH] list: font servers as written,
 // directories expanded, each with its final slash, when they hold a readable
 // fonts.dir.
-void readFontPath(VESAContext *root, StringList &list)
+void readFontPath(VESAContext *root)
 {
-    Context fonts = section(root, "[FONTPATH]");
-    if (!fonts)
+    // A list longer than its slots counts as empty.
+    VESAStringList list(root, "[FONTPATH]");
+    if (!list.section)
         return;
-    int count = list.read(fonts.get());
+    const int count = list.count < 0 ? 0 : list.count;
     char *path = static_cast<char *>(Xalloc(kFontPathSize));
     if (path) {
         size_t length = 0;
         path[0] = '\0';
         for (int i = 0; i < count; ++i) {
-            const char *element = list[i];
+            const char *element = list.words[i];
             char directory[kPathSize + sizeof "/fonts.dir"];
             const char *accepted = element;
             if (std::strncmp(element, "tcp/", 4) != 0) {
@@ -128,40 +72,37 @@ void readFontPath(VESAContext *root, StringList &list)
                 accepted = directory;
             }
             size_t n = std::strlen(accepted);
-            // The element, its comma and the final NUL must fit.
-            if (length + n + 2 > kFontPathSize) {
+            // The comma before the element (none before the first), the
+            // element and the final NUL must fit.
+            const size_t comma = length > 0 ? 1 : 0;
+            if (length + comma + n + 1 > kFontPathSize) {
                 ErrorF("Font path too long, \"%s\" and later elements left out.\n", element);
                 break;
             }
+            if (comma)
+                path[length++] = ',';
             std::memcpy(path + length, accepted, n);
             length += n;
-            path[length++] = ',';
             path[length] = '\0';
         }
-        if (length > 0)
-            path[--length] = '\0';
         if (char *shrunk = static_cast<char *>(Xrealloc(path, length + 1)))
             path = shrunk;
         defaultFontPath = path;
     }
-    list.clear();
 }
 
 // The colour database: the first element of the [RGBPATH] list, expanded.
-void readRgbPath(VESAContext *root, StringList &list)
+void readRgbPath(VESAContext *root)
 {
-    Context rgb = section(root, "[RGBPATH]");
-    if (!rgb)
-        return;
+    VESAStringList list(root, "[RGBPATH]");
     char expanded[kPathSize];
-    if (list.read(rgb.get()) > 0 && ddxExpandPath(list[0], expanded, kPathSize))
+    if (list.count > 0 && ddxExpandPath(list.words[0], expanded, kPathSize))
         rgbPath = xcfgStrdup(expanded);
-    list.clear();
 }
 
 void readConnection(VESAContext *root)
 {
-    Context connection = section(root, "[CONNECTION]");
+    VESAContextPtr connection = section(root, "[CONNECTION]");
     if (!connection)
         return;
     char def[16];
@@ -173,7 +114,7 @@ void readConnection(VESAContext *root)
 
 void readSettings(VESAContext *root)
 {
-    Context settings = section(root, "[SETTINGS]");
+    VESAContextPtr settings = section(root, "[SETTINGS]");
     if (!settings)
         return;
     VESAContext *s = settings.get();
@@ -222,7 +163,7 @@ void readDevices(VESAContext *root)
     MadeString layout(keyboard.layout);
     MadeString device(pointer.device);
 
-    if (Context queue = section(root, "[XQUEUE]")) {
+    if (VESAContextPtr queue = section(root, "[XQUEUE]")) {
         XcfgKeyboard(&keyboard, queue.get());
         layout.taken();
         keyboard.source = 2;
@@ -230,7 +171,7 @@ void readDevices(VESAContext *root)
         device.taken();
         pointer.source = 2;
     }
-    if (Context c = section(root, "[KEYBOARD]")) {
+    if (VESAContextPtr c = section(root, "[KEYBOARD]")) {
         XcfgKeyboard(&keyboard, c.get());
         layout.taken();
         keyboard.source = 1;
@@ -245,7 +186,7 @@ void readDevices(VESAContext *root)
         {"[TOUCHSCREEN]", XcfgTouchScreen},
     };
     for (const auto &kind : kPointers) {
-        if (Context c = section(root, kind.name)) {
+        if (VESAContextPtr c = section(root, kind.name)) {
             kind.read(&pointer, c.get());
             device.taken();
             pointer.source = 1;
@@ -255,7 +196,7 @@ void readDevices(VESAContext *root)
 
 } // namespace
 
-int XcfgConfig(int version)
+int XcfgConfig(int version) noexcept
 {
     if (version != XCFG_INTERFACE_VERSION)
         return 0;
@@ -266,17 +207,13 @@ int XcfgConfig(int version)
     ddxInfo.screenWrap = 1;
 
     const char *file = ddxGetConfigFile();
-    Context root(VESAOpen(file));
+    VESAContextPtr root(VESAOpen(file));
     if (!root) {
         ErrorF("Failed to open Qorvel.ini file \"%s\".\n", file);
         return 0;
     }
-    StringList list;
-    if (!list.valid())
-        return 0;
-
-    readFontPath(root.get(), list);
-    readRgbPath(root.get(), list);
+    readFontPath(root.get());
+    readRgbPath(root.get());
     readConnection(root.get());
     readSettings(root.get());
     readDevices(root.get());
@@ -287,21 +224,21 @@ int XcfgConfig(int version)
     // Nothing usable in the file: the server home's own colour database and fonts.
     if (!rgbPath || !*rgbPath) {
         Xfree(rgbPath);
-        rgbPath = underHome("/etc/Xrgb");
+        rgbPath = xcfgUnderHome("/etc/Xrgb");
     }
     if (!defaultFontPath || !*defaultFontPath) {
         Xfree(defaultFontPath);
-        defaultFontPath = underHome("/fonts/misc/");
+        defaultFontPath = xcfgUnderHome("/fonts/misc/");
     }
     return 1;
 }
 
-void XcfgSiteInfo(void)
+void XcfgSiteInfo(void) noexcept
 {
-    char *path = underHome("/etc/Xsiteinfo");
+    char *path = xcfgUnderHome("/etc/Xsiteinfo");
     if (!path)
         return;
-    Context root(VESAOpen(path));
+    VESAContextPtr root(VESAOpen(path));
     if (!root) {
         ErrorF("Failed to open Xsiteinfo file \"%s\".\n", path);
         Xfree(path);
@@ -316,7 +253,7 @@ void XcfgSiteInfo(void)
     else
         ddxInfo.mailProgram = nullptr;
 
-    if (Context site = section(root.get(), "[SITE_INFO]")) {
+    if (VESAContextPtr site = section(root.get(), "[SITE_INFO]")) {
         for (const SiteKey &k : kSiteKeys)
             ddxInfo.*k.field = xcfgStrdup(VESAGetString(site.get(), k.key, k.def));
     }

@@ -1,5 +1,6 @@
 // Binding a board description to a screen: the board's capabilities and the
-// visual of the screen's colour depth go into the screen record.
+// visual of the screen's colour depth go into the screen record; and undoing
+// a binding that found no visual.
 #include <cstdint>
 
 #include "../host/host.h"
@@ -25,7 +26,7 @@ void setFlag(ScreenRec *screen, uint8_t flag, bool on)
 
 } // namespace
 
-int XcfgXQA(ScreenRec *screen, const char *path)
+int XcfgXQA(ScreenRec *screen, const char *path) noexcept
 {
     XQABoard *board = XQAQuery(path);
     if (!board) {
@@ -84,4 +85,19 @@ int XcfgXQA(ScreenRec *screen, const char *path)
     ErrorF("No matching [VISUAL] section found in %s for Depth %d.\n", path,
            depthOf(screen->numberOfColors));
     return 0;
+}
+
+void xcfgUnbindBoard(ScreenRec *screen, int32_t configuredPhysBase)
+{
+    XQABoard *board = screen->board;
+    if (!board)
+        return;
+    if (screen->clocks == board->clocks)
+        screen->clocks = nullptr;
+    screen->numClocks = -1;
+    screen->vendor = screen->boardName = screen->graphicsChip = screen->ramdac =
+        screen->clockChip = nullptr;
+    screen->physBase = configuredPhysBase;
+    screen->board = nullptr;
+    xqaFreeBoard(board);
 }

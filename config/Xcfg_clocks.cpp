@@ -85,7 +85,7 @@ OwnedTable *ownedTableOf(const ScreenRec *screen)
 } // namespace
 
 void XcfgCalculateClocks(ScreenRec *screen, int count, const uint32_t *durations, int knownIndex,
-                         uint32_t knownClock)
+                         uint32_t knownClock) noexcept
 {
     if (!screen)
         return;

@@ -90,6 +90,19 @@ char *xcfgStrdup(const char *text)
     return copy;
 }
 
+char *xcfgUnderHome(const char *rest)
+{
+    const char *home = ddxServerHome ? ddxServerHome : ".";
+    size_t homeLength = std::strlen(home);
+    size_t restLength = std::strlen(rest);
+    char *path = static_cast<char *>(Xalloc(homeLength + restLength + 1));
+    if (path) {
+        std::memcpy(path, home, homeLength);
+        std::memcpy(path + homeLength, rest, restLength + 1);
+    }
+    return path;
+}
+
 void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *first,
                  long *second)
 {
@@ -103,7 +116,7 @@ void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *f
         *first = *second = 0;
 }
 
-int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section)
+int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section) noexcept
 {
     if (!keyboard || !section)
         return 0;
@@ -119,7 +132,7 @@ int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section)
     return 1;
 }
 
-int XcfgMouse(PointerRec *pointer, VESAContext *section)
+int XcfgMouse(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;
@@ -132,7 +145,7 @@ int XcfgMouse(PointerRec *pointer, VESAContext *section)
     return 1;
 }
 
-int XcfgTablet(PointerRec *pointer, VESAContext *section)
+int XcfgTablet(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;
@@ -148,7 +161,7 @@ int XcfgTablet(PointerRec *pointer, VESAContext *section)
     return 1;
 }
 
-int XcfgTouchScreen(PointerRec *pointer, VESAContext *section)
+int XcfgTouchScreen(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;

@@ -3,8 +3,7 @@
 // board that cannot be loaded is replaced by the standard VGA one.
 #include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <string>
+#include <cstring>
 
 #include "../host/host.h"
 #include "config_private.h"
@@ -14,16 +13,10 @@
 
 namespace {
 
-constexpr int kListSlots = 256; // elements of a [RESOLUTIONS] list
 constexpr int kPathSize = 1024; // one expanded path, NUL included
 
 constexpr const char *kDefaultMonitor = "ibm/vga.vda";
 constexpr const char *kDefaultBoard = "ibm/vga.xqa";
-
-struct ContextCloser {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
-};
-using Context = std::unique_ptr<VESAContext, ContextCloser>;
 
 // Truth-valued keys and the flag bit each sets, in the order they are read.
 struct FlagKey {
@@ -48,9 +41,20 @@ constexpr FlagKey kFlagKeys[] = {
 // A depth selects 2 to its power colours; only 0 to 31 can be shifted.
 constexpr int kMaxDepth = 31;
 
+// A MONITOR or BOARD value as written: one token.
+using DescriptionName = char[VESA_TOKEN_SIZE];
+
+void copyName(DescriptionName &name, const char *value)
+{
+    const size_t n = strnlen(value, sizeof name - 1);
+    std::memcpy(name, value, n);
+    name[n] = '\0';
+}
+
 // The statements of a [SCREEN] section, in the order they are looked up;
 // the MONITOR and BOARD values come back as copies.
-void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std::string &board)
+void readStatements(ScreenRec *s, VESAContext *screen, DescriptionName &monitor,
+                    DescriptionName &board)
 {
     s->visualClass =
         static_cast<int8_t>(xcfg::getWord(screen, "VISUAL", "DEFAULT", xcfg::kVisualClasses));
@@ -66,33 +70,28 @@ void readStatements(ScreenRec *s, VESAContext *screen, std::string &monitor, std
             s->*k.field |= k.bit;
     s->suspendTime = VESAGetInt(screen, "SUSPENDTIME", "900");
     s->offTime = VESAGetInt(screen, "OFFTIME", "1800");
-    int depth = VESAGetInt(screen, "DEPTH", "8");
+    int depthLine = 0;
+    int depth = vesaGetIntAt(screen, "DEPTH", "8", &depthLine);
     if (depth < 0 || depth > kMaxDepth) {
-        VESAErrorF(screen, "DEPTH %d out of range (0 to %d)\n", depth, kMaxDepth);
+        vesaLineErrorF(screen, depthLine, "DEPTH %d out of range (0 to %d)\n", depth, kMaxDepth);
         depth = 8;
     }
     s->numberOfColors = 1u << depth;
     s->physBase = VESAGetInt(screen, "PHYSBASE", "0");
-    monitor = VESAGetString(screen, "MONITOR", kDefaultMonitor);
-    board = VESAGetString(screen, "BOARD", kDefaultBoard);
+    copyName(monitor, VESAGetString(screen, "MONITOR", kDefaultMonitor));
+    copyName(board, VESAGetString(screen, "BOARD", kDefaultBoard));
 }
 
 // The mode ring of a [RESOLUTIONS] list, in list order. Every element text
 // becomes a mode's name; a longer list than the slots counts as empty.
-ModeRec *readModes(VESAContext *resolutions)
+ModeRec *readModes(VESAStringList &list)
 {
-    char *slots[kListSlots] = {};
-    int n = VESAGetStringArray(resolutions, slots, kListSlots - 1);
     ModeRec *first = nullptr;
-    for (int i = 0; i < kListSlots; ++i) {
-        char *text = slots[i];
-        if (!text)
+    for (int i = 0; i < list.count; ++i) {
+        auto *mode = static_cast<ModeRec *>(Xcalloc(sizeof(ModeRec)));
+        if (!mode)
             continue;
-        ModeRec *mode = i < n ? static_cast<ModeRec *>(Xcalloc(sizeof(ModeRec))) : nullptr;
-        if (!mode) {
-            Xfree(text);
-            continue;
-        }
+        char *text = list.take(i);
         mode->name = text;
         int width = 0, height = 0;
         std::sscanf(text, "%d%*[xX]%d", &width, &height);
@@ -111,50 +110,38 @@ ModeRec *readModes(VESAContext *resolutions)
     return first;
 }
 
-// "monitors/NAME" or "boards/NAME" for a name relative to its directory; a
-// name that begins with "/" or "$" is taken as written.
-std::string descriptionPath(const char *directory, const std::string &name)
+// Expands the description called name into expanded (kPathSize bytes):
+// "monitors/NAME" or "boards/NAME" for a name relative to its directory
+// under the server home; a name that begins with "/" or "$" is taken as
+// written. 0 when it cannot be expanded.
+int expandDescription(const char *directory, const char *name, char *expanded)
 {
-    if (!name.empty() && (name[0] == '/' || name[0] == '$'))
-        return name;
-    return std::string(directory) + "/" + name;
+    // Room for the longest directory, its slash and a whole token.
+    char path[sizeof "monitors/" + VESA_TOKEN_SIZE];
+    if (name[0] == '/' || name[0] == '$')
+        std::snprintf(path, sizeof path, "%s", name);
+    else
+        std::snprintf(path, sizeof path, "%s/%s", directory, name);
+    return ddxExpandPath(path, expanded, kPathSize);
 }
 
-// The monitor image at path (relative to the server home, absolute or
-// "$NAME/..."), or null.
-VDIFHeader *loadMonitor(const std::string &path)
+// The monitor image called name, or null.
+VDIFHeader *loadMonitor(const char *name)
 {
     char expanded[kPathSize];
-    if (!ddxExpandPath(path.c_str(), expanded, sizeof expanded))
+    if (!expandDescription("monitors", name, expanded))
         return nullptr;
     return VDIFQuery(expanded);
 }
 
-// Binds the board at path to the screen; 1 when a visual for the screen's
-// depth was found.
-int loadBoard(ScreenRec *s, const std::string &path)
+// Binds the board called name to the screen; 1 when a visual for the
+// screen's depth was found.
+int loadBoard(ScreenRec *s, const char *name)
 {
     char expanded[kPathSize];
-    if (!ddxExpandPath(path.c_str(), expanded, sizeof expanded))
+    if (!expandDescription("boards", name, expanded))
         return 0;
     return XcfgXQA(s, expanded);
-}
-
-// Takes the board that a failed binding left in the screen out again, with
-// what the screen took from it, before the standard board replaces it: the
-// screen would otherwise lose the record and keep its frame buffer address.
-void dropBoard(ScreenRec *s, int32_t configuredPhysBase)
-{
-    XQABoard *board = s->board;
-    if (!board)
-        return;
-    if (s->clocks == board->clocks)
-        s->clocks = nullptr;
-    s->numClocks = -1;
-    s->vendor = s->boardName = s->graphicsChip = s->ramdac = s->clockChip = nullptr;
-    s->physBase = configuredPhysBase;
-    s->board = nullptr;
-    xqaFreeBoard(board);
 }
 
 void reportTooManyScreens(VESAContext *screen)
@@ -165,7 +152,7 @@ void reportTooManyScreens(VESAContext *screen)
 
 } // namespace
 
-int XcfgGraphics(VESAContext *screen)
+int XcfgGraphics(VESAContext *screen) noexcept
 {
     if (!screen)
         return 0;
@@ -182,27 +169,30 @@ int XcfgGraphics(VESAContext *screen)
     s->panAlignY = 1;
     s->hostWord5 = -1;
 
-    std::string monitor, board;
+    DescriptionName monitor, board;
     readStatements(s, screen, monitor, board);
 
-    Context resolutions(VESASection(screen, nullptr, "[RESOLUTIONS]"));
-    if (!resolutions) {
-        VESAErrorF(screen, "missing %s section\n", "[RESOLUTIONS]");
-        return 0;
+    {
+        VESAStringList resolutions(screen, "[RESOLUTIONS]");
+        if (!resolutions.section) {
+            VESAErrorF(screen, "missing %s section\n", "[RESOLUTIONS]");
+            return 0;
+        }
+        s->modes = readModes(resolutions);
     }
-    s->modes = readModes(resolutions.get());
-    resolutions.reset();
 
-    s->monitor = loadMonitor(descriptionPath("monitors", monitor));
+    s->monitor = loadMonitor(monitor);
     if (!s->monitor) {
-        ErrorF("Failed to open VDIF file \"%s\".\n", monitor.c_str());
-        s->monitor = loadMonitor(descriptionPath("monitors", kDefaultMonitor));
+        ErrorF("Failed to open VDIF file \"%s\".\n", monitor);
+        s->monitor = loadMonitor(kDefaultMonitor);
         return 0;
     }
     const int32_t configuredPhysBase = s->physBase;
-    if (!loadBoard(s, descriptionPath("boards", board))) {
-        dropBoard(s, configuredPhysBase);
-        loadBoard(s, descriptionPath("boards", kDefaultBoard));
+    if (!loadBoard(s, board)) {
+        // The screen would otherwise lose the record and keep the board's
+        // frame buffer address.
+        xcfgUnbindBoard(s, configuredPhysBase);
+        loadBoard(s, kDefaultBoard);
         return 0;
     }
     return 1;
@@ -210,7 +200,7 @@ int XcfgGraphics(VESAContext *screen)
 
 int xcfgReadScreens(VESAContext *root)
 {
-    Context screen(VESASection(root, nullptr, "[SCREEN]"));
+    VESAContextPtr screen(VESASection(root, nullptr, "[SCREEN]"));
     while (screen) {
         if (ddxInfo.numScreens >= XCFG_MAX_SCREENS) {
             reportTooManyScreens(screen.get());

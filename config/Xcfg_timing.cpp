@@ -145,7 +145,7 @@ bool setupMode(ScreenRec &screen, ModeRec &mode, const Clocks &clocks, const Fac
 
 } // namespace
 
-int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte)
+int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte) noexcept
 {
     if (!screen)
         return 0;

@@ -18,6 +18,11 @@ int xcfgReadScreens(VESAContext *root);
 // A copy of text from the host allocator; null when memory runs out.
 char *xcfgStrdup(const char *text);
 
+// A new string of exactly the needed length from the host allocator: the
+// server home ("." when the host has none), then rest; null when memory
+// runs out.
+char *xcfgUnderHome(const char *rest);
+
 // Reads statement key of section as two numbers joined by one or more x or X
 // (640x480), the way "%ld%*[xX]%ld" reads them. A value of any other shape
 // is reported on its statement's line and def is read instead.
@@ -38,6 +43,10 @@ void vesaLineErrorF(const VESAContext *context, int line, const char *format, ..
 // the file, or the context's line when the default stands in.
 char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, int *line);
 
+// VESAGetInt that also gives, in *line, the line of the value read from the
+// file, or the context's line when the default stands in.
+int vesaGetIntAt(VESAContext *context, const char *key, const char *def, int *line);
+
 // Owns a reader context and releases it (null is allowed) at the end of its
 // scope.
 struct VESAContextCloser {
@@ -45,17 +54,24 @@ struct VESAContextCloser {
 };
 using VESAContextPtr = std::unique_ptr<VESAContext, VESAContextCloser>;
 
-// The words of the nested list section name, searched from parent and read
-// with VESAGetStringArray into VESA_LIST_SLOTS slots; the copies go with the
-// list. count is the number of words, 0 when there is no such section, -1
-// when the reader refused the list (its first words are still released).
+// The words of a list read with VESAGetStringArray into VESA_LIST_SLOTS
+// slots; the copies go with the list unless taken. count is the number of
+// words, 0 when there is no such section, -1 when the reader refused the
+// list (its first words are still released).
 enum { VESA_LIST_SLOTS = 256 };
 struct VESAStringList {
+    // The nested list section name, searched from parent; section is null
+    // when there is none.
     VESAStringList(VESAContext *parent, const char *name)
         : section(VESASection(parent, nullptr, name))
     {
         if (section)
             count = VESAGetStringArray(section.get(), words, VESA_LIST_SLOTS - 1);
+    }
+    // The list at the position of context, a section the caller holds.
+    explicit VESAStringList(VESAContext *context)
+    {
+        count = VESAGetStringArray(context, words, VESA_LIST_SLOTS - 1);
     }
     ~VESAStringList()
     {
@@ -65,21 +81,32 @@ struct VESAStringList {
     VESAStringList(const VESAStringList &) = delete;
     VESAStringList &operator=(const VESAStringList &) = delete;
 
+    // Hands word i over to the caller, who releases it with Xfree.
+    char *take(int i)
+    {
+        char *word = words[i];
+        words[i] = nullptr;
+        return word;
+    }
+
     VESAContextPtr section;
     char *words[VESA_LIST_SLOTS] = {};
     int count = 0;
 };
 
 // Board and monitor descriptions.
-struct XQABoard;
 struct VDIFHeader;
 struct VDIFTiming;
 
-// Releases a board record from XQAQuery with everything it owns.
-void xqaFreeBoard(XQABoard *board);
+// Undoes a binding by XcfgXQA that failed for want of a visual: the screen
+// gives back what it took from the board (configuredPhysBase is the
+// frame buffer address its configuration gave) and the board is released,
+// so another board can be bound in its place.
+void xcfgUnbindBoard(ScreenRec *screen, int32_t configuredPhysBase);
 
 // Converts the text monitor description at path into a VDIF image; null on
-// any reader error or a missing [MONITOR_DESCRIPTION].
+// any reader error in the description (those in etc/Xtimings, read on the
+// way, are that file's) or a missing [MONITOR_DESCRIPTION].
 VDIFHeader *vdifConvertText(const char *path);
 
 // Reads the timing keys of one [PREADJUSTED_TIMING] section into timing,
@@ -87,7 +114,9 @@ VDIFHeader *vdifConvertText(const char *path);
 void _VDIFGetTiming(VESAContext *section, VDIFTiming *timing);
 
 // The cached established timing named name (case ignored), the first in
-// file order; the cache is read from <server home>/etc/Xtimings when empty.
+// file order. The first lookup reads the cache from <server home>/etc/Xtimings
+// (again at the next lookup when the file cannot be opened); its reports are
+// that file's, and an entry whose section got a report is left out.
 const VDIFTiming *_VDIFGetEstablishedTiming(const char *name);
 
 // Empties the established-timings cache (tests, and hosts that change the

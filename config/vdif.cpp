@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <strings.h>
 
 #include "../host/host.h"
@@ -31,36 +30,60 @@ struct EstablishedTiming {
 
 EstablishedTiming *timings = nullptr;
 int ntimings = 0;
+// Whether etc/Xtimings has been read into the cache, whatever it held: it is
+// read, and its reports made, once until the cache is released.
+bool timingsLoaded = false;
 
-// Fills the cache from <server home>/etc/Xtimings. A missing file, or one
-// without timings, leaves it empty so the next lookup tries again.
+void releaseTimings()
+{
+    for (int i = 0; i < ntimings; ++i)
+        Xfree(timings[i].name);
+    Xfree(timings);
+    timings = nullptr;
+    ntimings = 0;
+    timingsLoaded = false;
+}
+
+// Fills the cache from <server home>/etc/Xtimings. An entry whose section
+// got a report while it was read (its keys, and the search past its body
+// for the next entry) is left out: its values are not what the file meant.
+// A file that cannot be opened, or memory running out, leaves the cache
+// unread, so the next lookup tries again.
 void loadEstablishedTimings()
 {
     if (!ddxServerHome)
         return;
-    std::string path = std::string(ddxServerHome) + "/etc/Xtimings";
-    VESAContextPtr root(VESAOpen(path.c_str()));
+    char *path = xcfgUnderHome("/etc/Xtimings");
+    VESAContextPtr root(path ? VESAOpen(path) : nullptr);
+    Xfree(path);
     if (!root)
         return;
-    for (VESAContext *section = VESASection(root.get(), nullptr, "[PREADJUSTED_TIMING]"); section;
-         section = VESASection(section, &section, nullptr)) {
-        void *grown = Xrealloc(timings, (ntimings + 1) * sizeof(EstablishedTiming));
-        char *name = xcfgStrdup(VESAGetString(section, "PREADJUSTEDTIMINGNAME", ""));
-        if (!grown || !name) {
-            if (grown)
-                timings = static_cast<EstablishedTiming *>(grown);
-            Xfree(name);
-            VESADestroy(section);
-            break;
-        }
-        timings = static_cast<EstablishedTiming *>(grown);
-        EstablishedTiming &entry = timings[ntimings++];
-        std::memset(&entry.timing, 0, sizeof entry.timing);
+    VESAContext *section = VESASection(root.get(), nullptr, "[PREADJUSTED_TIMING]");
+    while (section) {
+        const int reportsBefore = VESAErrors;
+        EstablishedTiming entry = {};
         entry.timing.sectionLength = sizeof(VDIFTiming);
         entry.timing.sectionTag = VDIF_TAG_TIMING;
-        entry.name = name;
+        entry.name = xcfgStrdup(VESAGetString(section, "PREADJUSTEDTIMINGNAME", ""));
         _VDIFGetTiming(section, &entry.timing);
+        section = VESASection(section, &section, nullptr);
+        if (VESAErrors != reportsBefore) {
+            Xfree(entry.name);
+            continue;
+        }
+        void *grown = entry.name
+                          ? Xrealloc(timings, (ntimings + 1) * sizeof(EstablishedTiming))
+                          : nullptr;
+        if (!grown) {
+            Xfree(entry.name);
+            VESADestroy(section);
+            releaseTimings();
+            return;
+        }
+        timings = static_cast<EstablishedTiming *>(grown);
+        timings[ntimings++] = entry;
     }
+    timingsLoaded = true;
 }
 
 uint32_t readLE32(const uint8_t *p)
@@ -136,7 +159,7 @@ void _VDIFGetTiming(VESAContext *section, VDIFTiming *t)
 
 const VDIFTiming *_VDIFGetEstablishedTiming(const char *name)
 {
-    if (ntimings == 0)
+    if (!timingsLoaded)
         loadEstablishedTimings();
     for (int i = 0; i < ntimings; ++i)
         if (strcasecmp(timings[i].name, name) == 0)
@@ -144,16 +167,9 @@ const VDIFTiming *_VDIFGetEstablishedTiming(const char *name)
     return nullptr;
 }
 
-void vdifReleaseEstablishedTimings()
-{
-    for (int i = 0; i < ntimings; ++i)
-        Xfree(timings[i].name);
-    Xfree(timings);
-    timings = nullptr;
-    ntimings = 0;
-}
+void vdifReleaseEstablishedTimings() { releaseTimings(); }
 
-VDIFHeader *VDIFQuery(const char *path)
+VDIFHeader *VDIFQuery(const char *path) noexcept
 {
     if (!path)
         return nullptr;

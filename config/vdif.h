@@ -159,6 +159,6 @@ static_assert(__builtin_offsetof(VDIFTiming, verSyncTime) == 66);
 static_assert(__builtin_offsetof(VDIFGamma, gammaTable) == 12);
 #endif
 
-LX_EXPORT VDIFHeader *VDIFQuery(const char *path);
+LX_EXPORT VDIFHeader *VDIFQuery(const char *path) LX_NOEXCEPT;
 
 #endif

@@ -4,6 +4,7 @@
 // strings follow the blocks in room that grows when they need more.
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../host/host.h"
@@ -97,13 +98,23 @@ uint32_t scaled(VESAContext *section, const char *key, const char *def)
     return static_cast<uint32_t>(VESAGetScaled(section, key, def));
 }
 
+// Month, day and year joined by "/", each read as a decimal number (a
+// leading zero does not make 08 octal), keeping its low 16 bits. Reading
+// stops at the first part that is not there; the parts after it stay 0.
 void readDate(VESAContext *section, const char *key, uint16_t date[3])
 {
-    short parts[3] = {0, 0, 0};
-    std::sscanf(VESAGetString(section, key, "0/0/0"), "%hi/%hi/%hi", &parts[0], &parts[1],
-                &parts[2]);
-    for (int i = 0; i < 3; ++i)
-        date[i] = static_cast<uint16_t>(parts[i]);
+    const char *s = VESAGetString(section, key, "0/0/0");
+    date[0] = date[1] = date[2] = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && *s++ != '/')
+            break;
+        char *end = nullptr;
+        const long part = std::strtol(s, &end, 10);
+        if (end == s)
+            break;
+        date[i] = static_cast<uint16_t>(part);
+        s = end;
+    }
 }
 
 // The header keys that a colour and a monochrome description spell
@@ -290,6 +301,7 @@ VDIFHeader *vdifConvertText(const char *path)
     // Limits pass. The file is the same as in the sizing pass, so the counts
     // agree; the bound on the cursor only keeps the blocks in their room.
     size_t cursor = sizeof(VDIFHeader);
+    int timingsFileReports = 0;
     for (VESAContext *limits = VESASection(root.get(), nullptr, "[OPERATIONAL_LIMITS]"); limits;
          limits = VESASection(limits, &limits, nullptr)) {
         if (cursor + sizeof(VDIFLimits) > blocksEnd) {
@@ -310,7 +322,11 @@ VDIFHeader *vdifConvertText(const char *path)
             const size_t timingAt = cursor;
             cursor += sizeof(VDIFTiming);
             ++image.at<VDIFLimits>(limitsAt)->numberPreadjustedTimings;
+            // The lookup may read etc/Xtimings; what it reports there is
+            // that file's problem, not this description's.
+            const int reportsBefore = VESAErrors;
             const VDIFTiming *known = _VDIFGetEstablishedTiming(names.words[i]);
+            timingsFileReports += VESAErrors - reportsBefore;
             if (!known) {
                 VESAErrorF(names.section.get(), "Unknown established timing\n");
                 continue;
@@ -339,7 +355,7 @@ VDIFHeader *vdifConvertText(const char *path)
         image.at<VDIFLimits>(limitsAt)->offsetNextLimits = static_cast<uint32_t>(cursor - limitsAt);
     }
 
-    if (image.failed() || VESAErrors != 0)
+    if (image.failed() || VESAErrors - timingsFileReports != 0)
         return nullptr;
     image.header()->fileLength = static_cast<uint32_t>(image.end);
     return image.release(image.end);

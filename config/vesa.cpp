@@ -130,11 +130,18 @@ int copyPlace(VESAContext *target, const VESAContext *parent)
 
 // Looks key up from the context's position, which it restores. The value
 // is left in the token buffer; *valueLine receives the line it stands on.
+//
+// Statements are stepped over four tokens at a time. A group whose fourth
+// token is not ";" means a statement of another length (a missing ";", a
+// negative value) has put every later statement out of step, so the keys
+// behind it cannot be found: the first such group is reported, by its first
+// token and that token's line, and the stepping goes on as it is.
 const char *lookup(VESAContext *context, const char *key, int *valueLine)
 {
     char *const position = context->position;
     const int line = context->line;
     const char *value = nullptr;
+    bool outOfStep = false;
     for (const char *t = VESAToken(context); t && t[0] != '['; t = VESAToken(context)) {
         if (std::strcmp(t, key) == 0) {
             const char *eq = VESAToken(context);
@@ -147,14 +154,25 @@ const char *lookup(VESAContext *context, const char *key, int *valueLine)
             }
             break;
         }
+        // The first token leaves the buffer with the next read; keep it for
+        // the report.
+        char first[VESA_TOKEN_SIZE];
+        const int firstLine = context->line;
+        if (!outOfStep)
+            std::memcpy(first, t, std::strlen(t) + 1);
         // Skip the rest of a four-token statement.
+        const char *rest = nullptr;
         bool inside = true;
         for (int i = 0; i < 3 && inside; ++i) {
-            const char *rest = VESAToken(context);
+            rest = VESAToken(context);
             inside = rest && rest[0] != '[';
         }
         if (!inside)
             break;
+        if (!outOfStep && std::strcmp(rest, ";") != 0) {
+            outOfStep = true;
+            vesaLineErrorF(context, firstLine, "';' expected after %s\n", first);
+        }
     }
     context->position = position;
     context->line = line;
@@ -243,14 +261,18 @@ int convertScaled(const char *s, int *out)
 
 // The value of key (or the default) converted; a value that does not
 // convert is handed to bad with its line and whether the file held it.
+// *valueLine, when given, receives the line a report about the value names.
 template <typename Convert, typename Bad>
-int getValue(VESAContext *context, const char *key, const char *def, Convert convert, Bad bad)
+int getValue(VESAContext *context, const char *key, const char *def, Convert convert, Bad bad,
+             int *valueLine = nullptr)
 {
     if (!context || !key)
         return 0;
     bool fromFile = false;
     int line = 0;
     const char *value = valueOf(context, key, def, &fromFile, &line);
+    if (valueLine)
+        *valueLine = line;
     if (!value)
         return 0;
     int result = 0;
@@ -339,12 +361,6 @@ int readNumberList(VESAContext *context, void *dest, int width, int limit, Conve
     return count;
 }
 
-// Releases a context that a lookup made for its own use.
-struct ContextGuard {
-    VESAContext *context;
-    ~ContextGuard() { VESADestroy(context); }
-};
-
 } // namespace
 
 void vesaFileErrorF(const char *fileName, const char *format, ...)
@@ -363,7 +379,7 @@ void vesaLineErrorF(const VESAContext *context, int line, const char *format, ..
     va_end(args);
 }
 
-void VESAErrorF(VESAContext *context, const char *format, ...)
+void VESAErrorF(VESAContext *context, const char *format, ...) noexcept
 {
     va_list args;
     va_start(args, format);
@@ -374,7 +390,7 @@ void VESAErrorF(VESAContext *context, const char *format, ...)
     va_end(args);
 }
 
-VESAContext *VESAOpen(const char *path)
+VESAContext *VESAOpen(const char *path) noexcept
 {
     if (!path)
         return nullptr;
@@ -421,7 +437,7 @@ VESAContext *VESAOpen(const char *path)
     return context;
 }
 
-void VESADestroy(VESAContext *context)
+void VESADestroy(VESAContext *context) noexcept
 {
     if (!context)
         return;
@@ -430,12 +446,12 @@ void VESADestroy(VESAContext *context)
     Xfree(context);
 }
 
-int VESAGetFileLength(VESAContext *context)
+int VESAGetFileLength(VESAContext *context) noexcept
 {
     return context ? context->file->length : 0;
 }
 
-char *VESAToken(VESAContext *context)
+char *VESAToken(VESAContext *context) noexcept
 {
     if (!context)
         return nullptr;
@@ -510,7 +526,7 @@ char *VESAToken(VESAContext *context)
     return nullptr;
 }
 
-VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *name)
+VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *name) noexcept
 {
     if (!parent)
         return nullptr;
@@ -599,24 +615,30 @@ char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, in
     return context->token;
 }
 
-char *VESAGetString(VESAContext *context, const char *key, const char *def)
+char *VESAGetString(VESAContext *context, const char *key, const char *def) noexcept
 {
     return vesaGetStringAt(context, key, def, nullptr);
 }
 
-int VESAGetInt(VESAContext *context, const char *key, const char *def)
+int vesaGetIntAt(VESAContext *context, const char *key, const char *def, int *line)
 {
-    return getValue(context, key, def, convertInt,
-                     [&](const char *value, int line, bool fromFile) {
-                         vesaLineErrorF(context, line, "integer number expected (%s %s)\n", key,
-                                        value);
-                         // Reading goes on with the default.
-                         int result = 0;
-                         return fromFile && def && convertInt(def, &result) ? result : 0;
-                     });
+    return getValue(
+        context, key, def, convertInt,
+        [&](const char *value, int valueLine, bool fromFile) {
+            vesaLineErrorF(context, valueLine, "integer number expected (%s %s)\n", key, value);
+            // Reading goes on with the default.
+            int result = 0;
+            return fromFile && def && convertInt(def, &result) ? result : 0;
+        },
+        line);
 }
 
-int VESAGetScaled(VESAContext *context, const char *key, const char *def)
+int VESAGetInt(VESAContext *context, const char *key, const char *def) noexcept
+{
+    return vesaGetIntAt(context, key, def, nullptr);
+}
+
+int VESAGetScaled(VESAContext *context, const char *key, const char *def) noexcept
 {
     return getValue(context, key, def, convertScaled, [&](const char *, int line, bool) {
         vesaLineErrorF(context, line, "Invalid value\n");
@@ -624,7 +646,7 @@ int VESAGetScaled(VESAContext *context, const char *key, const char *def)
     });
 }
 
-int VESAGetToken(VESAContext *context, const char *key, const char *def, ...)
+int VESAGetToken(VESAContext *context, const char *key, const char *def, ...) noexcept
 {
     va_list args;
     va_start(args, def);
@@ -638,7 +660,7 @@ int VESAGetToken(VESAContext *context, const char *key, const char *def, ...)
     return result;
 }
 
-int VESAGetBool(VESAContext *context, const char *key, const char *def)
+int VESAGetBool(VESAContext *context, const char *key, const char *def) noexcept
 {
     size_t i = 0;
     return matchWord(context, key, def, [&i]() {
@@ -646,17 +668,17 @@ int VESAGetBool(VESAContext *context, const char *key, const char *def)
     });
 }
 
-int VESAGetIntArray(VESAContext *context, void *dest, int width, int limit)
+int VESAGetIntArray(VESAContext *context, void *dest, int width, int limit) noexcept
 {
     return readNumberList(context, dest, width, limit, convertInt);
 }
 
-int VESAGetScaledArray(VESAContext *context, void *dest, int width, int limit)
+int VESAGetScaledArray(VESAContext *context, void *dest, int width, int limit) noexcept
 {
     return readNumberList(context, dest, width, limit, convertScaled);
 }
 
-int VESAGetStringArray(VESAContext *context, char **dest, int limit)
+int VESAGetStringArray(VESAContext *context, char **dest, int limit) noexcept
 {
     if (!context || !dest)
         return -1;
@@ -672,19 +694,19 @@ int VESAGetStringArray(VESAContext *context, char **dest, int limit)
     return count;
 }
 
-void VESAGetVersion(VESAContext *context, int *major, int *minor)
+void VESAGetVersion(VESAContext *context, int *major, int *minor) noexcept
 {
     int a = -1;
     int b = -1;
-    ContextGuard section{context ? VESASection(context, nullptr, "[VERSION]") : nullptr};
-    if (section.context) {
+    VESAContextPtr section(context ? VESASection(context, nullptr, "[VERSION]") : nullptr);
+    if (section) {
         int x = 0;
         int y = 0;
         const char *rest = nullptr;
-        const char *t = VESAToken(section.context);
+        const char *t = VESAToken(section.get());
         if (t && readSigned(t, 0, &x, &rest) && *rest == '.' &&
             readSigned(rest + 1, 0, &y, &rest)) {
-            const char *semicolon = VESAToken(section.context);
+            const char *semicolon = VESAToken(section.get());
             if (semicolon && std::strcmp(semicolon, ";") == 0) {
                 a = x;
                 b = y;
@@ -697,7 +719,7 @@ void VESAGetVersion(VESAContext *context, int *major, int *minor)
         *minor = b;
 }
 
-char *VESAGetTag(VESAContext *context)
+char *VESAGetTag(VESAContext *context) noexcept
 {
     if (!context)
         return nullptr;
@@ -719,15 +741,15 @@ char *VESAGetTag(VESAContext *context)
     return copyString(tag, n);
 }
 
-char *VESAGetComment(VESAContext *context)
+char *VESAGetComment(VESAContext *context) noexcept
 {
     if (!context)
         return nullptr;
-    ContextGuard section{VESASection(context, nullptr, "[COMMENT]")};
-    if (!section.context)
+    VESAContextPtr section(VESASection(context, nullptr, "[COMMENT]"));
+    if (!section)
         return nullptr;
-    const char *p = section.context->position;
-    const char *const end = section.context->file->end;
+    const char *p = section->position;
+    const char *const end = section->file->end;
     while (p < end && classOf(*p) != kLineEnd)
         ++p;
     if (p == end)

@@ -38,24 +38,24 @@ typedef struct VESAContext {
 /* Errors reported through VESAErrorF since the caller last reset it. */
 LX_EXPORT int VESAErrors;
 
-LX_EXPORT VESAContext *VESAOpen(const char *path);
-LX_EXPORT void VESADestroy(VESAContext *context);
-LX_EXPORT int VESAGetFileLength(VESAContext *context);
-LX_EXPORT char *VESAToken(VESAContext *context);
-LX_EXPORT VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *name);
-LX_EXPORT char *VESAGetString(VESAContext *context, const char *key, const char *def);
-LX_EXPORT int VESAGetInt(VESAContext *context, const char *key, const char *def);
-LX_EXPORT int VESAGetScaled(VESAContext *context, const char *key, const char *def);
+LX_EXPORT VESAContext *VESAOpen(const char *path) LX_NOEXCEPT;
+LX_EXPORT void VESADestroy(VESAContext *context) LX_NOEXCEPT;
+LX_EXPORT int VESAGetFileLength(VESAContext *context) LX_NOEXCEPT;
+LX_EXPORT char *VESAToken(VESAContext *context) LX_NOEXCEPT;
+LX_EXPORT VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *name) LX_NOEXCEPT;
+LX_EXPORT char *VESAGetString(VESAContext *context, const char *key, const char *def) LX_NOEXCEPT;
+LX_EXPORT int VESAGetInt(VESAContext *context, const char *key, const char *def) LX_NOEXCEPT;
+LX_EXPORT int VESAGetScaled(VESAContext *context, const char *key, const char *def) LX_NOEXCEPT;
 /* The variadic part is pairs of (const char *word, int value) ended by a null word. */
-LX_EXPORT int VESAGetToken(VESAContext *context, const char *key, const char *def, ...);
-LX_EXPORT int VESAGetBool(VESAContext *context, const char *key, const char *def);
-LX_EXPORT int VESAGetIntArray(VESAContext *context, void *dest, int width, int limit);
-LX_EXPORT int VESAGetScaledArray(VESAContext *context, void *dest, int width, int limit);
-LX_EXPORT int VESAGetStringArray(VESAContext *context, char **dest, int limit);
-LX_EXPORT void VESAGetVersion(VESAContext *context, int *major, int *minor);
-LX_EXPORT char *VESAGetTag(VESAContext *context);
-LX_EXPORT char *VESAGetComment(VESAContext *context);
-LX_EXPORT void VESAErrorF(VESAContext *context, const char *format, ...)
+LX_EXPORT int VESAGetToken(VESAContext *context, const char *key, const char *def, ...) LX_NOEXCEPT;
+LX_EXPORT int VESAGetBool(VESAContext *context, const char *key, const char *def) LX_NOEXCEPT;
+LX_EXPORT int VESAGetIntArray(VESAContext *context, void *dest, int width, int limit) LX_NOEXCEPT;
+LX_EXPORT int VESAGetScaledArray(VESAContext *context, void *dest, int width, int limit) LX_NOEXCEPT;
+LX_EXPORT int VESAGetStringArray(VESAContext *context, char **dest, int limit) LX_NOEXCEPT;
+LX_EXPORT void VESAGetVersion(VESAContext *context, int *major, int *minor) LX_NOEXCEPT;
+LX_EXPORT char *VESAGetTag(VESAContext *context) LX_NOEXCEPT;
+LX_EXPORT char *VESAGetComment(VESAContext *context) LX_NOEXCEPT;
+LX_EXPORT void VESAErrorF(VESAContext *context, const char *format, ...) LX_NOEXCEPT
     __attribute__((format(printf, 2, 3)));
 
 #endif

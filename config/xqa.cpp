@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "../host/host.h"
 #include "config_private.h"
@@ -103,23 +102,7 @@ void readVisual(XQAVisual *v, VESAContext *section)
 
 } // namespace
 
-void xqaFreeBoard(XQABoard *board)
-{
-    if (!board)
-        return;
-    for (char *s : {board->module, board->vendor, board->board, board->graphicsChip,
-                    board->ramdac, board->clockChip})
-        Xfree(s);
-    Xfree(board->clocks);
-    for (int32_t i = 0; i < board->numVisuals; ++i) {
-        Xfree(board->visuals[i].resolutions);
-        Xfree(board->visuals[i].desktops);
-    }
-    Xfree(board->visuals);
-    Xfree(board);
-}
-
-XQABoard *XQAQuery(const char *path)
+XQABoard *XQAQuery(const char *path) noexcept
 {
     VESAContextPtr root(VESAOpen(path));
     if (!root)

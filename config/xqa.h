@@ -74,6 +74,30 @@ typedef struct XQABoard {
 }
 #endif
 
-LX_EXPORT XQABoard *XQAQuery(const char *path);
+LX_EXPORT XQABoard *XQAQuery(const char *path) LX_NOEXCEPT;
+
+#ifdef __cplusplus
+#include "../host/host.h"
+
+/* Releases a board record from XQAQuery with everything it owns, through
+ * the host's Xfree. Defined in the header, so the module and the hosts that
+ * release the boards it handed out do it the same way. */
+inline void xqaFreeBoard(XQABoard *board)
+{
+    if (!board)
+        return;
+    char *strings[] = {board->module, board->vendor, board->board, board->graphicsChip,
+                       board->ramdac, board->clockChip};
+    for (char *s : strings)
+        Xfree(s);
+    Xfree(board->clocks);
+    for (int32_t i = 0; i < board->numVisuals; ++i) {
+        Xfree(board->visuals[i].resolutions);
+        Xfree(board->visuals[i].desktops);
+    }
+    Xfree(board->visuals);
+    Xfree(board);
+}
+#endif
 
 #endif

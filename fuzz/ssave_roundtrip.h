@@ -389,7 +389,9 @@ inline void fontPathRule(Records &r, const Host &host)
                     continue;
                 }
             }
-            if (joined.size() + accepted.size() + 2 > 32768) {
+            // The comma before it (joined ends in one unless it is empty),
+            // the element and the final NUL fit in the 32768 bytes.
+            if (joined.size() + accepted.size() + 1 > 32768) {
                 ++*host.reports;
                 break;
             }

@@ -218,12 +218,14 @@ public:
 
     std::optional<std::string> next()
     {
+        illegal_ = false;
         for (;;) {
             if (p_ >= end_)
                 return std::nullopt;
             unsigned char c = static_cast<unsigned char>(*p_++);
             switch (classOf(c)) {
             case 0:
+                illegal_ = true; // reported by the reader
                 return std::nullopt;
             case 1:
                 ++line_;
@@ -266,11 +268,14 @@ public:
     int line() const { return line_; }
     const char *position() const { return p_; }
     bool atEnd() const { return p_ >= end_; }
+    // Whether the last next() gave no token because of an illegal byte.
+    bool illegal() const { return illegal_; }
 
 private:
     const char *p_;
     const char *end_;
     int line_;
+    bool illegal_ = false;
 };
 
 // Reads the whole text token by token; every call must consume input.
@@ -312,18 +317,25 @@ inline Names scan(VESAContext *c)
 }
 
 // A statement lookup written out from its definition: four tokens a
-// statement, "=" and a value after the key, up to the next header. Gives
-// false when the answer depends on how a token too long for the buffer is
-// cut, and then says nothing about value.
-inline bool expectedValue(const VESAContext *c, const char *key, std::optional<std::string> &value)
+// statement, "=" and a value after the key, up to the next header. reports
+// is the number of reports the lookup makes: an illegal byte that ends it,
+// a key without "=" and value, and the first four-token group stepped over
+// whose fourth token is not ";". Gives false when the answer depends on
+// how a token too long for the buffer is cut, and then says nothing about
+// value or reports.
+inline bool expectedValue(const VESAContext *c, const char *key, std::optional<std::string> &value,
+                          int &reports)
 {
     Tokens t(c->position, c->file->end);
     auto next = [&](std::optional<std::string> &out) {
         out = t.next();
+        reports += t.illegal();
         return !out || out->size() < VESA_TOKEN_SIZE;
     };
     auto header = [](const std::optional<std::string> &tok) { return !tok || (*tok)[0] == '['; };
     value.reset();
+    reports = 0;
+    bool outOfStep = false;
     for (;;) {
         std::optional<std::string> k, eq, v;
         if (!next(k))
@@ -331,10 +343,14 @@ inline bool expectedValue(const VESAContext *c, const char *key, std::optional<s
         if (header(k))
             return true;
         if (std::strcmp(k->c_str(), key) == 0) {
-            if (!next(eq) || !next(v))
+            if (!next(eq))
+                return false;
+            if (eq && std::strcmp(eq->c_str(), "=") == 0 && !next(v))
                 return false;
             if (eq && std::strcmp(eq->c_str(), "=") == 0 && !header(v))
                 value = v;
+            else
+                ++reports; // "synatx error"
             return true;
         }
         for (int i = 0; i < 3; ++i) {
@@ -342,6 +358,10 @@ inline bool expectedValue(const VESAContext *c, const char *key, std::optional<s
                 return false;
             if (header(v))
                 return true;
+        }
+        if (!outOfStep && *v != ";") {
+            outOfStep = true;
+            ++reports; // "';' expected after KEY"
         }
     }
 }
@@ -404,13 +424,18 @@ inline void getters(VESAContext *c, const std::vector<std::string> &keys)
     for (const std::string &key : keys) {
         const char *k = key.c_str();
         withDefault = !withDefault;
-        const char *got = VESAGetString(c, k, nullptr);
-        checkToken(got, "VESAGetString");
         std::optional<std::string> want;
-        if (!memoryMayRunOut && expectedValue(c, k, want) &&
-            (bool(got) != bool(want) || (got && std::strcmp(got, want->c_str()) != 0)))
+        int wantReports = 0;
+        const bool decidable = !memoryMayRunOut && expectedValue(c, k, want, wantReports);
+        const int errorsBefore = VESAErrors;
+        const char *got = VESAGetString(c, k, nullptr);
+        const int reports = VESAErrors - errorsBefore;
+        checkToken(got, "VESAGetString");
+        if (decidable && (bool(got) != bool(want) || (got && std::strcmp(got, want->c_str()) != 0)))
             broken("key %s: VESAGetString gave \"%s\", expected \"%s\"", k, got ? got : "(none)",
                    want ? want->c_str() : "(none)");
+        if (decidable && reports != wantReports)
+            broken("key %s: VESAGetString made %d reports, expected %d", k, reports, wantReports);
         checkToken(VESAGetString(c, k, withDefault ? "default" : nullptr), "VESAGetString");
         VESAGetInt(c, k, withDefault ? "-1" : nullptr);
         VESAGetScaled(c, k, withDefault ? "1.5" : nullptr);

@@ -13,4 +13,14 @@
 /* An entry point a module exports, or a service or global the host provides. */
 #define LX_EXPORT LX_EXTERN_C __attribute__((visibility("default")))
 
+/* Ends the declaration of a module's entry point. In C++ no exception can
+ * leave it: the definition must say noexcept as well, and an exception
+ * that reached it would end the process there instead of crossing into the
+ * caller. */
+#ifdef __cplusplus
+#define LX_NOEXCEPT noexcept
+#else
+#define LX_NOEXCEPT
+#endif
+
 #endif

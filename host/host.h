@@ -29,6 +29,12 @@ LX_EXPORT void Xfree(void *block);
 /* The server log. */
 LX_EXPORT void ErrorF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 LX_EXPORT void VErrorF(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
+/* Lines written to the log since the host started; a caller counts what an
+ * operation logged by taking it before and after. */
+LX_EXPORT unsigned long ddxGetLogLines(void);
+/* Path of the file the log goes to, for telling the user where to look;
+ * null when it goes to no file of its own (standard error). */
+LX_EXPORT const char *ddxGetLogFile(void);
 
 LX_EXPORT ServerInfoRec ddxInfo;
 LX_EXPORT char *ddxServerHome;

@@ -104,7 +104,7 @@ int cmdBoard(const Options &, const Args &args)
         return 1;
     }
     printBoard(board, args[0]);
-    releaseBoard(board);
+    xqaFreeBoard(board);
     // The reader's messages are in the log; any of them makes this a failure.
     return *api.vesaErrors != before ? 1 : 0;
 }

@@ -2,7 +2,6 @@
 // image a description (text or binary) loads to, with every time also in
 // pixels and lines; "compile" writes that image as a binary VDIF file;
 // "from-edid" writes the text description of a monitor from its EDID.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -430,99 +429,16 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
     return 0;
 }
 
-// The monitor catalog's index file for the server home's monitors/: one
-// line "path<TAB>display name" for every description there (two levels,
-// vendor directories and their .vda and .vdb files), the display name being
-// the image's manufacturer and model joined by a blank, sorted by name byte
-// by byte as the catalog sorts. A path holding a blank or a control byte
-// could never be found in the index again and is left out; control bytes in
-// names become blanks, and no line is longer than the catalog reads at once.
-int index(const ConfigApi &api, const Options &options)
-{
-    constexpr size_t kLine = 1022; // the catalog reads lines of up to 1022 bytes
-    const std::string dir = std::string(ddxServerHome ? ddxServerHome : "") + "/monitors";
-    auto names = [](const std::string &path) {
-        std::vector<std::string> entries;
-        if (DIR *d = opendir(path.c_str())) {
-            while (const dirent *e = readdir(d))
-                if (e->d_name[0] != '.')
-                    entries.push_back(e->d_name);
-            closedir(d);
-        }
-        std::sort(entries.begin(), entries.end());
-        return entries;
-    };
-    auto description = [](const std::string &file) {
-        if (file.size() <= 4)
-            return false;
-        const std::string suffix = upper(std::string_view(file).substr(file.size() - 4));
-        return suffix == ".VDA" || suffix == ".VDB";
-    };
-    std::vector<std::pair<std::string, std::string>> entries; // name, path
-    int status = 0;
-    for (const std::string &vendor : names(dir)) {
-        for (const std::string &file : names(dir + "/" + vendor)) {
-            const std::string full = dir + "/" + vendor + "/" + file;
-            struct stat st;
-            if (!description(file) || stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            const std::string path = vendor + "/" + file;
-            if (std::any_of(path.begin(), path.end(), [](unsigned char c) { return c <= ' ' || c == 127; }) ||
-                path.size() + 3 > kLine) {
-                std::fprintf(stderr, "lumenix vdif: %s: its path cannot stand in the index; left out\n",
-                             full.c_str());
-                continue;
-            }
-            *api.vesaErrors = 0;
-            VDIFHeader *image = api.vdifQuery(full.c_str());
-            if (!image || *api.vesaErrors) {
-                std::fprintf(stderr, "lumenix vdif: %s: not a usable monitor description; left out\n",
-                             full.c_str());
-                Xfree(image);
-                status = 1;
-                continue;
-            }
-            vdif::Walk walk(image);
-            const char *manufacturer = walk.string(image->manufacturer);
-            const char *model = walk.string(image->modelNumber);
-            std::string name = std::string(manufacturer ? manufacturer : "") + " " + (model ? model : "");
-            Xfree(image);
-            for (char &c : name)
-                if (static_cast<unsigned char>(c) < ' ' || c == 127)
-                    c = ' ';
-            name.resize(std::min(name.size(), kLine - path.size() - 2));
-            entries.emplace_back(name, path);
-        }
-    }
-    std::sort(entries.begin(), entries.end());
-    std::string text;
-    for (const auto &[name, path] : entries)
-        text += path + "\t" + name + "\n";
-    if (options.output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 ? status : 1;
-    }
-    const std::string temp = writeBeside(options.output, text.data(), text.size());
-    if (temp.empty() || std::rename(temp.c_str(), options.output.c_str()) != 0) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", options.output.c_str(), std::strerror(errno));
-        if (!temp.empty())
-            unlink(temp.c_str());
-        return 1;
-    }
-    return status;
-}
-
 } // namespace
 
 int cmdVdif(const Options &options, const Args &args)
 {
     std::string_view sub = args.empty() ? "" : args[0];
     if (!((sub == "dump" && args.size() == 2) || (sub == "compile" && args.size() == 3) ||
-          (sub == "from-edid" && args.size() == 2) || (sub == "index" && args.size() == 1))) {
+          (sub == "from-edid" && args.size() == 2))) {
         std::fprintf(stderr, "usage: lumenix vdif dump FILE\n"
                              "       lumenix vdif compile IN.vda OUT.vdb\n"
-                             "       lumenix vdif from-edid FILE [-o OUT.vda]\n"
-                             "       lumenix vdif index [-o FILE]\n");
+                             "       lumenix vdif from-edid FILE [-o OUT.vda]\n");
         return 2;
     }
     ConfigApi api;
@@ -530,8 +446,6 @@ int cmdVdif(const Options &options, const Args &args)
         return 1;
     if (sub == "from-edid")
         return fromEdid(api, options, args[1]);
-    if (sub == "index")
-        return index(api, options);
     return sub == "dump" ? dump(api, args[1]) : compile(api, args[1], args[2]);
 }
 

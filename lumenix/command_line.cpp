@@ -32,7 +32,7 @@ constexpr OptionSpec kOptions[] = {
      "the board counts the horizontal total in bytes"},
     {"--display", ":N", &Options::display, nullptr, "idle", "X display to talk to"},
     {"--output", "FILE", &Options::output, nullptr, "vdif",
-     "from-edid, index: write to FILE (also -o FILE), not to standard output"},
+     "from-edid: write the description to FILE (also -o FILE), not to standard output"},
     {"--manufacturer", "NAME", &Options::manufacturer, nullptr, "vdif",
      "from-edid: the MANUFACTURER to write (default: the PNP id's name in pnp.ids)"},
     {"--model", "NAME", &Options::model, nullptr, "vdif",

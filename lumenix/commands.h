@@ -49,8 +49,10 @@ struct Command {
 int cmdCheck(const Options &, const Args &);
 int cmdVdif(const Options &, const Args &);
 int cmdBoard(const Options &, const Args &);
+int cmdCatalog(const Options &, const Args &);
 int cmdXserver(const Options &, const Args &);
 int cmdIdle(const Options &, const Args &);
+int cmdSetup(const Options &, const Args &);
 
 } // namespace lumenix
 

@@ -4,10 +4,10 @@
 
 namespace lumenix {
 
-bool ConfigApi::load()
+bool ConfigApi::load(bool global)
 {
     constexpr const char *kModule = "config";
-    void *module = openModule(kModule);
+    void *module = openModule(kModule, global);
     if (!module)
         return false;
     // Bind every name even after a failure, so all missing ones are listed.

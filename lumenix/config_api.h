@@ -24,8 +24,9 @@ struct ConfigApi {
     decltype(&VESADestroy) vesaDestroy = nullptr;
 
     // Loads config.so and binds every entry point above; on failure the
-    // reason (module or symbol) has been printed.
-    bool load();
+    // reason (module or symbol) has been printed. global: its names also
+    // bind the modules loaded after it (the setup module's calls into it).
+    bool load(bool global = false);
 };
 
 } // namespace lumenix

@@ -22,14 +22,16 @@ constexpr Command kCommands[] = {
      cmdVdif},
     {"vdif", "vdif from-edid FILE [-o OUT.vda]",
      "a text monitor description from an EDID (binary, or hex text)", cmdVdif},
-    {"vdif", "vdif index [-o FILE]",
-     "the monitor catalog's index of the server home's monitors/ (etc/Xmonitors)", cmdVdif},
     {"board", "board FILE", "print a board description: clocks, formats, resolutions, desktops",
      cmdBoard},
+    {"catalog", "catalog index",
+     "write the setup tool's index files etc/Xboards and etc/Xmonitors for the home", cmdCatalog},
     {"xserver", "xserver [-- CMD ARGS...]",
      "run a headless X server with XLull: print its display, or run CMD in it", cmdXserver},
     {"idle", "idle [--display :N]",
      "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
+    {"setup", "setup", "run the interactive setup tool on this terminal and save a configuration",
+     cmdSetup},
 };
 
 } // namespace
@@ -78,7 +80,7 @@ int main(int argc, char **argv)
                          std::strerror(errno));
             return 2;
         }
-        setLogFile(log);
+        setLogFile(log, options.log);
         setTerminalLogPath(options.log);
     }
     int status = command->run(options, line.args());

@@ -55,7 +55,7 @@ std::string defaultServerHome()
     return std::filesystem::path(dir + "/" LUMENIX_REL_HOME).lexically_normal();
 }
 
-void *openModule(const char *name)
+void *openModule(const char *name, bool global)
 {
     std::string dir = moduleDir();
     std::string path = dir + "/" + name + ".so";
@@ -66,7 +66,7 @@ void *openModule(const char *name)
     }
     // RTLD_NOW: a module whose host symbols are missing fails here, at load,
     // not later in the middle of a call.
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(path.c_str(), RTLD_NOW | (global ? RTLD_GLOBAL : RTLD_LOCAL));
     if (!handle)
         std::fprintf(stderr, "lumenix: cannot load module \"%s\" (%s): %s\n", name, path.c_str(),
                      dlerror());

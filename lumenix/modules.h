@@ -17,8 +17,10 @@ std::string moduleDir();
 std::string defaultServerHome();
 
 // Loads <module dir>/<name>.so. On failure prints a message naming the
-// module file and dlerror's reason to stderr and returns null.
-void *openModule(const char *name);
+// module file and dlerror's reason to stderr and returns null. With global
+// its symbols bind the undefined names of modules loaded after it, as the
+// setup module's calls into the config module are bound.
+void *openModule(const char *name, bool global = false);
 
 // Looks symbol up in module; on failure prints a message naming both.
 void *bindSymbol(void *module, const char *moduleName, const char *symbol);

@@ -35,6 +35,7 @@ std::string g_home = ".";
 std::string g_configFile; // empty: etc/Qorvel.ini under the server home
 std::string g_osName;
 std::FILE *g_logFile;
+std::string g_logPath; // the log file's name; empty: none to show
 lumenix::LogSink g_sink;
 unsigned long g_logLines;
 bool g_midLine; // the last piece written did not end its line
@@ -120,7 +121,11 @@ std::string systemOSName()
     return osNameFor(u.sysname);
 }
 
-void setLogFile(std::FILE *file) { g_logFile = file; }
+void setLogFile(std::FILE *file, std::string_view path)
+{
+    g_logFile = file;
+    g_logPath.assign(path);
+}
 void setLogSink(LogSink sink) { g_sink = std::move(sink); }
 unsigned long logLineCount() { return g_logLines; }
 
@@ -134,22 +139,6 @@ void setLogLineObserver(LogLineObserver observer)
 
 void setAllocationFailureHook(AllocationFailureHook hook) { g_allocationFailure = hook; }
 void setPathHook(PathHook hook) { g_pathHook = hook; }
-
-void releaseBoard(XQABoard *board)
-{
-    if (!board)
-        return;
-    for (char *s : {board->module, board->vendor, board->board, board->graphicsChip,
-                    board->ramdac, board->clockChip})
-        std::free(s);
-    std::free(board->clocks);
-    for (int32_t i = 0; i < board->numVisuals; ++i) {
-        std::free(board->visuals[i].resolutions);
-        std::free(board->visuals[i].desktops);
-    }
-    std::free(board->visuals);
-    std::free(board);
-}
 
 namespace {
 
@@ -170,7 +159,7 @@ void releaseScreen(ScreenRec *screen)
     // for it, the board's clock array.
     if (!screen->board || screen->clocks != screen->board->clocks)
         std::free(screen->clocks);
-    releaseBoard(screen->board);
+    xqaFreeBoard(screen->board);
     std::free(screen->monitor);
     std::free(screen->driverName);
     std::free(screen);
@@ -231,6 +220,10 @@ const char *ddxGetConfigFile(void)
     full = g_home + "/etc/Qorvel.ini";
     return full.c_str();
 }
+
+unsigned long ddxGetLogLines(void) { return g_logLines; }
+
+const char *ddxGetLogFile(void) { return g_logPath.empty() ? nullptr : g_logPath.c_str(); }
 
 int ddxExpandPath(const char *path, char *out, int size)
 {

@@ -27,8 +27,9 @@ std::string osNameFor(std::string_view kernelName);
 std::string systemOSName();
 
 // Log destination: a file (stderr by default) or, for tests, a sink that
-// receives every formatted piece. A sink wins over the file.
-void setLogFile(std::FILE *file);
+// receives every formatted piece. A sink wins over the file. path names the
+// file for ddxGetLogFile; empty when it has no name to show.
+void setLogFile(std::FILE *file, std::string_view path = {});
 using LogSink = std::function<void(std::string_view)>;
 void setLogSink(LogSink sink);
 
@@ -64,10 +65,6 @@ void setPathHook(PathHook hook);
 // strings, the support contacts, the font and colour paths. The modules
 // never release these; a host that reads its configuration again does.
 void releaseConfiguration();
-
-// Releases a board record the config module handed out, with its strings,
-// clocks, visuals and their lists.
-void releaseBoard(XQABoard *board);
 
 // Releases the configuration, then puts every host global back to the host
 // defaults: an empty ddxInfo, no paths, the connection buffer sizes and

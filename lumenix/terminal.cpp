@@ -129,7 +129,7 @@ bool redirectLog()
     }
     f.tempLog = pattern;
     f.logRedirected = true;
-    setLogFile(file);
+    setLogFile(file, pattern);
     return true;
 }
 

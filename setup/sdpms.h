@@ -8,4 +8,8 @@ inline constexpr const char *dpms[] = {"Off", "On"};
 // Sets main-menu value 6 from the first screen's energyStar flag.
 void squerydpms();
 
+// The power-saving page: Enter on "On" sets the energyStar flag, on "Off"
+// clears it.
+void sselectdpms();
+
 #endif

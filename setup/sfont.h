@@ -8,4 +8,7 @@ enum { FONT_PATH_MAX = 8191 };
 // Sets main-menu value 12 to defaultFontPath (nothing while it is unset).
 void squeryfont();
 
+// The font path editor: Enter makes the edited text defaultFontPath.
+void sselectfont();
+
 #endif

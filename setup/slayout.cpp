@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "setup/setup.h"
+#include "setup/setup_keep.h"
+#include "setup/ssave.h"
+#include "setup/stool.h"
 
 LayoutEntry slayouts[LAYOUTS_MAX];
 int nlayouts;
@@ -73,7 +77,8 @@ void squerylayout()
     char line[LAYOUT_LINE_MAX + 1];
     std::string file, description;
     while (nlayouts < LAYOUTS_MAX && std::fgets(line, sizeof line, list)) {
-        if (line[0] == '#' || !parseLine(line, file, description))
+        // A file name the configuration file could not hold is not offered.
+        if (line[0] == '#' || !parseLine(line, file, description) || !ssavereadable(file))
             continue;
         char *f = strdup(file.c_str());
         char *d = strdup(description.c_str());
@@ -93,5 +98,25 @@ void squerylayout()
     for (int i = 0; layout && i < nlayouts; ++i)
         if (std::strcmp(slayouts[i].file, layout) == 0)
             clayout = slayouts[i];
+    cfg_items[CFG_LAYOUT] = clayout.description;
+}
+
+void sselectlayout()
+{
+    std::vector<const char *> descriptions;
+    int entry = 0;
+    for (int i = 0; i < nlayouts; ++i) {
+        descriptions.push_back(slayouts[i].description);
+        if (ddxInfo.keyboard.layout && std::strcmp(slayouts[i].file, ddxInfo.keyboard.layout) == 0)
+            entry = i;
+    }
+    if (tscrollbox("LAYOUT_HELP", 19, 8, 24, 10, nlayouts, descriptions.data(), &entry) != kKeyEnter ||
+        entry < 0 || entry >= nlayouts)
+        return;
+    // The keyboard gets a copy: the host releases its layout, and the table
+    // keeps its own.
+    if (!sreplace(&ddxInfo.keyboard.layout, slayouts[entry].file))
+        return;
+    clayout = slayouts[entry];
     cfg_items[CFG_LAYOUT] = clayout.description;
 }

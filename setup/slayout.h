@@ -27,7 +27,13 @@ int slayoutcmp(const LayoutEntry *a, const LayoutEntry *b);
 // Reads the layout list into slayouts (emptying it first), sorts it, takes
 // the last entry whose file is the keyboard's layout as clayout and sets
 // main-menu value 7 to its description; value 7 is unset when the file
-// cannot be read or nothing matches.
+// cannot be read or nothing matches. A line whose file name could not be
+// written back into the configuration file is no layout.
 void squerylayout();
+
+// The keyboard layout page: the descriptions in a list over the main menu;
+// Enter makes the entry clayout and a copy of its file name the keyboard's
+// layout.
+void sselectlayout();
 
 #endif

@@ -1,10 +1,28 @@
-// The pointer values of the main menu.
+// The pointer values of the main menu and the three pointer pages.
 #include "setup/smouse.h"
 
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "setup/setup.h"
+#include "setup/setup_edit.h"
+#include "setup/setup_keep.h"
+#include "setup/ssave.h"
+#include "setup/stool.h"
+
+namespace {
+
+// The popups of the mouse type page: the host's name is their argument.
+void mousePopup(const char *name)
+{
+    tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, name, ddxOSName ? ddxOSName : "");
+}
+
+bool serial(int protocol) { return protocol >= XCFG_PROTO_MICROSOFT && protocol <= XCFG_PROTO_LOGITECH; }
+bool ownPort(int protocol) { return protocol == XCFG_PROTO_BUSMOUSE || protocol == XCFG_PROTO_PS2; }
+
+} // namespace
 
 const MouseDevices *smousedevices(const char *osName)
 {
@@ -35,4 +53,62 @@ void squerymouse()
     cfg_items[CFG_MOUSE_BUTTONS] = emulations[pointer.emulate3Buttons ? 1
                                               : pointer.chordMiddle   ? 2
                                                                       : 0];
+}
+
+void sselectmouse()
+{
+    PointerRec &pointer = ddxInfo.pointer;
+    const MouseDevices *row = smousedevices(ddxOSName);
+    // A tablet or touch-screen protocol has no entry: the list starts on
+    // the first one.
+    int entry = 0;
+    if (pointer.source == 2)
+        entry = MOUSE_XQUEUE;
+    else if (pointer.protocol >= 0 && pointer.protocol < MOUSE_PROTOCOLS)
+        entry = pointer.protocol;
+    if (tscrollbox("MOUSE_HELP", 19, 11, 22, 8, MOUSE_XQUEUE + 1, protocols, &entry) != kKeyEnter)
+        return;
+
+    if (entry == MOUSE_XQUEUE) {
+        if (row && row->eventQueue)
+            pointer.source = 2;
+        else
+            mousePopup("XQUEUE_ERROR");
+    } else {
+        // The device stays while the pointer keeps its port: the same
+        // protocol, or one serial protocol for another.
+        const bool samePort = pointer.source == 1 &&
+                              (entry == pointer.protocol || (serial(entry) && !ownPort(pointer.protocol)));
+        // Where the host has no device for the protocol, the pointer keeps
+        // the one it has.
+        if (!samePort && row && row->device[entry])
+            sreplace(&pointer.device, row->device[entry]);
+        pointer.source = 1;
+        pointer.protocol = entry;
+        if (row && row->eventQueue)
+            mousePopup("XQUEUE_WARNING");
+    }
+    squerymouse();
+}
+
+void sselectdevice()
+{
+    PointerRec &pointer = ddxInfo.pointer;
+    if (pointer.source == 2)
+        return;
+    std::string device;
+    if (seditvalue("DEVICE_MENU", "DEVICE_HELP", MOUSE_DEVICE_MAX, pointer.device, ssavereadable, device))
+        sreplace(&pointer.device, device);
+    squerymouse();
+}
+
+void sselectemulation()
+{
+    PointerRec &pointer = ddxInfo.pointer;
+    int entry = pointer.emulate3Buttons ? 1 : pointer.chordMiddle ? 2 : 0;
+    if (tscrollbox("EMULATION_HELP", 19, 15, 19, 5, 3, emulations, &entry) != kKeyEnter)
+        return;
+    pointer.emulate3Buttons = entry == 1;
+    pointer.chordMiddle = entry == 2;
+    squerymouse();
 }

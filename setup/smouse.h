@@ -56,4 +56,15 @@ const MouseDevices *smousedevices(const char *osName);
 // pointer record of ddxInfo.
 void squerymouse();
 
+// The mouse type page. Enter on "Xqueue" makes the pointer the event queue
+// where the host's row offers it ("XQUEUE_ERROR" where not); on a protocol
+// it sets the protocol and, when the pointer changes its kind of port, the
+// host's device for it ("XQUEUE_WARNING" on a host with the event queue).
+void sselectmouse();
+// The mouse device editor; nothing while the pointer is the event queue.
+void sselectdevice();
+// The mouse buttons page: no emulation, three buttons emulated, or chord
+// middle.
+void sselectemulation();
+
 #endif

@@ -8,4 +8,7 @@ enum { RGB_PATH_MAX = 2047 };
 // Sets main-menu value 11 to rgbPath (nothing while it is unset).
 void squeryrgb();
 
+// The colour database editor: Enter makes the edited text rgbPath.
+void sselectrgb();
+
 #endif

@@ -131,22 +131,17 @@ void header(Writer &w)
     w.put("//\n// Lumenix 1.2, Build %04d\n//\n// Qorvel.ini created at %s//\n\n", kBuild, date);
 }
 
-// Every piece between commas, as it stands; a comma at the very end adds no
-// piece, and an empty path is one empty piece.
 void fontPath(Writer &w)
 {
     if (!defaultFontPath)
         return;
     w.put("[FONTPATH]\n");
-    std::string_view rest = defaultFontPath;
-    for (bool first = true;; first = false) {
-        size_t comma = rest.find(',');
+    bool first = true;
+    for (std::string_view piece : ssavefontpieces(defaultFontPath)) {
         if (!first)
             w.put(",\n");
-        w.quoted("    \"%s\"", rest.substr(0, comma));
-        if (comma == std::string_view::npos || comma + 1 == rest.size())
-            break;
-        rest.remove_prefix(comma + 1);
+        first = false;
+        w.quoted("    \"%s\"", piece);
     }
     w.put(";\n\n");
 }
@@ -407,6 +402,26 @@ bool ssavereadable(std::string_view text)
         return false;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
+            return false;
+    return true;
+}
+
+std::vector<std::string_view> ssavefontpieces(std::string_view path)
+{
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const size_t comma = path.find(',');
+        pieces.push_back(path.substr(0, comma));
+        if (comma == std::string_view::npos || comma + 1 == path.size())
+            return pieces;
+        path.remove_prefix(comma + 1);
+    }
+}
+
+bool ssavefontreadable(std::string_view path)
+{
+    for (std::string_view piece : ssavefontpieces(path))
+        if (!ssavereadable(piece))
             return false;
     return true;
 }

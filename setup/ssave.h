@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Writes the configuration to path (already expanded). 1 when the file was
 // written; 0 when it was not, and then the file at path is as it was.
@@ -20,6 +21,14 @@ bool ssavetext(std::string *text);
 // quotes: it must not begin with "[" (a section header), end in a
 // backslash, or hold a double quote without a backslash before it.
 bool ssavereadable(std::string_view text);
+
+// The pieces the writer makes of a font path, each quoted on its own: the
+// path cut at every comma, pieces as they stand; a comma at the very end
+// adds no piece, and an empty path is one empty piece.
+std::vector<std::string_view> ssavefontpieces(std::string_view path);
+
+// Whether every piece of a font path is readable (ssavereadable).
+bool ssavefontreadable(std::string_view path);
 
 // Remembers the host's connection buffer sizes as they stand before the
 // configuration is read: a file without [CONNECTION] leaves them so, and

@@ -73,6 +73,7 @@ struct MessageArgs {
 
 constexpr MessageArgs kMessageArgs[] = {
     {"SAVE_ERROR", "s"},
+    {"READ_WARNING", "ds"},
     {"BOARD_WARNING", "d"},
     {"XQUEUE_ERROR", "s"},
     {"XQUEUE_WARNING", "s"},

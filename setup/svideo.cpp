@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "setup/sboard.h"
 #include "setup/setup.h"
+#include "setup/setup_keep.h"
 
 int state[VIDEO_ITEMS];
 int panning;
@@ -135,14 +136,6 @@ template <class Fn> void forEachMode(ModeRec *head, Fn fn)
         if (mode == head)
             break;
     }
-}
-
-// Replaced rings are not released (the configuration may still refer to
-// them), but stay reachable for the whole run.
-std::vector<ModeRec *> &retiredRings()
-{
-    static auto *rings = new std::vector<ModeRec *>();
-    return *rings;
 }
 
 // A new ring of the given sizes, in order, each mode otherwise cleared but
@@ -335,8 +328,8 @@ void svupdatecfg()
     });
     ModeRec *modes = ring.empty() ? nullptr : makeRing(ring);
     if (modes) {
-        if (screen->modes)
-            retiredRings().push_back(screen->modes);
+        // The old ring may still be referred to: it is kept, not released.
+        skeep(screen->modes);
         screen->modes = modes;
         g_resolutionText.set("");
         for (const RingEntry &e : ring) {

@@ -125,6 +125,12 @@ void svrecompute();
 // neither is left the ring stays as it was and Resolutions reads
 // "<illegal>".
 void svupdatecfg();
+// Runs the video mode page: column 2 starts on the desktop column, 3 on the
+// colour column, any other value on the resolutions. Enter writes the
+// choices back (svupdatecfg) and is returned; Escape forgets them and is
+// returned.
+int sselectvideo(int column);
+
 // Forgets what squeryvideo judged, so that its next run is a first run
 // again (a tool that starts over, and tests).
 void svreset();

@@ -55,4 +55,9 @@ int svisualallowed(const XQAVisual *visual, bool programmable, int visualClass);
 // main-menu value 5 to its word.
 void squeryvisual();
 
+// The visual page: the list of cvisual's colour model over the main menu;
+// Enter sets the first screen's class. The class is validated afterwards
+// (squeryvisual) either way.
+void sselectvisual();
+
 #endif

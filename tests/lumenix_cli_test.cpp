@@ -353,12 +353,71 @@ TEST(LumenixOptions, HelpAndMistakes)
         {"xserver extra", "usage: lumenix xserver"},
         {"xserver --", "no command after --"},
         {"--log /nonexistent/dir/x.log check", "cannot open log file /nonexistent/dir/x.log"},
+        {"setup extra", "unexpected argument extra"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
         Result r = run(lumenix(c.args));
         EXPECT_EQ(r.status, 2);
         EXPECT_CONTAINS(r.err, c.error);
+    }
+}
+
+// lumenix setup needs a terminal: without one it says so and reads nothing.
+TEST(LumenixSetup, RefusesToRunWithoutATerminal)
+{
+    Result r = run(lumenix("--home " + quote(kData + "/home") + " setup"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_CONTAINS(r.err, "terminal");
+    EXPECT_EQ(r.out, "");
+}
+
+// setup.so is not linked against config.so: its calls into it (left
+// undefined, as setup_module_exports checks) are bound by name, to the
+// config.so that the host loaded with its names global.
+TEST(LumenixSetup, BindsTheConfigModuleByName)
+{
+    Result r = run("readelf -d " + quote(LUMENIX_MODULE_DIR "/setup.so"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_CONTAINS(r.out, "(NEEDED)");
+    EXPECT_FALSE(contains(r.out, "config.so")) << r.out;
+}
+
+// The tool, started by the host on the headless terminal, reads the
+// configuration through config.so (its calls bound by name) and proposes
+// the configuration file as an absolute path, also when the host was given
+// relative ones: the host would take a relative path under the server home.
+TEST(LumenixSetup, ProposesTheConfigurationFileAsAnAbsolutePath)
+{
+    TempDir tmp;
+    const std::string share = LUMENIX_SOURCE_DIR "/share";
+    ASSERT_EQ(run("cp -r " + quote(share) + " " + quote(tmp.path() + "/home") + " && cp " +
+                  quote(share + "/etc/Qorvel.ini") + " " + quote(tmp.path() + "/mine.ini"))
+                  .status,
+              0);
+    // Past the first-run text where this machine has no /etc/Qorvel.ini,
+    // then the exit dialog and "Exit with save".
+    struct stat st;
+    const std::string start = stat("/etc/Qorvel.ini", &st) == 0 ? "Enter" : "Enter Enter";
+    struct Case {
+        std::string args;
+        std::string proposed;
+    } cases[] = {
+        {"--home home --config mine.ini", tmp.path() + "/mine.ini"},
+        {"--home ./home --config home/etc/../etc/Qorvel.ini", "/etc/Qorvel.ini"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string dump = tmp.path() + "/screens";
+        Result r = run("cd " + quote(tmp.path()) + " && LUMENIX_TERMINAL=headless LUMENIX_KEYS=" +
+                       quote(start + " Escape Home Enter") + " LUMENIX_SCREEN=" + quote(dump) + " " +
+                       lumenix(c.args + " setup"));
+        EXPECT_EQ(r.status, 3) << r.err;
+        const std::string screens = readFile(dump);
+        EXPECT_CONTAINS(screens, "Keyboard Layout: English (US)");
+        const size_t last = screens.rfind("frame ");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_CONTAINS(screens.substr(last), "\u2502   " + c.proposed + " ");
     }
 }
 

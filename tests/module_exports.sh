@@ -8,13 +8,16 @@ nm=$1 module=$2 expected=$3 needed=${4:-}
 name=$(basename "$module")
 status=0
 
-# Every name the host provides (host/host.h, host/extension.h).
+# Every name the host provides (host/host.h, host/extension.h,
+# host/terminal.h).
 host="ErrorF VErrorF Xalloc Xcalloc Xrealloc Xfree ddxGetConfigFile ddxExpandPath
+ddxGetLogLines ddxGetLogFile
 ddxInfo ddxServerHome ddxOSName ddxNoBanner ddxDebug defaultFontPath rgbPath
 defaultSnfFormat limitNoFile limitStackSpace limitDataSpace noShmExtensions
 noTestExtensions terminateAtReset disableBackingStore disableSaveUnders
 connBufSize connBufWaterMark AddExtension StandardMinorOpcode SProcSimpleReq
-WriteToClient GetTimeInMillis lastDeviceEventTime FatalError"
+WriteToClient GetTimeInMillis lastDeviceEventTime FatalError
+tinit tgetc trefresh tcursor tbeep texit tcolums tlines tchars tattribs tcatalog"
 
 # AddressSanitizer adds an __odr_asan.<name> marker for every exported
 # variable; it belongs to the sanitizer build, not to the interface.

@@ -2,8 +2,9 @@
 // description under share/monitors exactly once, by the display name the
 // catalog gives it (manufacturer and model of its loaded image), under a
 // name no other entry has, sorted as the catalog sorts; folder and file
-// names keep to a-z, 0-9, ".", "_" and "-"; and the library is what its
-// generator makes of the EDIDs in tools/data/edid.
+// names keep to a-z, 0-9, ".", "_" and "-"; the library is what its
+// generator makes of the EDIDs in tools/data/edid; and lumenix check runs a
+// sample of its monitors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "lumenix/services.h"
 #include "run_command.h"
 #include "scratch_dir.h"
+#include "setup/sboard_name.h"
 
 namespace {
 
@@ -48,11 +50,8 @@ std::vector<std::string> descriptionFiles(const fs::path &monitors)
         if (!vendor.is_directory() || vendor.path().filename().string().starts_with("."))
             continue;
         for (const auto &f : fs::directory_iterator(vendor.path())) {
-            std::string name = f.path().filename().string();
-            std::string suffix = name.size() > 4 ? name.substr(name.size() - 4) : "";
-            for (char &c : suffix)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            if (f.is_regular_file() && (suffix == ".vda" || suffix == ".vdb"))
+            const std::string name = f.path().filename().string();
+            if (f.is_regular_file() && sname::isMonitorFile(name))
                 files.push_back(vendor.path().filename().string() + "/" + name);
         }
     }
@@ -111,9 +110,7 @@ TEST_F(MonitorLibrary, IndexListsEveryDescriptionOnceUnderItsOwnName)
     for (const IndexLine &l : index) {
         EXPECT_TRUE(byPath.emplace(l.path, l.name).second) << l.path << " listed twice";
         EXPECT_TRUE(names.insert(l.name).second) << "two entries named " << l.name;
-        // The catalog takes the text after the first blank or TAB as the name.
-        EXPECT_EQ(l.path.find_first_of(" \t"), std::string::npos) << l.path;
-        EXPECT_LE(l.path.size() + 1 + l.name.size() + 1, 1022u) << l.path;
+        EXPECT_TRUE(sname::indexable(l.path, l.name)) << l.path;
     }
     EXPECT_TRUE(std::is_sorted(index.begin(), index.end(),
                                [](const IndexLine &a, const IndexLine &b) { return a.name < b.name; }));
@@ -136,7 +133,7 @@ TEST_F(MonitorLibrary, IndexListsEveryDescriptionOnceUnderItsOwnName)
         const char *manufacturer = walk.string(image->manufacturer);
         const char *model = walk.string(image->modelNumber);
         ASSERT_TRUE(manufacturer && model);
-        EXPECT_EQ(listed->second, std::string(manufacturer) + " " + model);
+        EXPECT_EQ(listed->second, sname::monitorName(manufacturer, model));
         std::free(image);
         byPath.erase(listed);
     }
@@ -145,8 +142,8 @@ TEST_F(MonitorLibrary, IndexListsEveryDescriptionOnceUnderItsOwnName)
 }
 
 // What tools/make_monitor_library.py makes, in a home of its own with the
-// bundled one's hand-written monitor and established timings, is what is
-// bundled.
+// bundled one's hand-written monitor, established timings and boards, is
+// what is bundled.
 TEST(MonitorLibraryGenerator, TheLibraryIsWhatItsGeneratorMakes)
 {
     lumenix_test::ScratchDir dir("lumenix_library_");
@@ -155,6 +152,7 @@ TEST(MonitorLibraryGenerator, TheLibraryIsWhatItsGeneratorMakes)
     fs::create_directories(home / "monitors" / "ibm");
     fs::copy_file(kHome / "etc" / "Xtimings", home / "etc" / "Xtimings");
     fs::copy_file(kHome / "monitors" / "ibm" / "vga.vda", home / "monitors" / "ibm" / "vga.vda");
+    fs::copy(kHome / "boards", home / "boards", fs::copy_options::recursive);
     const lumenix_test::CommandResult r =
         lumenix_test::runCommand("python3 " + kSource + "/tools/make_monitor_library.py --lumenix " +
                                  LUMENIX_BINARY_DIR "/lumenix --home " + home.string());

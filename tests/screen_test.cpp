@@ -369,10 +369,26 @@ TEST_F(ScreenTest, XcfgGraphicsOnAFullTable)
 
 TEST_F(ScreenTest, BadValuesGiveTheDefaults)
 {
-    // 2 to the power 40 does not fit the colour count.
-    EXPECT_EQ(configure("[SCREEN]\nDEPTH = 40;\n[RESOLUTIONS] 640x480;\n"), 1);
-    EXPECT_EQ(log.text(), "[" + configPath() + ":1] DEPTH 40 out of range (0 to 31)\n");
-    EXPECT_EQ(ddxInfo.screens[0]->numberOfColors, 256u);
+    // A colour count is 2 to the power of the depth: beyond 31 it does not
+    // fit. The report names the DEPTH statement's own line.
+    const struct {
+        const char *statements;
+        int line;
+        const char *depth;
+    } depths[] = {
+        {"DEPTH = 40;\n", 2, "40"},
+        {"Visual = PseudoColor;\n\n  Depth =\n    0x20;\n", 5, "32"},
+        {"SuspendTime = 600; Depth = 4294967295;\n", 2, "-1"},
+    };
+    for (const auto &d : depths) {
+        SCOPED_TRACE(d.statements);
+        lumenix::resetGlobals();
+        EXPECT_EQ(configure(std::string("[SCREEN]\n") + d.statements + "[RESOLUTIONS] 640x480;\n"),
+                  1);
+        EXPECT_EQ(log.text(), "[" + configPath() + ":" + std::to_string(d.line) + "] DEPTH " +
+                                  d.depth + " out of range (0 to 31)\n");
+        EXPECT_EQ(ddxInfo.screens[0]->numberOfColors, 256u);
+    }
 
     lumenix::resetGlobals();
     EXPECT_EQ(configure("[SCREEN]\nVISUAL = PURPLE; DEPTH = 31;\n[RESOLUTIONS] 640x480;\n"), 0);

@@ -73,6 +73,19 @@ struct RoundTrip {
 
 char gSvgaPath[] = "test/svga.xqa";
 
+// Font server elements that, joined by commas, fill the 32767 characters a
+// font path holds: 32 of 1000 characters and one of 735.
+std::string fontPathOfItsLimit()
+{
+    std::string path;
+    for (int i = 0; i < 33; ++i) {
+        std::string element = "tcp/" + std::to_string(i) + "-";
+        element.append((i < 32 ? 1000 : 735) - element.size(), 'a');
+        path += (i ? "," : "") + element;
+    }
+    return path;
+}
+
 const RoundTrip kCases[] = {
     {"serial mouse",
      withPointer("[MOUSE] Device = \"/dev/ttyS0\"; Protocol = MouseSystems; BaudRate = 1200;\n"
@@ -159,6 +172,8 @@ const RoundTrip kCases[] = {
     {"font path element of 1500 characters", kFonts + kKeyboard + kMouse + kScreen,
      [] { replaceString(defaultFontPath, ("tcp/" + std::string(1496, 'h') + "," + defaultFontPath).c_str()); },
      {"font path as the reader accepts it"}},
+    {"font path of exactly its limit", kFonts + kKeyboard + kMouse + kScreen,
+     [] { replaceString(defaultFontPath, fontPathOfItsLimit().c_str()); }},
     {"font path piece over two lines", kFonts + kKeyboard + kMouse + kScreen,
      [] { replaceString(defaultFontPath, "tcp/a,b\nc"); }, {"font path as the reader accepts it"}},
     {"colour database edited", kFonts + kKeyboard + kMouse + kScreen,

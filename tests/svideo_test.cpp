@@ -20,184 +20,11 @@
 #include "setup/sboard.h"
 #include "setup/setup.h"
 #include "setup/svideo.h"
+#include "svideo_fixture.h"
 
 namespace {
 
-using Size = std::pair<int, int>;
-using Sizes = std::vector<Size>;
-
-// Entry indexes by what they show.
-int resolution(int w, int h)
-{
-    for (int i = VIDEO_FIRST_RESOLUTION; i <= VIDEO_LAST_RESOLUTION; ++i)
-        if (item[i].width == w && item[i].height == h)
-            return i;
-    return -1;
-}
-int desktop(int w, int h)
-{
-    for (int i = VIDEO_FIRST_DESKTOP; i <= VIDEO_DISABLED; ++i)
-        if (item[i].width == w && item[i].height == h)
-            return i;
-    return -1;
-}
-int colours(uint32_t n)
-{
-    for (int i = VIDEO_FIRST_COLOR; i <= VIDEO_LAST_COLOR; ++i)
-        if (item[i].colorCount == n)
-            return i;
-    return -1;
-}
-
-// One timing of a hand-made monitor: only what the grid looks at.
-struct Timing {
-    int w, h;
-    uint32_t clock = 25175;
-    uint8_t scan = 0;
-};
-struct Limits {
-    uint8_t syncConfiguration = 0;
-    std::vector<Timing> timings;
-};
-
-// A monitor image in one allocation of exactly its length, so that a read
-// past its end is caught by the address sanitizer.
-using Image = std::unique_ptr<uint8_t, decltype(&std::free)>;
-
-Image buildImage(const std::vector<Limits> &blocks)
-{
-    std::vector<uint8_t> out(sizeof(VDIFHeader));
-    for (const Limits &b : blocks) {
-        VDIFLimits l{};
-        l.sectionLength = sizeof l;
-        l.sectionTag = VDIF_TAG_LIMITS;
-        l.syncConfiguration = b.syncConfiguration;
-        l.numberPreadjustedTimings = static_cast<uint32_t>(b.timings.size());
-        l.offsetNextLimits = static_cast<uint32_t>(sizeof l + sizeof(VDIFTiming) * b.timings.size());
-        const auto *p = reinterpret_cast<const uint8_t *>(&l);
-        out.insert(out.end(), p, p + sizeof l);
-        for (const Timing &spec : b.timings) {
-            VDIFTiming t{};
-            t.sectionLength = sizeof t;
-            t.sectionTag = VDIF_TAG_TIMING;
-            t.horPixel = static_cast<uint16_t>(spec.w);
-            t.verPixel = static_cast<uint16_t>(spec.h);
-            t.scanType = spec.scan;
-            t.pixelClock = spec.clock;
-            const auto *q = reinterpret_cast<const uint8_t *>(&t);
-            out.insert(out.end(), q, q + sizeof t);
-        }
-    }
-    VDIFHeader h{};
-    h.fileLength = static_cast<uint32_t>(out.size());
-    h.numberOperationalLimits = static_cast<uint32_t>(blocks.size());
-    h.offsetOperationalLimits = sizeof(VDIFHeader);
-    h.offsetStringTable = h.fileLength;
-    std::memcpy(out.data(), &h, sizeof h);
-    Image image(static_cast<uint8_t *>(std::malloc(out.size())), &std::free);
-    std::memcpy(image.get(), out.data(), out.size());
-    return image;
-}
-
-// Every grid size, non-interlaced at 25.175 MHz.
-std::vector<Limits> everySize()
-{
-    Limits l;
-    for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
-        l.timings.push_back({item[r].width, item[r].height});
-    return {l};
-}
-
-struct VisualSpec {
-    uint32_t colors;
-    Sizes resolutions;
-    Sizes desktops = {};
-    int32_t maxPixelClock = 1000000;
-};
-
-// A board record whose arrays the test owns.
-class Board {
-public:
-    explicit Board(const std::vector<VisualSpec> &visuals, uint8_t flags = 0)
-    {
-        rec.flags = flags;
-        for (const VisualSpec &v : visuals) {
-            XQAVisual x{};
-            x.numberOfColors = v.colors;
-            x.maxPixelClock = v.maxPixelClock;
-            x.numResolutions = static_cast<int32_t>(v.resolutions.size());
-            x.resolutions = list(v.resolutions);
-            x.numDesktops = static_cast<int32_t>(v.desktops.size());
-            x.desktops = list(v.desktops);
-            visuals_.push_back(x);
-        }
-        rec.numVisuals = static_cast<int32_t>(visuals_.size());
-        rec.visuals = visuals_.data();
-    }
-    Board(const Board &) = delete;
-    Board &operator=(const Board &) = delete;
-
-    XQABoard rec{};
-
-private:
-    XQASize *list(const Sizes &sizes)
-    {
-        if (sizes.empty())
-            return nullptr;
-        auto &l = lists_.emplace_back();
-        for (auto [w, h] : sizes)
-            l.push_back({static_cast<int16_t>(w), static_cast<int16_t>(h)});
-        return l.data();
-    }
-    std::vector<XQAVisual> visuals_;
-    std::deque<std::vector<XQASize>> lists_;
-};
-
-// The modes of a ring, from its head; checks the prev links on the way.
-Sizes ringOf(const ModeRec *head)
-{
-    Sizes out;
-    const ModeRec *m = head;
-    while (m) {
-        out.push_back({m->width, m->height});
-        EXPECT_EQ(m->next->prev, m);
-        m = m->next;
-        if (m == head || out.size() > 64)
-            break;
-    }
-    return out;
-}
-
-ModeRec *makeRing(const Sizes &sizes)
-{
-    ModeRec *head = nullptr;
-    for (auto [w, h] : sizes) {
-        auto *m = static_cast<ModeRec *>(std::calloc(1, sizeof(ModeRec)));
-        m->width = static_cast<uint16_t>(w);
-        m->height = static_cast<uint16_t>(h);
-        m->name = strdup((std::to_string(w) + "X" + std::to_string(h)).c_str());
-        if (!head) {
-            head = m->next = m->prev = m;
-        } else {
-            m->prev = head->prev;
-            m->next = head;
-            head->prev->next = m;
-            head->prev = m;
-        }
-    }
-    return head;
-}
-
-void freeRing(ModeRec *head)
-{
-    ModeRec *m = head;
-    while (m) {
-        ModeRec *next = m->next;
-        std::free(m->name);
-        std::free(m);
-        m = next == head ? nullptr : next;
-    }
-}
+using namespace svideo_fixture;
 
 std::vector<int> chosen(int first, int last)
 {
@@ -208,45 +35,7 @@ std::vector<int> chosen(int first, int last)
     return out;
 }
 
-std::string value(int index) { return cfg_items[index] ? cfg_items[index] : "(null)"; }
-
-// One first screen with its ring; the board and monitor are whatever the
-// test puts into cboard and cmonitor.
-class VideoTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        svreset();
-        ddxInfo.numScreens = 1;
-        ddxInfo.screens[0] = &screen_;
-        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
-    }
-    void TearDown() override
-    {
-        freeRing(screen_.modes);
-        ddxInfo.screens[0] = nullptr;
-        ddxInfo.numScreens = 0;
-        cboard = {};
-        cmonitor = {};
-        cvisual = nullptr;
-        svreset();
-    }
-
-    void configure(const Sizes &ring, uint32_t colors, Size desk = {0, 0})
-    {
-        freeRing(screen_.modes);
-        screen_.modes = makeRing(ring);
-        screen_.numberOfColors = colors;
-        screen_.desktopWidth = static_cast<int16_t>(desk.first);
-        screen_.desktopHeight = static_cast<int16_t>(desk.second);
-    }
-    void use(Board *board, const Image *monitor)
-    {
-        cboard.info = board ? &board->rec : nullptr;
-        cmonitor.info = monitor ? monitor->get() : nullptr;
-    }
-    ScreenRec screen_{};
-};
+using VideoTest = FirstScreenTest;
 
 TEST_F(VideoTest, AResolutionNeedsTheVisualsListAndATimingTheBoardCanDrive)
 {
@@ -654,7 +443,7 @@ TEST(VideoBundledHome, ModesOfTheFileSurviveOpeningAndWritingBack)
     cmonitor = {};
     cvisual = nullptr;
     svreset();
-    lumenix::releaseBoard(again);
+    xqaFreeBoard(again);
     lumenix::resetGlobals();
 }
 

@@ -11,43 +11,13 @@
 set -u
 probe=$1 term=$2
 
-if ! command -v tmux >/dev/null; then
-    echo "tmux is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-fi
 # vt100 runs in the C locale: line graphics through the terminal's own
 # character set, bytes above 127 shown as the substitute.
 locale=C.UTF-8
 [ "$term" = vt100 ] && locale=C
 
-work=$(mktemp -d)
-socket="lumenix-test-$$-$term"
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-printf 'set -g status off\nset -g remain-on-exit on\n' >"$work/tmux.conf"
-export TERM=${TERM:-xterm} # for the tmux client only; the probe gets its own
-unset TMUX
-
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-
-failures=0
-fail() {
-    echo "FAIL ($term): $*"
-    failures=$((failures + 1))
-}
-
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while ! "$@" 2>/dev/null; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.05
-    done
-}
+fail_label=$term
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_common.sh"
 
 # start NAME COLUMNS LINES MODE [ARGS...]: runs the probe in a session of
 # its own, with the terminal modes saved before and after and its status.

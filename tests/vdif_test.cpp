@@ -237,7 +237,7 @@ TEST_F(VdifTest, HeaderDefaultsVersionAndDates)
     EXPECT_EQ(h->serialNumber, 5u);
 
     image = convert("[MONITOR_DESCRIPTION]\n"
-                    "  DATE = 3/15/1996; DATEMANUCATURED = \"0x0C/01/95\";\n"
+                    "  DATE = 3/15/1996; DATEMANUCATURED = \"12/01/95\";\n"
                     "[VERSION] 1.1;\n");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->vdifVersion, 1);
@@ -248,6 +248,35 @@ TEST_F(VdifTest, HeaderDefaultsVersionAndDates)
     EXPECT_EQ(image->dateManufactured[0], 12);
     EXPECT_EQ(image->dateManufactured[1], 1);
     EXPECT_EQ(image->dateManufactured[2], 95);
+}
+
+// Every part of a date is decimal, leading zeros or not.
+TEST_F(VdifTest, DatesAreDecimal)
+{
+    const struct {
+        const char *value;
+        uint16_t month, day, year;
+    } cases[] = {
+        {"\"08/15/96\"", 8, 15, 96},
+        {"09/09/1999", 9, 9, 1999},
+        {"\"010/007/0100\"", 10, 7, 100},
+        {"\"0/0/0\"", 0, 0, 0},
+        {"\"12/1\"", 12, 1, 0},     // a missing part stays 0
+        {"\"0x0C/01/95\"", 0, 0, 0}, // no hexadecimal: the 0, then no "/"
+        {"\"65537/2/3\"", 1, 2, 3},  // the low 16 bits
+        {"\"11-02-96\"", 11, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Image image = convert(std::string("[MONITOR_DESCRIPTION]\n  DATE = ") + c.value +
+                              "; DATEMANUCATURED = " + c.value + ";\n");
+        ASSERT_TRUE(image) << log_.text();
+        for (const uint16_t *date : {image->date, image->dateManufactured}) {
+            EXPECT_EQ(date[0], c.month);
+            EXPECT_EQ(date[1], c.day);
+            EXPECT_EQ(date[2], c.year);
+        }
+    }
 }
 
 TEST_F(VdifTest, ColourAndMonochromeKeys)
@@ -492,14 +521,14 @@ TEST_F(VdifTest, UnknownEstablishedTimingFailsTheConversion)
     EXPECT_EQ(log_.text(), "[" + path + ":3] Unknown established timing\n");
 }
 
-TEST_F(VdifTest, EstablishedTimingsAreReadOnceUnlessThereWereNone)
+TEST_F(VdifTest, EstablishedTimingsAreReadOnce)
 {
-    writeTimings("// nothing yet\n");
+    // A file that cannot be opened is tried again at the next lookup ...
+    fs::remove(home_ / "etc" / "Xtimings");
     EXPECT_EQ(_VDIFGetEstablishedTiming("640x480@60"), nullptr);
-    // A file without timings is read again at the next lookup ...
     writeTimings(kTimings);
     ASSERT_NE(_VDIFGetEstablishedTiming("640x480@60"), nullptr);
-    // ... but once the cache holds timings, the file is not read again.
+    // ... but once read, the file is not read again.
     writeTimings("[PREADJUSTED_TIMING] PREADJUSTEDTIMINGNAME = \"new\";\n");
     EXPECT_EQ(_VDIFGetEstablishedTiming("new"), nullptr);
     EXPECT_NE(_VDIFGetEstablishedTiming("800x600@60"), nullptr);
@@ -507,6 +536,73 @@ TEST_F(VdifTest, EstablishedTimingsAreReadOnceUnlessThereWereNone)
     vdifReleaseEstablishedTimings();
     EXPECT_NE(_VDIFGetEstablishedTiming("new"), nullptr);
     EXPECT_EQ(_VDIFGetEstablishedTiming("800x600@60"), nullptr);
+    // A file without timings counts as read as well.
+    vdifReleaseEstablishedTimings();
+    writeTimings("// nothing yet\n");
+    EXPECT_EQ(_VDIFGetEstablishedTiming("640x480@60"), nullptr);
+    writeTimings(kTimings);
+    EXPECT_EQ(_VDIFGetEstablishedTiming("640x480@60"), nullptr);
+}
+
+// Errors in etc/Xtimings are that file's: they are reported against it once,
+// the entries they concern are left out, and the monitor whose conversion
+// happened to read the file first is not refused for them.
+TEST_F(VdifTest, ErrorsInTheEstablishedTimingsFileAreThatFilesOwn)
+{
+    writeTimings("[PREADJUSTED_TIMING]\n"
+                 "  PREADJUSTEDTIMINGNAME = \"good\"; HORPIXEL = 640;\n"
+                 "[PREADJUSTED_TIMING]\n"
+                 "  PREADJUSTEDTIMINGNAME = \"shifted\"; HORPIXEL = 800\n"
+                 "  VERPIXEL = 600;\n"
+                 "[PREADJUSTED_TIMING]\n"
+                 "  PREADJUSTEDTIMINGNAME = \"badvalue\"; PIXELCLOCK = fast;\n"
+                 "[PREADJUSTED_TIMING]\n"
+                 "  PREADJUSTEDTIMINGNAME = \"late\"; HORPIXEL = 1024;\n"
+                 // An illegal byte ends the search for further entries too.
+                 "[PREADJUSTED_TIMING]\n"
+                 "  PREADJUSTEDTIMINGNAME = \"badbyte\"; HORPIXEL = 720;\n"
+                 "  # VERPIXEL = 400;\n"
+                 "[PREADJUSTED_TIMING]\n"
+                 "  PREADJUSTEDTIMINGNAME = \"hidden\";\n");
+    const std::string timings = "[" + (home_ / "etc" / "Xtimings").string() + ":";
+    auto monitor = [](const char *names) {
+        return std::string("[MONITOR_DESCRIPTION]\n[OPERATIONAL_LIMITS]\n"
+                           "  [ESTABLISHED_TIMINGS] ") +
+               names + ";\n";
+    };
+
+    Image image = convert(monitor("\"good\" \"late\""));
+    ASSERT_TRUE(image) << log_.text();
+    const auto *limits = blockAt<VDIFLimits>(image.get(), 116);
+    EXPECT_EQ(limits->numberPreadjustedTimings, 2u);
+    EXPECT_EQ(blockAt<VDIFTiming>(image.get(), 180)->horPixel, 640);
+    EXPECT_EQ(blockAt<VDIFTiming>(image.get(), 248)->horPixel, 1024);
+    // Every report names the established-timings file; each bad entry got one.
+    const std::string log = log_.text();
+    EXPECT_NE(log.find(timings + "4] ';' expected after HORPIXEL\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(timings + "7] Invalid value\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(timings + "12] illegal character 35\n"), std::string::npos) << log;
+    for (size_t at = 0; at < log.size(); at = log.find('\n', at) + 1)
+        EXPECT_EQ(log.compare(at, timings.size(), timings), 0) << log.substr(at);
+    // They still count as reports of the reader.
+    EXPECT_GT(VESAErrors, 0);
+
+    // Read once: the next conversions neither read nor report it again.
+    log_.clear();
+    EXPECT_TRUE(convert(monitor("\"late\" \"good\"")));
+    EXPECT_EQ(log_.text(), "");
+    EXPECT_EQ(_VDIFGetEstablishedTiming("good")->horPixel, 640);
+
+    // The bad entries are not in the table, so naming one fails as any
+    // unknown name does.
+    for (const char *name : {"shifted", "badvalue", "badbyte", "hidden"}) {
+        SCOPED_TRACE(name);
+        log_.clear();
+        EXPECT_EQ(_VDIFGetEstablishedTiming(name), nullptr);
+        EXPECT_EQ(convert(monitor((std::string("\"good\" \"") + name + "\"").c_str())), nullptr);
+        EXPECT_EQ(log_.text(),
+                  "[" + (home_ / "monitor.vda").string() + ":3] Unknown established timing\n");
+    }
 }
 
 // ---------------------------------------------------------------- gamma table
@@ -621,6 +717,44 @@ TEST_F(VdifTest, TextFailures)
                       "  [PREADJUSTED_TIMING] PIXELCLOCK = fast;\n"),
               nullptr);
     EXPECT_EQ(log_.text(), "[" + (home_ / "monitor.vda").string() + ":3] Invalid value\n");
+}
+
+// A statement without its ";" hides the keys after it: the description is
+// refused rather than loaded with the defaults in their place.
+TEST_F(VdifTest, AStatementOutOfStepFailsTheConversion)
+{
+    const struct {
+        const char *text;
+        int line;
+        const char *key;
+    } cases[] = {
+        {"[MONITOR_DESCRIPTION]\n"
+         "  MANUFACTURER = \"Acme\"\n"
+         "  MODELNUMBER = \"M17\";\n"
+         "[OPERATIONAL_LIMITS]\n  [PREADJUSTED_TIMING] HORPIXEL = 5;\n",
+         2, "MANUFACTURER"},
+        {"[MONITOR_DESCRIPTION]\n"
+         "[OPERATIONAL_LIMITS]\n"
+         "  MAXHORPIXEL = 1024; MAXVERPIXEL = - 768;\n"
+         "  MAXPIXELCLOCK = 75.0;\n"
+         "  [PREADJUSTED_TIMING] HORPIXEL = 5;\n",
+         3, "MAXVERPIXEL"},
+        {"[MONITOR_DESCRIPTION]\n"
+         "[OPERATIONAL_LIMITS]\n"
+         "  [PREADJUSTED_TIMING]\n"
+         "    PREADJUSTEDTIMINGNAME = \"t\"; HORPIXEL = 640\n"
+         "    VERPIXEL = 480;\n",
+         4, "HORPIXEL"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        log_.clear();
+        EXPECT_EQ(convert(c.text), nullptr);
+        const std::string report = "[" + (home_ / "monitor.vda").string() + ":" +
+                                   std::to_string(c.line) + "] ';' expected after " + c.key +
+                                   "\n";
+        EXPECT_NE(log_.text().find(report), std::string::npos) << log_.text();
+    }
 }
 
 // ---------------------------------------------------------------- binary files

@@ -24,19 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Destroy {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
-};
-using Context = std::unique_ptr<VESAContext, Destroy>;
-
-struct FreeStrings {
-    std::vector<char *> strings;
-    ~FreeStrings()
-    {
-        for (char *s : strings)
-            Xfree(s);
-    }
-};
+using Context = VESAContextPtr;
 
 class VesaTest : public ::testing::Test {
 protected:
@@ -59,6 +47,13 @@ protected:
     {
         std::ofstream(path_, std::ios::binary).write(text.data(), text.size());
         return Context(VESAOpen(path_.c_str()));
+    }
+
+    // The section [S] of a test file holding it with body, from line 2.
+    Context openSection(const std::string &body)
+    {
+        Context root = open("[S]\n" + body);
+        return Context(root ? VESASection(root.get(), nullptr, "[S]") : nullptr);
     }
 
     // The report prefix for a line of the test file.
@@ -586,9 +581,7 @@ TEST_F(VesaTest, StatementSyntaxErrors)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
-        Context root = open("[S]\n" + c.body);
-        ASSERT_TRUE(root);
-        Context s(VESASection(root.get(), nullptr, "[S]"));
+        Context s = openSection(c.body);
         ASSERT_TRUE(s);
         lumenix::LogCapture log;
         VESAErrors = 0;
@@ -611,10 +604,58 @@ TEST_F(VesaTest, NegativeValueShiftsTheStride)
     EXPECT_EQ(VESAGetInt(s.get(), "FILELIMIT", "64"), 64);
     EXPECT_EQ(log.text(), at(2) + "integer number expected (FILELIMIT -)\n" + at(2) +
                               "integer number expected (FILELIMIT -)\n");
-    // The statement after it is out of step and not found.
+    // The statement after it is out of step and not found; the lookup that
+    // steps over the shifted statement says so.
     log.clear();
+    VESAErrors = 0;
     EXPECT_EQ(VESAGetInt(s.get(), "DEPTH", "16"), 16);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.text(), at(2) + "';' expected after FILELIMIT\n");
+    EXPECT_EQ(VESAErrors, 1);
+}
+
+TEST_F(VesaTest, LookupOverAStatementOutOfStepIsReported)
+{
+    const struct {
+        std::string body; // of [S], from line 2
+        const char *key;
+        const char *value; // null: not found
+        std::string log;
+    } cases[] = {
+        // A missing ";": the next key is swallowed by the group.
+        {"Layout = \"de\"\nHotKeyExit = no;\n", "HOTKEYEXIT", nullptr,
+         "2] ';' expected after LAYOUT\n"},
+        {"Layout = \"de\"\nHotKeyExit = no;\n", "LAYOUT", "de", ""},
+        // A five-token statement shifts every later one; one report each
+        // lookup, at the first group out of step.
+        {"A = - 1;\nB = 2;\nC = 3;\nD = 4;\n", "D", nullptr, "2] ';' expected after A\n"},
+        {"A = 1\nB = 2\nC = 3\nD = 4;\n", "D", nullptr, "2] ';' expected after A\n"},
+        // The group is named by its first token's line, wherever it ends.
+        {"A = 1;\n\nB =\n 2 C = 3;\n", "C", nullptr, "4] ';' expected after B\n"},
+        // A key ahead of the shifted statement is found without a report.
+        {"A = 1;\nB = - 1;\nC = 3;\n", "A", "1", ""},
+        // A statement cut short by the next header hides nothing.
+        {"A = 1;\nB = 2\n[NEXT]\nC = 3;\n", "C", nullptr, ""},
+        {"A = 1;\nB = 2\n", "C", nullptr, ""},
+        // Every statement in step: nothing to report.
+        {"A = 1; B = \"x y\";\nC = 3;\n", "C", "3", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body + " / " + c.key);
+        Context s = openSection(c.body);
+        ASSERT_TRUE(s);
+        lumenix::LogCapture log;
+        VESAErrors = 0;
+        const char *got = VESAGetString(s.get(), c.key, nullptr);
+        if (c.value)
+            EXPECT_STREQ(got, c.value);
+        else
+            EXPECT_EQ(got, nullptr);
+        const std::string want = c.log.empty() ? "" : "[" + path_ + ":" + c.log;
+        EXPECT_EQ(log.text(), want);
+        EXPECT_EQ(VESAErrors, c.log.empty() ? 0 : 1);
+        // The stepping is unchanged: the lookup leaves the context in place.
+        EXPECT_EQ(s->line, 1);
+    }
 }
 
 // ---------------------------------------------------------------- getters
@@ -756,18 +797,19 @@ TEST_F(VesaTest, StringListLimit)
         ASSERT_TRUE(root);
         Context fonts(VESASection(root.get(), nullptr, "[FONTPATH]"));
         ASSERT_TRUE(fonts);
+        // Slots past the limit + 1 show a list reader that writes too far.
         char *dest[300] = {};
         const int n = VESAGetStringArray(fonts.get(), dest, 255);
-        FreeStrings owned;
-        for (char *s : dest)
-            if (s)
-                owned.strings.push_back(s);
         EXPECT_EQ(n, c.result);
         // What was stored before the limit stays stored.
         const int stored = std::min(c.elements, 256);
-        ASSERT_EQ(owned.strings.size(), static_cast<size_t>(stored));
-        for (int i = 0; i < stored; ++i)
-            EXPECT_EQ(dest[i], "/fonts/" + std::to_string(i));
+        for (int i = 0; i < 300; ++i) {
+            if (i < stored)
+                EXPECT_EQ(dest[i] ? dest[i] : "(none)", "/fonts/" + std::to_string(i));
+            else
+                EXPECT_EQ(dest[i], nullptr) << i;
+            Xfree(dest[i]);
+        }
         if (n >= 0) {
             EXPECT_STREQ(VESAToken(fonts.get()), "AFTER"); // left after the ";"
         }
@@ -779,23 +821,21 @@ TEST_F(VesaTest, ListEnds)
     // A list ends at ";", at a header (which is read) or at the end.
     Context root = open("[A] x y; 1 2\n[C] p\n[D]\n");
     ASSERT_TRUE(root);
-    char *dest[8] = {};
-    FreeStrings owned;
-    auto take = [&](VESAContext *c) {
-        const int n = VESAGetStringArray(c, dest, 7);
-        for (int i = 0; i < n; ++i)
-            owned.strings.push_back(dest[i]);
-        return n;
-    };
     Context a(VESASection(root.get(), nullptr, "[A]"));
     ASSERT_TRUE(a);
-    EXPECT_EQ(take(a.get()), 2);
-    EXPECT_STREQ(dest[1], "Y");
-    EXPECT_EQ(take(a.get()), 2); // on after the ";": "1 2", ended by [C]
-    EXPECT_STREQ(dest[0], "1");
+    {
+        VESAStringList list(a.get());
+        EXPECT_EQ(list.count, 2);
+        EXPECT_STREQ(list.words[1], "Y");
+    }
+    {
+        VESAStringList list(a.get()); // on after the ";": "1 2", ended by [C]
+        EXPECT_EQ(list.count, 2);
+        EXPECT_STREQ(list.words[0], "1");
+    }
     EXPECT_STREQ(VESAToken(a.get()), "P");
-    EXPECT_EQ(take(a.get()), 0); // ended by [D]
-    EXPECT_EQ(take(a.get()), 0); // the end
+    EXPECT_EQ(VESAStringList(a.get()).count, 0); // ended by [D]
+    EXPECT_EQ(VESAStringList(a.get()).count, 0); // the end
     EXPECT_EQ(VESAErrors, 0);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/Xcfg_words.h"
+#include "config/config_private.h"
 #include "config/vesa.h"
 #include "lumenix/services.h"
 #include "scratch_dir.h"
@@ -18,10 +19,7 @@ namespace {
 
 using xcfg::Word;
 
-struct Destroy {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
-};
-using Context = std::unique_ptr<VESAContext, Destroy>;
+using Context = VESAContextPtr;
 
 // Reads key through the table the way the readers do.
 template <const auto &Table> int read(VESAContext *context, const char *key)

@@ -120,9 +120,6 @@ const IntCase kIntCases[] = {
     {"[CONNECTION]\nConnBufSize = 8192;\n", &connBufSize, 8192},
     {"[CONNECTION]\nConnBufSize = 8192;\n", &connBufWaterMark, kSentinel},
     {"[CONNECTION]\nConnBufWaterMark = 0x1000;\n", &connBufWaterMark, 4096},
-    // "-" is the value read: not a number, so the current value stays.
-    {"[CONNECTION]\nConnBufSize = -1;\n", &connBufSize, kSentinel, 2,
-     "integer number expected (CONNBUFSIZE -)\n"},
 
     // [SETTINGS]
     {"[SETTINGS]\n", &defaultSnfFormat, 0},
@@ -134,12 +131,6 @@ const IntCase kIntCases[] = {
     {"[SETTINGS]\nFileLimit = 256;\n", &limitNoFile, 256},
     {"[SETTINGS]\nFileLimit = 0x100;\n", &limitNoFile, 256},
     {"[SETTINGS]\nFileLimit = 0400;\n", &limitNoFile, 256},
-    // A negative limit cannot be read back: the default, and the statements
-    // after it in the section are out of step.
-    {"[SETTINGS]\nFileLimit = -1;\n", &limitNoFile, -1, 2,
-     "integer number expected (FILELIMIT -)\n"},
-    {"[SETTINGS]\nFileLimit = -1;\nStackLimit = 64;\n", &limitStackSpace, -1, 2,
-     "integer number expected (FILELIMIT -)\n"},
     {"[SETTINGS]\n", &limitStackSpace, -1},
     {"[SETTINGS]\nStackLimit = 8192;\n", &limitStackSpace, 8192},
     {"[SETTINGS]\n", &limitDataSpace, -1},
@@ -279,6 +270,54 @@ TEST_F(XcfgTest, EveryKeyTakesItsValueItsDefaultOrItsFallback)
         ASSERT_EQ(readConfig(c.text), 1);
         EXPECT_EQ(*c.field, c.expected);
         EXPECT_EQ(log_.text(), c.error ? at(c.errorLine, c.error) : "");
+    }
+}
+
+// A statement of another length than four tokens (a negative value, a
+// missing ";") puts the later statements of its section out of step: their
+// keys take their defaults, and every lookup that steps over the shifted
+// statement reports it.
+TEST_F(XcfgTest, StatementsOutOfStepAreReportedByEveryLookupPastThem)
+{
+    struct Report {
+        int line;
+        const char *message;
+        int times;
+    };
+    const struct {
+        const char *text;
+        int32_t *field;
+        int expected;
+        std::vector<Report> log;
+    } cases[] = {
+        // "-" is the value read: not a number, so the current value stays.
+        {"[CONNECTION]\nConnBufSize = -1;\n", &connBufSize, kSentinel,
+         {{2, "integer number expected (CONNBUFSIZE -)\n", 1},
+          {2, "';' expected after CONNBUFSIZE\n", 1}}},
+        // A negative limit cannot be read back; SNFFORMAT is looked up first.
+        {"[SETTINGS]\nFileLimit = -1;\n", &limitNoFile, -1,
+         {{2, "';' expected after FILELIMIT\n", 1},
+          {2, "integer number expected (FILELIMIT -)\n", 1},
+          {2, "';' expected after FILELIMIT\n", 10}}},
+        {"[SETTINGS]\nFileLimit = -1;\nStackLimit = 64;\n", &limitStackSpace, -1,
+         {{2, "';' expected after FILELIMIT\n", 1},
+          {2, "integer number expected (FILELIMIT -)\n", 1},
+          {2, "';' expected after FILELIMIT\n", 10}}},
+        // Without its ";" the layout swallows the key after it.
+        {"[KEYBOARD]\nLayout = \"de_DE.xkm\"\nHotKeyExit = no;\n", &kb.hotKeyExit, 1,
+         {{2, "';' expected after LAYOUT\n", 4}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        lumenix::resetGlobals();
+        *c.field = kSentinel;
+        ASSERT_EQ(readConfig(c.text), 1);
+        EXPECT_EQ(*c.field, c.expected);
+        std::string want;
+        for (const Report &r : c.log)
+            for (int i = 0; i < r.times; ++i)
+                want += at(r.line, r.message);
+        EXPECT_EQ(log_.text(), want);
     }
 }
 
@@ -599,29 +638,46 @@ TEST_F(XcfgTest, FontPathListLongerThanItsSlotsCountsAsEmpty)
 
 TEST_F(XcfgTest, FontPathStopsBeforeItsBufferOverflows)
 {
-    // 32 elements of 1000 characters with their commas fill 32032 of the
-    // 32768 bytes. An element of 734 more still fits with its comma and the
-    // final NUL, and the next one does not; one of 735 does not fit itself.
+    // 32 elements of 1000 characters joined by commas take 32031 of the
+    // 32767 characters the 32768-byte path holds besides its NUL. A 33rd
+    // element of 735 fills it exactly, with its comma; one of 736 does not fit.
     auto element = [](int i, size_t length) {
         std::string e = "tcp/" + std::to_string(i) + "-";
         e.append(length - e.size(), 'a');
         return e;
     };
-    for (size_t last : {734u, 735u}) {
-        SCOPED_TRACE(last);
+    const struct {
+        size_t last;
+        bool after; // "tcp/after" follows
+        bool fits;
+    } cases[] = {
+        {734, true, true}, {735, false, true}, {735, true, true}, {736, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.last) + (c.after ? " and tcp/after" : ""));
         lumenix::resetGlobals();
         std::string list, joined;
         for (int i = 0; i < 32; ++i) {
             list += "\"" + element(i, 1000) + "\",\n";
             joined += (i ? "," : "") + element(i, 1000);
         }
-        list += "\"" + element(32, last) + "\",\n\"tcp/after\"";
+        list += "\"" + element(32, c.last) + "\"";
+        if (c.after)
+            list += ",\n\"tcp/after\"";
         ASSERT_EQ(readConfig("[FONTPATH]\n" + list + ";\n"), 1);
+        const std::string expected = c.fits ? joined + "," + element(32, c.last) : joined;
+        EXPECT_EQ(defaultFontPath, expected);
+        EXPECT_LE(expected.size(), 32767u);
         // Whichever element does not fit is named, and nothing after it is taken.
-        const std::string tooLong = last == 734 ? "tcp/after" : element(32, last);
-        EXPECT_EQ(defaultFontPath, last == 734 ? joined + "," + element(32, last) : joined);
-        EXPECT_EQ(log_.text(),
-                  "Font path too long, \"" + tooLong + "\" and later elements left out.\n");
+        const char *tooLong = nullptr;
+        const std::string last = element(32, c.last);
+        if (!c.fits)
+            tooLong = last.c_str();
+        else if (c.after)
+            tooLong = "tcp/after";
+        EXPECT_EQ(log_.text(), tooLong ? "Font path too long, \"" + std::string(tooLong) +
+                                             "\" and later elements left out.\n"
+                                       : "");
     }
 }
 

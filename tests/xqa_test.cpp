@@ -327,6 +327,27 @@ TEST_F(XqaTest, MalformedValuesAreReportedAndReadingGoesOn)
                                "Invalid value\n");
 }
 
+// A statement without its ";" hides the keys after it. The reader reports
+// it, so the board does not load cleanly and the board command fails.
+TEST_F(XqaTest, StatementOutOfStepIsReportedAndFailsTheBoardCommand)
+{
+    const char *text = "[ADAPTER_INFO]\n"
+                       "VENDOR = \"Acme\"\n"
+                       "VIDEOMEMORY = 1024;\n";
+    Board b = query(text);
+    ASSERT_TRUE(b);
+    EXPECT_STREQ(b->vendor, "Acme");
+    EXPECT_EQ(b->videoMemory, 256); // the swallowed key's default
+    EXPECT_GT(VESAErrors, 0);
+    const std::string report = at(2) + "';' expected after VENDOR\n";
+    EXPECT_NE(log_.text().find(report), std::string::npos) << log_.text();
+
+    const lumenix_test::CommandResult r =
+        lumenix_test::runCommand(LUMENIX_BINARY_DIR "/lumenix board " + path_);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(report), std::string::npos) << r.output;
+}
+
 // ---------------------------------------------------------------- binding
 
 constexpr const char *kTwoVisuals = "[ADAPTER_INFO]\n"

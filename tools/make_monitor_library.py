@@ -13,8 +13,9 @@ gets its PNP id and product code added to the model ("SyncMaster SAM0107").
 Folder and file names are the names in lower case, every run of other
 characters than a-z and 0-9 made one "-". Descriptions that do not come from
 an EDID (the standard VGA monitor) are left alone. Last, the catalog index
-HOME/etc/Xmonitors is written with `lumenix vdif index`. HOME defaults to
-share/, the bundled server home; lumenix to build/lumenix.
+files HOME/etc/Xmonitors (and Xboards) are written with `lumenix catalog
+index`. HOME defaults to share/, the bundled server home; lumenix to
+build/lumenix.
 
 --import-catalog DIR copies the EDIDs the library is made of from a catalog
 folder (its .bin files, their edid-decode .txt and MANIFEST.csv) into
@@ -190,8 +191,8 @@ def main(argv):
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_text(first + "\n" + credit + rest, encoding="latin-1")
 
-    index = subprocess.run([args.lumenix, "--home", str(home), "vdif", "index", "-o",
-                            str(home / "etc" / "Xmonitors")], capture_output=True, text=True)
+    index = subprocess.run([args.lumenix, "--home", str(home), "catalog", "index"],
+                           capture_output=True, text=True)
     if index.returncode != 0:
         raise SystemExit(f"make_monitor_library: the index:\n{index.stderr}")
     print(f"make_monitor_library: {len(entries)} monitors in {monitors}", file=sys.stderr)

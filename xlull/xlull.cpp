@@ -5,7 +5,7 @@
 
 unsigned char XLullReqCode;
 
-int XLull(ClientPtr client)
+int XLull(ClientPtr client) noexcept
 {
     if (!xlull::lengthAccepted(client->req_len))
         return BadLength;
@@ -16,9 +16,9 @@ int XLull(ClientPtr client)
     return client->noClientException;
 }
 
-void XLullReset(void) {}
+void XLullReset(void) noexcept {}
 
-void XLullExtensionInit(void)
+void XLullExtensionInit(void) noexcept
 {
     // Clients of the other byte order go through the host's SProcSimpleReq:
     // the request is its header alone, so swapping its length is all.

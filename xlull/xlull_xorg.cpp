@@ -22,9 +22,11 @@ extern "C" {
 
 #include "xlull_core.h"
 
+// Every function the server calls says noexcept: no exception can leave the
+// module into the server's C code.
 namespace {
 
-int ProcXLull(ClientPtr client)
+int ProcXLull(ClientPtr client) noexcept
 {
     if (!xlull::lengthAccepted(client->req_len))
         return BadLength;
@@ -39,7 +41,7 @@ int ProcXLull(ClientPtr client)
 
 // This server has no SProcSimpleReq for modules: the length is checked
 // first, then swapped, then the request goes to the same handler.
-int SProcXLull(ClientPtr client)
+int SProcXLull(ClientPtr client) noexcept
 {
     REQUEST(xReq);
     REQUEST_SIZE_MATCH(xReq);
@@ -48,9 +50,9 @@ int SProcXLull(ClientPtr client)
 }
 
 // Server reset: there is nothing to undo.
-void XLullCloseDown(ExtensionEntry *) {}
+void XLullCloseDown(ExtensionEntry *) noexcept {}
 
-void XLullExtensionInit(void)
+void XLullExtensionInit(void) noexcept
 {
     ExtensionEntry *entry = AddExtension(xlull::kExtensionName, 0, 0, ProcXLull, SProcXLull,
                                          XLullCloseDown, StandardMinorOpcode);
@@ -62,7 +64,7 @@ const ExtensionModule kXLullExtension[] = {
     {XLullExtensionInit, xlull::kExtensionName, nullptr},
 };
 
-void *xlullSetup(void *module, void *, int *, int *)
+void *xlullSetup(void *module, void *, int *, int *) noexcept
 {
     LoadExtensionList(kXLullExtension, 1, FALSE);
     return module;

@@ -1,0 +1,90 @@
+// The board catalog: every installed .xqa description by its display name,
+// and the current board.
+#include "setup/sboard.h"
+
+#include <stdio.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "config/xqa.h"
+#include "setup/sboard_catalog.h"
+#include "setup/sboard_name.h"
+#include "setup/setup.h"
+#include "setup/stool.h"
+
+CatalogEntry sboards[SBOARDS_MAX];
+int nboards;
+int sboardsunlisted;
+
+namespace {
+
+
+void *load(const char *path) { return XQAQuery(path); }
+
+const char *displayName(const void *info) { return sboardname(static_cast<const XQABoard *>(info)); }
+
+void *screenRecord(const ScreenRec *screen) { return screen->board; }
+
+void warnAboutMemory(const void *info)
+{
+    const auto *board = static_cast<const XQABoard *>(info);
+    if (sboardwarns(board))
+        tmessagepopup(1, "@BENTER@B=continue", TKEY_ENTER, "BOARD_WARNING", board->physBase);
+}
+
+} // namespace
+
+namespace scatalog {
+
+// The catalog's own copies of the strings in cboard.
+static CatalogEntry ownedBoard;
+
+const Kind kBoards{
+    .indexName = "Xboards",
+    .directory = "boards",
+    .configured = &ConfiguredNames::board,
+    .configDefault = "ibm/vga.xqa",
+    .capacity = SBOARDS_MAX,
+    .menuItem = CFG_BOARD,
+    .isDescription = sname::isBoardFile,
+    .load = load,
+    .displayName = displayName,
+    .screenRecord = screenRecord,
+    .compare = sboardcmp,
+    .menuMessage = "BOARD_MENU",
+    .helpTopic = "BOARD_HELP",
+    .chosen = warnAboutMemory,
+};
+const Table kBoardTable{sboards, &nboards, &cboard, &ownedBoard, &sboardsunlisted};
+} // namespace scatalog
+
+const char *sboardname(const XQABoard *board)
+{
+    static char name[4096];
+    if (!board)
+        return "";
+    snprintf(name, sizeof name, "%s",
+             sname::boardName(board->vendor, board->board, board->videoMemory).c_str());
+    return name;
+}
+
+int sboardcmp(const void *a, const void *b)
+{
+    return strcmp(static_cast<const CatalogEntry *>(a)->name,
+                  static_cast<const CatalogEntry *>(b)->name);
+}
+
+bool sboardwarns(const XQABoard *board)
+{
+    return board && static_cast<uint32_t>(board->physBase) > 0xFFFFFu;
+}
+
+void squeryboards(void) { scatalog::build(scatalog::kBoards, scatalog::kBoardTable); }
+
+void sselectboard(void) { scatalog::select(scatalog::kBoards, scatalog::kBoardTable); }
+
+void sforgetcatalogs(void)
+{
+    scatalog::forget(scatalog::kBoards, scatalog::kBoardTable);
+    scatalog::forget(scatalog::kMonitors, scatalog::kMonitorTable);
+}

@@ -1,0 +1,29 @@
+// The editors of the device, colour database and font path pages.
+#include "setup/setup_edit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "setup/stool.h"
+
+bool seditvalue(const char *message, const char *topic, int max, const char *current,
+                bool (*check)(std::string_view), std::string &out)
+{
+    std::string text = current ? current : "";
+    for (;;) {
+        // Room for max characters and for the whole text, however long.
+        std::vector<char> buffer(std::max(text.size(), static_cast<size_t>(std::max(max, 0))) + 1);
+        std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+        if (teditpopup("@B?@B=help @BENTER@B=accept @BESC@B=cancel", topic, message, max,
+                       buffer.data()) != kKeyEnter)
+            return false;
+        text = buffer.data();
+        if (!check || check(text)) {
+            out = std::move(text);
+            return true;
+        }
+        if (!tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "EDIT_ERROR"))
+            tbeep();
+    }
+}

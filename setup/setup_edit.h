@@ -1,0 +1,18 @@
+// Editing a configuration value that the writer has to write back between
+// double quotes: the edit popup that accepts only what the writer can
+// write so that the reader gives it back (ssave.h says what that is).
+#ifndef LUMENIX_SETUP_SETUP_EDIT_H
+#define LUMENIX_SETUP_SETUP_EDIT_H
+
+#include <string>
+#include <string_view>
+
+// Runs the edit popup (message, help topic, at most max characters typed)
+// on a copy of current until the user cancels or accepts a text that check
+// passes. A refused text brings up the "EDIT_ERROR" popup, and the editor
+// opens again on it. True with the accepted text in out; false on Escape
+// or when the popup's message is missing.
+bool seditvalue(const char *message, const char *topic, int max, const char *current,
+                bool (*check)(std::string_view), std::string &out);
+
+#endif

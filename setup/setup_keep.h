@@ -1,0 +1,18 @@
+// Values the tool replaces in the configuration records.
+#ifndef LUMENIX_SETUP_SETUP_KEEP_H
+#define LUMENIX_SETUP_SETUP_KEEP_H
+
+#include <string_view>
+
+// Keeps a block that the configuration no longer points to reachable for
+// the rest of the run instead of releasing it: the configuration library
+// made it with the host's allocator, which this module does not use, and
+// the host may still refer to it.
+void skeep(void *block);
+
+// Puts a copy of text into *slot (made with the standard allocator, with
+// which the host releases the configuration's strings) and keeps the old
+// value (skeep). False, with *slot unchanged, when memory runs out.
+bool sreplace(char **slot, std::string_view text);
+
+#endif

@@ -1,0 +1,82 @@
+// The monitor catalog: every installed .vda and .vdb description by its
+// display name, and the current monitor.
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "config/vdif.h"
+#include "setup/sboard.h"
+#include "setup/sboard_catalog.h"
+#include "setup/sboard_name.h"
+#include "setup/setup.h"
+
+CatalogEntry smonitors[SMONITORS_MAX];
+int nmonitors;
+int smonitorsunlisted;
+
+namespace {
+
+void *load(const char *path) { return VDIFQuery(path); }
+
+const char *displayName(const void *info)
+{
+    return smonitorname(static_cast<const VDIFHeader *>(info));
+}
+
+void *screenRecord(const ScreenRec *screen) { return screen->monitor; }
+
+// The string at offset in the image's string table, empty when it does not
+// lie whole inside the image.
+const char *imageString(const VDIFHeader *image, uint32_t offset)
+{
+    const uint64_t at = uint64_t(image->offsetStringTable) + offset;
+    const auto *base = reinterpret_cast<const char *>(image);
+    if (at >= image->fileLength || !memchr(base + at, 0, image->fileLength - at))
+        return "";
+    return base + at;
+}
+
+} // namespace
+
+namespace scatalog {
+
+// The catalog's own copies of the strings in cmonitor.
+static CatalogEntry ownedMonitor;
+
+const Kind kMonitors{
+    .indexName = "Xmonitors",
+    .directory = "monitors",
+    .configured = &ConfiguredNames::monitor,
+    .configDefault = "ibm/vga.vda",
+    .capacity = SMONITORS_MAX,
+    .menuItem = CFG_MONITOR,
+    .isDescription = sname::isMonitorFile,
+    .load = load,
+    .displayName = displayName,
+    .screenRecord = screenRecord,
+    .compare = smonitorcmp,
+    .menuMessage = "MONITOR_MENU",
+    .helpTopic = "MONITOR_HELP",
+    .chosen = nullptr,
+};
+const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &ownedMonitor, &smonitorsunlisted};
+} // namespace scatalog
+
+const char *smonitorname(const VDIFHeader *monitor)
+{
+    static char name[4096];
+    if (!monitor || monitor->fileLength < sizeof(VDIFHeader))
+        return "";
+    snprintf(name, sizeof name, "%s",
+             sname::monitorName(imageString(monitor, monitor->manufacturer),
+                                imageString(monitor, monitor->modelNumber))
+                 .c_str());
+    return name;
+}
+
+// Both catalogs order their entries the same way.
+int smonitorcmp(const void *a, const void *b) { return sboardcmp(a, b); }
+
+void squerymonitors(void) { scatalog::build(scatalog::kMonitors, scatalog::kMonitorTable); }
+
+void sselectmonitor(void) { scatalog::select(scatalog::kMonitors, scatalog::kMonitorTable); }

@@ -1,0 +1,212 @@
+#!/bin/bash
+# lumenix setup on the real terminal, in tmux at 80 x 25, on a home of its
+# own with several boards and monitors: the start screen with the contacts,
+# help, the first-run text, the main menu, the exit dialog, a save under ~/
+# that lumenix check reads back, open-and-save without a change, and the
+# read warning of a configuration with an illegal byte. Nothing of the log
+# shows on the screen, and the terminal modes are as they were.
+#
+# usage: setup_tmux.sh LUMENIX SOURCE_DIR
+set -u
+lumenix=$1 source=$2
+
+fail_label=
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_common.sh"
+
+# The home: the bundled one with the test boards and monitors beside its
+# VGA ones, and a user's home directory for "~/".
+home=$work/home
+cp -r "$source/share" "$home"
+cp -r "$source/tests/data/screen/boards/test" "$home/boards/"
+cp -r "$source/tests/data/screen/monitors/test" "$home/monitors/"
+user=$work/user
+mkdir -p "$user"
+# Whether this machine has the configuration whose absence brings the
+# first-run text.
+first_run=yes
+[ -e /etc/Qorvel.ini ] && first_run=no
+
+# run NAME CONFIG: lumenix setup in a session of its own, the terminal
+# modes saved before and after, its exit status and standard error kept.
+run() {
+    local name=$1 config=$2
+    local d="$work/$name"
+    mkdir -p "$d/tmp"
+    tm new-session -d -x 80 -y 25 -s "$name" \
+        "stty -a >$d/before; env TERM=xterm-256color LC_ALL=C.UTF-8 TMPDIR=$d/tmp HOME=$user $lumenix --home $home --config $config setup 2>$d/err; echo \$? >$d/status; stty -a >$d/after"
+}
+dir() { echo "$work/$1"; }
+screen() { tm capture-pane -p -t "$1"; }
+shows() { screen "$1" | grep -qF -- "$2"; }
+row() { screen "$1" | sed -n "$(($2 + 1))p"; }
+finished() { [ -s "$(dir "$1")/status" ] && [ -s "$(dir "$1")/after" ]; }
+keys() { tm send-keys -t "$@"; }
+# expect NAME TEXT WHAT: waits until the screen shows TEXT.
+expect() { wait_for 10 shows "$1" "$2" || fail "$1: $3 (screen:$(printf '\n'; screen "$1"))"; }
+
+ended() {
+    local name=$1 want=$2
+    wait_for 10 finished "$name" || { fail "$name: the tool did not end"; return; }
+    [ "$(cat "$(dir "$name")/status")" = "$want" ] ||
+        fail "$name: exit status $(cat "$(dir "$name")/status"), expected $want; $(cat "$(dir "$name")/err")"
+    diff "$(dir "$name")/before" "$(dir "$name")/after" >/dev/null ||
+        fail "$name: stty -a differs after the tool ended"
+}
+
+# past_start NAME: from the start screen to the main menu.
+past_start() {
+    keys "$1" Enter
+    if [ $first_run = yes ]; then
+        expect "$1" "Welcome to the Lumenix setup tool" "the first-run text did not show"
+        keys "$1" Enter
+    fi
+    expect "$1" "Lumenix Setup" "the main menu did not show"
+}
+
+# save NAME PATH: from the main menu, "Exit with save" to PATH.
+save() {
+    keys "$1" Escape
+    expect "$1" "Return to Main Menu" "the exit dialog did not open"
+    keys "$1" Home Enter
+    expect "$1" "Save the configuration to this file" "the save popup did not open"
+    keys "$1" End
+    for _ in $(seq 80); do keys "$1" BSpace; done
+    keys "$1" -l "$2"
+    keys "$1" Enter
+}
+
+# check_summary CONFIG: what lumenix check says of a configuration, with
+# the line naming the file taken out.
+check_summary() {
+    "$lumenix" --home "$home" --config "$1" check 2>&1 | grep -v '^Configuration file:'
+}
+
+# --- Start screen, help, first-run text, main menu, exit without saving.
+run tour "$home/etc/Qorvel.ini"
+expect tour "Phone: +1 555 0100" "the start screen shows no contacts"
+[ "$(row tour 0)" = "Lumenix 1.3" ] || fail "tour: title row is '$(row tour 0)'"
+[ "$(row tour 22)" = "    WWW:   https://www.lumenix.example.org/support" ] || fail "tour: row 22 is '$(row tour 22)'"
+keys tour '?'
+expect tour "Using help" "? did not show the help on help"
+keys tour Enter
+if [ $first_run = yes ]; then
+    expect tour "Welcome to the Lumenix setup tool" "the first-run text did not show"
+    keys tour Enter
+fi
+expect tour "Lumenix Setup" "the main menu did not show"
+expect tour "Keyboard Layout: English (US)" "the main menu lacks the keyboard layout"
+expect tour "Resolutions: 640x480, 640x350" "the main menu lacks the modes"
+keys tour Escape
+expect tour "Return to Main Menu" "Escape did not open the exit dialog"
+keys tour Up Enter
+ended tour 0
+[ -z "$(cat "$(dir tour)/err")" ] || fail "tour: a clean run printed: $(cat "$(dir tour)/err")"
+
+# --- Another board and monitor than the configured ones, saved under ~/:
+# lumenix check on the saved file shows them, and the modes the video grid
+# judged for them.
+run choose "$home/etc/Qorvel.ini"
+expect choose "Phone: +1 555 0100" "the start screen did not show"
+past_start choose
+keys choose Enter
+expect choose "Choose the graphics board" "the board page did not open"
+keys choose -l "Test Test S"
+keys choose Enter
+expect choose "The board's memory lies above the first megabyte" "the board warning did not show"
+keys choose Enter
+expect choose "Graphics Board: Test Test SVGA, 2MB" "the board was not chosen"
+keys choose Down Enter
+expect choose "Choose the monitor connected" "the monitor page did not open"
+keys choose -l "Test M"
+keys choose Enter
+expect choose "Monitor: Test Multisync" "the monitor was not chosen"
+expect choose "Colors: 256 colors" "the colours were not judged anew"
+save choose "~/chosen.ini"
+ended choose 0
+chosen=$("$lumenix" --home "$home" --config "$user/chosen.ini" check 2>/dev/null)
+for line in "  board                Test Test SVGA, chip TESTCHIP, RAMDAC TESTDAC, module svga.ddx" \
+    "  monitor              Test Multisync" \
+    "  visual               8 bits per pixel, 256 colours, PACKED, INDEXED, class DEFAULT"; do
+    grep -qxF -- "$line" <<<"$chosen" || fail "choose: lumenix check lacks '$line':$(printf '\n')$chosen"
+done
+modes=$(awk '/^  modes:/ { on = 1; next } on && /^    [0-9]/ { printf "%s ", $1 }' <<<"$chosen")
+[ "$modes" = "640X480 640X350 " ] || fail "choose: the saved modes are '$modes'"
+
+# --- An illegal byte: the read warning, the log in a file and never on the
+# screen, and a save over the file asks first.
+cp "$home/etc/Qorvel.ini" "$work/hash.ini"
+echo '# a comment of another syntax' >>"$work/hash.ini"
+cp "$work/hash.ini" "$work/hash.orig"
+run hash "$work/hash.ini"
+expect hash "Phone: +1 555 0100" "the start screen did not show"
+keys hash Enter
+expect hash "The configuration was not read cleanly" "the read warning did not show"
+expect hash "$(dir hash)/tmp/lumenix-log-" "the read warning does not name the log file"
+shows hash "illegal character" && fail "hash: a log line shows on the screen"
+keys hash Enter
+if [ $first_run = yes ]; then
+    expect hash "Welcome to the Lumenix setup tool" "the first-run text did not show"
+    keys hash Enter
+fi
+expect hash "Lumenix Setup" "the main menu did not show"
+shows hash "illegal character" && fail "hash: a log line shows on the screen"
+save hash "$work/hash.ini"
+expect hash "The file was read with problems" "saving over the file did not ask first"
+keys hash Escape
+expect hash "Save the configuration to this file" "Escape did not go back to the path"
+keys hash Escape
+expect hash "Lumenix Setup" "Escape did not go back to the main menu"
+keys hash Escape
+expect hash "Return to Main Menu" "the exit dialog did not open"
+keys hash Up Enter
+ended hash 0
+cmp -s "$work/hash.ini" "$work/hash.orig" || fail "hash: the file changed without a save"
+log=$(sed -n 's/^lumenix: the log of this run is in //p' "$(dir hash)/err")
+[ -f "$log" ] && grep -q "illegal character" "$log" || fail "hash: the log file lacks the report: $(cat "$(dir hash)/err")"
+
+# --- Open and save without a change: lumenix check reads the saved file to
+# the same summary, modes in their order, on the bundled configuration and
+# on one with sizes the video grid has no entry for, TestExtensions off and
+# a [CONNECTION] section.
+for fixture in "$home/etc/Qorvel.ini" "$source/tests/data/setup_entry/roundtrip.ini"; do
+    name=same$((${same_count:-0}))
+    same_count=$((${same_count:-0} + 1))
+    cp "$fixture" "$work/$name.ini"
+    run "$name" "$work/$name.ini"
+    expect "$name" "Phone: +1 555 0100" "the start screen did not show"
+    past_start "$name"
+    save "$name" "~/$name.ini"
+    ended "$name" 0
+    if [ -f "$user/$name.ini" ]; then
+        diff <(check_summary "$work/$name.ini") <(check_summary "$user/$name.ini") >"$work/$name.diff" ||
+            fail "$name: the saved file reads differently from $fixture: $(cat "$work/$name.diff")"
+    else
+        fail "$name: nothing was saved to ~/$name.ini: $(cat "$(dir "$name")/err")"
+    fi
+done
+grep -qF '1920X1080' <(check_summary "$user/same1.ini") || fail "same1: the 1920x1080 mode is gone"
+
+# --- Saving over a file read with problems, once confirmed, writes it.
+run confirm "$work/hash.ini"
+expect confirm "Phone: +1 555 0100" "the start screen did not show"
+keys confirm Enter
+expect confirm "The configuration was not read cleanly" "the read warning did not show"
+keys confirm Enter
+if [ $first_run = yes ]; then
+    expect confirm "Welcome to the Lumenix setup tool" "the first-run text did not show"
+    keys confirm Enter
+fi
+expect confirm "Lumenix Setup" "the main menu did not show"
+save confirm "$work/hash.ini"
+expect confirm "The file was read with problems" "saving over the file did not ask first"
+keys confirm Enter
+ended confirm 0
+grep -q '#' "$work/hash.ini" && fail "confirm: the file was not written over"
+"$lumenix" --home "$home" --config "$work/hash.ini" check >/dev/null 2>&1 ||
+    fail "confirm: the written file does not read cleanly"
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failures"
+    exit 1
+fi
+echo "setup in tmux: all checks passed"
