@@ -623,6 +623,37 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
     cases.push_back({"filler", e,
                      {"base block, descriptor 1: a detailed timing of 2.570 MHz, below 10 MHz, taken for filler; left out"}});
 
+    // Timings beyond what times in whole ns and microseconds can hold: the
+    // first DisplayID timing (3840x2160, 4001 pixels a line) at 2.5 GHz, and
+    // made 100 pixels wide (261 a line) at 300 MHz, lines of 0.87 us.
+    const std::vector<uint8_t> dp = readBytes(kSamples + "/ed_acer-xv273k-dp1.bin");
+    auto displayId = [&](uint32_t clock10kHz, uint16_t width) {
+        std::vector<uint8_t> x = dp;
+        uint8_t *t = x.data() + 256 + 5 + 3; // the section's first data block is the timings
+        EXPECT_EQ(t[-3], 0x03);
+        const uint32_t c = clock10kHz - 1;
+        t[0] = uint8_t(c);
+        t[1] = uint8_t(c >> 8);
+        t[2] = uint8_t(c >> 16);
+        if (width) {
+            t[4] = uint8_t(width - 1);
+            t[5] = uint8_t((width - 1) >> 8);
+        }
+        const size_t length = x[256 + 2];
+        unsigned sum = 0;
+        for (size_t i = 256 + 1; i < 256 + 5 + length; ++i)
+            sum += x[i];
+        x[256 + 5 + length] = uint8_t(-sum);
+        fixChecksum(x, 2);
+        return x;
+    };
+    cases.push_back({"above 2 GHz", displayId(250000, 0),
+                     {"DisplayID DTD 1 (3840x2160@281.08): its pixel clock is above the 2 GHz that times in "
+                      "nanoseconds can hold; left out"}});
+    cases.push_back({"line rate of 1 MHz", displayId(30000, 100),
+                     {"DisplayID DTD 1 (100x2160@517.06): its line rate is 1 MHz or more, above what times in "
+                      "microseconds can hold; left out"}});
+
     for (const WarningCase &c : cases) {
         SCOPED_TRACE(c.what);
         const Decoded d = decodeBytes(c.bytes);
