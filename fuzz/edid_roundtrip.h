@@ -36,10 +36,10 @@ struct Counts {
         if (clock != o.clock || interlaced != o.interlaced || hPositive != o.hPositive ||
             vPositive != o.vPositive)
             return -1;
-        const uint32_t a[] = {hTotal, hBlankStart, hBlank, hSyncStart, hSync, vTotal,
-                              vBlankStart, vBlank, vSyncStart, vSync, height};
-        const uint32_t b[] = {o.hTotal, o.hBlankStart, o.hBlank, o.hSyncStart, o.hSync, o.vTotal,
-                              o.vBlankStart, o.vBlank, o.vSyncStart, o.vSync, o.height};
+        const uint32_t a[] = {hTotal,      hBlankStart, hBlank,     hSyncStart, hSync, vTotal,
+                              vBlankStart, vBlank,      vSyncStart, vSync,      height};
+        const uint32_t b[] = {o.hTotal,      o.hBlankStart, o.hBlank,     o.hSyncStart, o.hSync, o.vTotal,
+                              o.vBlankStart, o.vBlank,      o.vSyncStart, o.vSync,      o.height};
         int64_t d = 0;
         for (size_t i = 0; i < sizeof a / sizeof a[0]; ++i)
             d = std::max<int64_t>(d, a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
@@ -50,8 +50,8 @@ struct Counts {
     {
         char buf[256];
         std::snprintf(buf, sizeof buf, "%u kHz: %u %u %u %u %u  %u %u %u %u %u  height %u%s%s%s", clock,
-                      hTotal, hBlankStart, hBlank, hSyncStart, hSync, vTotal, vBlankStart, vBlank,
-                      vSyncStart, vSync, height, interlaced ? " interlaced" : "", hPositive ? " +h" : " -h",
+                      hTotal, hBlankStart, hBlank, hSyncStart, hSync, vTotal, vBlankStart, vBlank, vSyncStart,
+                      vSync, height, interlaced ? " interlaced" : "", hPositive ? " +h" : " -h",
                       vPositive ? " +v" : " -v");
         return buf;
     }
@@ -145,7 +145,10 @@ inline bool roundTrip(const VDIFHeader *image, size_t index, Counts &out)
 }
 
 // Above 1 GHz a pixel lasts less than the nanosecond times are rounded to.
-inline int64_t allowedDistance(uint32_t clock) { return clock < 1000000 ? 0 : 1; }
+inline int64_t allowedDistance(uint32_t clock)
+{
+    return clock < 1000000 ? 0 : 1;
+}
 
 } // namespace lumenix::edid_roundtrip
 

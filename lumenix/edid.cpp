@@ -40,7 +40,8 @@ uint8_t blockSum(const uint8_t *p, size_t n)
 
 bool isHex(std::string_view s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return !s.empty() && std::all_of(s.begin(), s.end(),
+                                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // The bytes of one line of a hex dump, or nothing when the line is no hex
@@ -269,7 +270,7 @@ private:
     const uint8_t *edid_;
     size_t size_;
     Monitor m_;
-    int dtds_ = 0;        // detailed timings numbered so far (base and CTA-861)
+    int dtds_ = 0; // detailed timings numbered so far (base and CTA-861)
     int displayIdDtds_ = 0;
     std::vector<std::pair<uint8_t, uint8_t>> standardCodes_; // kept until the range is known
     std::vector<const uint8_t *> established3_;
@@ -310,9 +311,9 @@ void Decoder::addRaw(const RawTiming &r, const std::string &origin)
     // The blanking holds the borders on either side of the picture.
     const int64_t hBack = r.hBlank - r.hFront - r.hSync - 2 * r.hBorder;
     const int64_t vBack = r.vBlank - r.vFront - r.vSync - 2 * r.vBorder;
-    const std::string size = format("%lldx%lld%s", static_cast<long long>(r.hActive),
-                                    static_cast<long long>(r.interlaced ? 2 * r.vActive : r.vActive),
-                                    r.interlaced ? "i" : "");
+    const std::string size =
+        format("%lldx%lld%s", static_cast<long long>(r.hActive),
+               static_cast<long long>(r.interlaced ? 2 * r.vActive : r.vActive), r.interlaced ? "i" : "");
     if (r.hActive == 0 || r.vActive == 0) {
         warn(origin + " (" + size + "): no visible pixels; left out");
         return;
@@ -381,11 +382,10 @@ void Decoder::identity(const uint8_t *b)
     // Digital inputs of EDID 1.4 use these bits for their colour encodings.
     m_.monochrome = ((b[24] >> 3) & 3) == 0 && (!m_.digital || m_.revision < 4);
     const uint8_t lo1 = b[25], lo2 = b[26];
-    const uint16_t c[8] = {
-        uint16_t(b[27] << 2 | (lo1 >> 6 & 3)), uint16_t(b[28] << 2 | (lo1 >> 4 & 3)),
-        uint16_t(b[29] << 2 | (lo1 >> 2 & 3)), uint16_t(b[30] << 2 | (lo1 & 3)),
-        uint16_t(b[31] << 2 | (lo2 >> 6 & 3)), uint16_t(b[32] << 2 | (lo2 >> 4 & 3)),
-        uint16_t(b[33] << 2 | (lo2 >> 2 & 3)), uint16_t(b[34] << 2 | (lo2 & 3))};
+    const uint16_t c[8] = {uint16_t(b[27] << 2 | (lo1 >> 6 & 3)), uint16_t(b[28] << 2 | (lo1 >> 4 & 3)),
+                           uint16_t(b[29] << 2 | (lo1 >> 2 & 3)), uint16_t(b[30] << 2 | (lo1 & 3)),
+                           uint16_t(b[31] << 2 | (lo2 >> 6 & 3)), uint16_t(b[32] << 2 | (lo2 >> 4 & 3)),
+                           uint16_t(b[33] << 2 | (lo2 >> 2 & 3)), uint16_t(b[34] << 2 | (lo2 & 3))};
     std::copy(std::begin(c), std::end(c), m_.chromaticity);
 }
 
@@ -498,7 +498,8 @@ void Decoder::standard(uint8_t first, uint8_t second, const std::string &origin)
     // range limits name it, else CVT.
     const std::string size = format(" (%ux%u@%u)", width, height, rate);
     if (m_.revision < 2) {
-        warn(origin + size + format(": EDID %u.%u names no formula for it; left out", m_.version, m_.revision));
+        warn(origin + size +
+             format(": EDID %u.%u names no formula for it; left out", m_.version, m_.revision));
         return;
     }
     const bool gtfRange = m_.range.present && (m_.range.kind == 0 || m_.range.kind == 2);
@@ -599,8 +600,7 @@ Decoded Decoder::run()
     for (int i = 0; i < 8; ++i)
         standard(b[0x26 + 2 * i], b[0x27 + 2 * i], format("standard timing %d", i + 1));
     for (size_t i = 0; i < standardCodes_.size(); ++i)
-        standard(standardCodes_[i].first, standardCodes_[i].second,
-                 format("standard timing %zu", 9 + i));
+        standard(standardCodes_[i].first, standardCodes_[i].second, format("standard timing %zu", 9 + i));
     // The base block's detailed timings came with its descriptors; move
     // them behind the established and standard timings.
     std::stable_partition(m_.timings.begin(), m_.timings.end(),
@@ -610,9 +610,11 @@ Decoded Decoder::run()
     const size_t present = size_ / kBlock - 1;
     auto blocks = [](size_t n) { return format(n == 1 ? "%zu extension block" : "%zu extension blocks", n); };
     if (present < announced)
-        warn("the base block announces " + blocks(announced) + ", but the EDID holds " + format("%zu", present));
+        warn("the base block announces " + blocks(announced) + ", but the EDID holds " +
+             format("%zu", present));
     else if (present > announced)
-        warn("the EDID holds " + blocks(present - announced) + " more than its base block announces; left out "
+        warn("the EDID holds " + blocks(present - announced) +
+             " more than its base block announces; left out "
              "(a dump that wrapped around repeats its first blocks)");
     if (size_ % kBlock)
         warn(format("%zu bytes after the last whole block left out", size_ % kBlock));
@@ -623,8 +625,9 @@ Decoded Decoder::run()
         if (!kind)
             continue;
         if (uint8_t sum = blockSum(x, kBlock); sum != 0) {
-            warn(format("extension block %zu (%s): bad checksum (its bytes sum to 0x%02x modulo 256); skipped",
-                        i, kind, sum));
+            warn(
+                format("extension block %zu (%s): bad checksum (its bytes sum to 0x%02x modulo 256); skipped",
+                       i, kind, sum));
             continue;
         }
         if (x[0] == 0x02)

@@ -61,10 +61,8 @@ struct Timing {
 // else one that comes out a pixel short, which the cell rounding of a
 // character width of 2 or more brings back.
 struct Times {
-    uint64_t horTotal = 0, horAddr = 0, horBlankStart = 0, horBlank = 0, horSyncStart = 0,
-             horSync = 0;
-    uint64_t verTotal = 0, verAddr = 0, verBlankStart = 0, verBlank = 0, verSyncStart = 0,
-             verSync = 0;
+    uint64_t horTotal = 0, horAddr = 0, horBlankStart = 0, horBlank = 0, horSyncStart = 0, horSync = 0;
+    uint64_t verTotal = 0, verAddr = 0, verBlankStart = 0, verBlank = 0, verSyncStart = 0, verSync = 0;
     uint64_t horFrequency = 0; // Hz
     uint64_t verFrequency = 0; // mHz, per field
 };
@@ -88,11 +86,11 @@ struct Range {
 };
 
 struct Monitor {
-    std::string pnpId;       // three letters from bytes 8 and 9
+    std::string pnpId; // three letters from bytes 8 and 9
     uint16_t productCode = 0;
     std::string productName; // the Display Product Name descriptors, joined and trimmed
     uint8_t version = 0, revision = 0;
-    uint8_t week = 0;        // 0xFF: year is the model year
+    uint8_t week = 0; // 0xFF: year is the model year
     uint16_t year = 0;
     bool digital = false;
     // An analog input: its signal level standard (0 to 3), blank-to-black
@@ -101,7 +99,7 @@ struct Monitor {
     bool pedestal = false;
     bool separateSync = false, compositeSync = false, syncOnGreen = false;
     uint8_t widthCm = 0, heightCm = 0;
-    uint16_t gamma = 0;      // hundredths; 0: not given
+    uint16_t gamma = 0; // hundredths; 0: not given
     bool monochrome = false;
     uint16_t chromaticity[8] = {}; // red x y, green x y, blue x y, white x y; 10 bits
     Range range;
@@ -110,7 +108,7 @@ struct Monitor {
     std::vector<Timing> timings;
     // What was left out or looked wrong, one sentence each.
     std::vector<std::string> warnings;
-    size_t blocks = 1;       // blocks read, the base block included
+    size_t blocks = 1; // blocks read, the base block included
 };
 
 // Decodes an EDID given as its bytes, or as the hex text that tools print

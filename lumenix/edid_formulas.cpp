@@ -12,7 +12,10 @@ namespace lumenix::edid {
 namespace {
 
 // The formula's rounding: to the nearest integer, halves away from zero.
-double rnd(double v) { return std::round(v); }
+double rnd(double v)
+{
+    return std::round(v);
+}
 
 struct Curve {
     double c, m, k, j;
@@ -20,7 +23,7 @@ struct Curve {
 
 constexpr Curve kDefaultCurve = {40, 600, 128, 20};
 constexpr double kCellGranularity = 8;
-constexpr double kMinPorch = 1;        // lines
+constexpr double kMinPorch = 1; // lines
 constexpr double kVSyncLines = 3;
 constexpr double kHSyncPercent = 8;
 constexpr double kMinVSyncBackPorch = 550; // microseconds

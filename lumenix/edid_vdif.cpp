@@ -27,7 +27,10 @@ std::string thousandths(uint64_t v)
 }
 
 // count x num / den rounded, halves up.
-uint64_t scaled(uint64_t count, uint64_t num, uint64_t den) { return (2 * count * num + den) / (2 * den); }
+uint64_t scaled(uint64_t count, uint64_t num, uint64_t den)
+{
+    return (2 * count * num + den) / (2 * den);
+}
 
 // Whether time ns converts back to count pixels of the clock, as the mode
 // computation converts it.
@@ -181,10 +184,11 @@ Times timesOf(const Timing &t)
 
 unsigned characterWidth(const Timing &t)
 {
-    const uint32_t counts[] = {t.hActive, t.hActive + t.hBorder, t.hBlank(), t.hSyncStart(),
-                               t.hSyncStart() + t.hSync, t.hTotal()};
+    const uint32_t counts[] = {t.hActive,      t.hActive + t.hBorder,    t.hBlank(),
+                               t.hSyncStart(), t.hSyncStart() + t.hSync, t.hTotal()};
     unsigned width = 8;
-    while (width > 1 && std::any_of(std::begin(counts), std::end(counts), [&](uint32_t c) { return c % width; }))
+    while (width > 1 &&
+           std::any_of(std::begin(counts), std::end(counts), [&](uint32_t c) { return c % width; }))
         width /= 2;
     return width;
 }
@@ -196,7 +200,8 @@ std::string describe(const Monitor &m, const DescribeOptions &options)
     Writer w;
 
     // What the EDID says of itself, for the reader of the file.
-    w.line(format("// %s %s: a monitor description made from its EDID.", manufacturer.c_str(), model.c_str()));
+    w.line(
+        format("// %s %s: a monitor description made from its EDID.", manufacturer.c_str(), model.c_str()));
     std::string made;
     if (m.week == 0xff)
         made = format("model year %u", m.year);
@@ -204,8 +209,8 @@ std::string describe(const Monitor &m, const DescribeOptions &options)
         made = format("made in week %u of %u", m.week, m.year);
     else
         made = format("made in %u", m.year);
-    w.line(format("// EDID %u.%u, PNP id %s, product code 0x%04X, %s;", m.version, m.revision, m.pnpId.c_str(),
-                  m.productCode, made.c_str()));
+    w.line(format("// EDID %u.%u, PNP id %s, product code 0x%04X, %s;", m.version, m.revision,
+                  m.pnpId.c_str(), m.productCode, made.c_str()));
     std::string size = m.widthCm && m.heightCm ? format(", %u x %u cm", m.widthCm, m.heightCm) : "";
     w.line("// " + signalText(m) + size + ".");
     if (m.range.present && m.range.maxClock)
@@ -298,7 +303,8 @@ std::string describe(const Monitor &m, const DescribeOptions &options)
     w.key("MAXVERFREQUENCY", thousandths(r.present ? r.maxV * 1000ull : maxVer));
 
     const std::vector<Placed> placed = placement(m, options);
-    const size_t named = size_t(std::count_if(placed.begin(), placed.end(), [](const Placed &p) { return p.named; }));
+    const size_t named =
+        size_t(std::count_if(placed.begin(), placed.end(), [](const Placed &p) { return p.named; }));
     if (named) {
         w.line("");
         w.line("    [ESTABLISHED_TIMINGS]");

@@ -88,7 +88,7 @@ struct EdidDecodeText {
     bool range = false;
     std::string rangeKind;
     unsigned minV = 0, maxV = 0, minH = 0, maxH = 0;
-    long maxClock = 0; // kHz; 0: none given
+    long maxClock = 0;           // kHz; 0: none given
     unsigned secondaryStart = 0; // kHz: where a secondary GTF curve starts
     std::set<int> badBlocks;
     std::vector<Listed> named;    // established and standard timings
@@ -124,30 +124,25 @@ bool parseTimingLine(const std::string &text, Listed &t)
     return true;
 }
 
+// "Hfront   88 Hsync  44 Hback  148 Hpol P" and its vertical line; the
+// second vertical line of an interlaced timing (the other field) is left.
 void parsePorches(const std::string &line, Listed &t)
 {
-    std::istringstream in(line);
-    std::string word;
+    static const std::map<std::string, long Listed::*> kCounts = {
+        {"Hfront", &Listed::hFront},   {"Hsync", &Listed::hSync},    {"Hback", &Listed::hBack},
+        {"Hborder", &Listed::hBorder}, {"Vfront", &Listed::vFront},  {"Vsync", &Listed::vSync},
+        {"Vback", &Listed::vBack},     {"Vborder", &Listed::vBorder}};
     const bool horizontal = line.find("Hfront") != std::string::npos;
     if (!horizontal && t.vPorches)
-        return; // the second field of an interlaced timing
-    while (in >> word) {
-        std::string value;
-        if (!(in >> value))
-            break;
-        if (value == "+0.5")
-            break;
-        long n = std::strtol(value.c_str(), nullptr, 10);
-        if (word == "Hfront") t.hFront = n;
-        else if (word == "Hsync") t.hSync = n;
-        else if (word == "Hback") t.hBack = n;
-        else if (word == "Hborder") t.hBorder = n;
-        else if (word == "Hpol") t.hPositive = value == "P";
-        else if (word == "Vfront") t.vFront = n;
-        else if (word == "Vsync") t.vSync = n;
-        else if (word == "Vback") t.vBack = n;
-        else if (word == "Vborder") t.vBorder = n;
-        else if (word == "Vpol") t.vPositive = value == "P";
+        return;
+    std::istringstream in(line);
+    for (std::string word, value; in >> word >> value && value != "+0.5";) {
+        if (auto count = kCounts.find(word); count != kCounts.end())
+            t.*(count->second) = std::strtol(value.c_str(), nullptr, 10);
+        else if (word == "Hpol")
+            t.hPositive = value == "P";
+        else if (word == "Vpol")
+            t.vPositive = value == "P";
     }
     (horizontal ? t.porches : t.vPorches) = true;
 }
@@ -179,7 +174,8 @@ EdidDecodeText parseEdidDecode(const std::string &path, int blocks)
             last = nullptr;
             if (t.starts_with("Established Timings") || t.starts_with("Standard Timings"))
                 section = Section::Named;
-            else if (t == "Detailed Timing Descriptors:" || t.find("Detailed Timings Data Block") != std::string::npos)
+            else if (t == "Detailed Timing Descriptors:" ||
+                     t.find("Detailed Timings Data Block") != std::string::npos)
                 section = Section::Detailed;
             else
                 section = Section::None;
@@ -397,7 +393,8 @@ void EdidImport::checkAgainstEdidDecode(const std::string &bin, const Monitor &m
     std::set<Key> decoded;
     for (const Timing &t : m.timings)
         if (t.kind != Timing::Kind::Detailed) {
-            const Key key{t.hActive, t.frameLines(), t.interlaced, long(t.clock), std::lround(t.refresh() / 1000.0)};
+            const Key key{t.hActive, t.frameLines(), t.interlaced, long(t.clock),
+                          std::lround(t.refresh() / 1000.0)};
             if (secondary.erase({t.hActive, t.frameLines(), std::lround(t.refresh() / 1000.0)}))
                 continue;
             decoded.insert(key);
@@ -416,9 +413,12 @@ void EdidImport::checkAgainstEdidDecode(const std::string &bin, const Monitor &m
     // A timing edid-decode has no formula for is left out with a word.
     for (const Listed &l : d.named) {
         if (l.clock < 0) {
-            EXPECT_TRUE(std::any_of(m.warnings.begin(), m.warnings.end(), [&](const std::string &w) {
-                return w.find(std::to_string(l.width) + "x" + std::to_string(l.height)) != std::string::npos;
-            })) << l.label << " " << l.width << "x" << l.height;
+            EXPECT_TRUE(std::any_of(m.warnings.begin(), m.warnings.end(),
+                                    [&](const std::string &w) {
+                                        return w.find(std::to_string(l.width) + "x" +
+                                                      std::to_string(l.height)) != std::string::npos;
+                                    }))
+                << l.label << " " << l.width << "x" << l.height;
         }
     }
 
@@ -531,7 +531,10 @@ void fixChecksum(std::vector<uint8_t> &e, size_t block = 0)
     e[128 * block + 127] = static_cast<uint8_t>(-sum);
 }
 
-Decoded decodeBytes(const std::vector<uint8_t> &e) { return lumenix::edid::decode(e.data(), e.size()); }
+Decoded decodeBytes(const std::vector<uint8_t> &e)
+{
+    return lumenix::edid::decode(e.data(), e.size());
+}
 Decoded decodeText(const std::string &t)
 {
     return lumenix::edid::decode(reinterpret_cast<const uint8_t *>(t.data()), t.size());
@@ -548,11 +551,14 @@ TEST(EdidRefusal, BrokenEdidsAreRefusedNamingTheFault)
         const char *error;
     };
     std::vector<Case> cases;
-    cases.push_back({"empty", {}, "empty: no EDID (a display connector without a monitor gives an empty file)"});
-    cases.push_back({"truncated", {good.begin(), good.begin() + 100}, "truncated: 100 bytes, and a base block has 128"});
+    cases.push_back(
+        {"empty", {}, "empty: no EDID (a display connector without a monitor gives an empty file)"});
+    cases.push_back(
+        {"truncated", {good.begin(), good.begin() + 100}, "truncated: 100 bytes, and a base block has 128"});
     std::vector<uint8_t> e = good;
     e[1] = 0;
-    cases.push_back({"header", e, "the base block does not begin with the EDID header 00 FF FF FF FF FF FF 00"});
+    cases.push_back(
+        {"header", e, "the base block does not begin with the EDID header 00 FF FF FF FF FF FF 00"});
     e = good;
     e[20] ^= 0x08; // separate syncs: a bit that is set
 
@@ -572,7 +578,8 @@ TEST(EdidRefusal, BrokenEdidsAreRefusedNamingTheFault)
     const std::string prose = "This is a monitor.\nIt says nothing else.\n";
     cases.push_back({"prose", {prose.begin(), prose.end()}, "neither an EDID nor a hex dump of one"});
     const std::string shortHex = "00 ff ff ff ff ff ff 00 10 ac\n";
-    cases.push_back({"short hex", {shortHex.begin(), shortHex.end()}, "truncated: 10 bytes, and a base block has 128"});
+    cases.push_back(
+        {"short hex", {shortHex.begin(), shortHex.end()}, "truncated: 10 bytes, and a base block has 128"});
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -596,16 +603,20 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
     ASSERT_TRUE(decodeBytes(tv).ok);
     ASSERT_TRUE(decodeBytes(tv).monitor.warnings.empty());
     std::vector<WarningCase> cases;
-    cases.push_back({"bad extension checksum",
-                     readBytes(kSamples + "/lh_Digital__Ancor_Communications__ACI27A1__AAF57C41EE5D.bin"),
-                     {"extension block 1 (CTA-861): bad checksum (its bytes sum to 0x7e modulo 256); skipped"}});
-    cases.push_back({"missing extension", {tv.begin(), tv.begin() + 128},
+    cases.push_back(
+        {"bad extension checksum",
+         readBytes(kSamples + "/lh_Digital__Ancor_Communications__ACI27A1__AAF57C41EE5D.bin"),
+         {"extension block 1 (CTA-861): bad checksum (its bytes sum to 0x7e modulo 256); skipped"}});
+    cases.push_back({"missing extension",
+                     {tv.begin(), tv.begin() + 128},
                      {"the base block announces 1 extension block, but the EDID holds 0"}});
     std::vector<uint8_t> e = tv;
     e.insert(e.end(), tv.begin(), tv.begin() + 128);
-    cases.push_back({"wrapped dump", e,
-                     {"the EDID holds 1 extension block more than its base block announces; left out (a dump that "
-                      "wrapped around repeats its first blocks)"}});
+    cases.push_back(
+        {"wrapped dump",
+         e,
+         {"the EDID holds 1 extension block more than its base block announces; left out (a dump that "
+          "wrapped around repeats its first blocks)"}});
     e = tv;
     e.resize(300);
     cases.push_back({"partial block", e, {"44 bytes after the last whole block left out"}});
@@ -615,13 +626,17 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
     e[0x36 + 8] = static_cast<uint8_t>(hBlank - e[0x36 + 9] + 10); // front porch
     e[0x36 + 11] &= 0x3f;
     fixChecksum(e);
-    cases.push_back({"sync past total", e, {"DTD 1 (1920x1080): its horizontal sync ends 10 pixels past its total; left out"}});
+    cases.push_back({"sync past total",
+                     e,
+                     {"DTD 1 (1920x1080): its horizontal sync ends 10 pixels past its total; left out"}});
     // The filler some EDIDs have in place of a descriptor.
     e = tv;
     std::fill(e.begin() + 0x36, e.begin() + 0x48, 1);
     fixChecksum(e);
-    cases.push_back({"filler", e,
-                     {"base block, descriptor 1: a detailed timing of 2.570 MHz, below 10 MHz, taken for filler; left out"}});
+    cases.push_back({"filler",
+                     e,
+                     {"base block, descriptor 1: a detailed timing of 2.570 MHz, below 10 MHz, taken for "
+                      "filler; left out"}});
 
     // Timings beyond what times in whole ns and microseconds can hold: the
     // first DisplayID timing (3840x2160, 4001 pixels a line) at 2.5 GHz, and
@@ -647,12 +662,15 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
         fixChecksum(x, 2);
         return x;
     };
-    cases.push_back({"above 2 GHz", displayId(250000, 0),
+    cases.push_back({"above 2 GHz",
+                     displayId(250000, 0),
                      {"DisplayID DTD 1 (3840x2160@281.08): its pixel clock is above the 2 GHz that times in "
                       "nanoseconds can hold; left out"}});
-    cases.push_back({"line rate of 1 MHz", displayId(30000, 100),
-                     {"DisplayID DTD 1 (100x2160@517.06): its line rate is 1 MHz or more, above what times in "
-                      "microseconds can hold; left out"}});
+    cases.push_back(
+        {"line rate of 1 MHz",
+         displayId(30000, 100),
+         {"DisplayID DTD 1 (100x2160@517.06): its line rate is 1 MHz or more, above what times in "
+          "microseconds can hold; left out"}});
 
     for (const WarningCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -709,18 +727,21 @@ TEST(EdidText, HexDumpsReadAsTheirBytes)
         std::string text;
     };
     const Case cases[] = {
-        {"edid-decode", "edid-decode (hex):\n\n" + hexDump(e, 16, " ") +
-                            "\n----------------\n\nBlock 0, Base EDID:\n  EDID Structure Version & Revision: 1.4\n"},
+        {"edid-decode",
+         "edid-decode (hex):\n\n" + hexDump(e, 16, " ") +
+             "\n----------------\n\nBlock 0, Base EDID:\n  EDID Structure Version & Revision: 1.4\n"},
         {"xrandr --verbose", "HDMI-1 connected 1920x1080+0+0\n\tEDID: \n\t\t" + hexDump(e, 16, "") +
                                  "\tBroadcast RGB: Automatic\n"},
         {"hexdump -C", hexdumpC(e)},
-        {"one line, upper case", [&] {
+        {"one line, upper case",
+         [&] {
              std::string t = hexDump(e, 1 << 20, "");
              for (char &c : t)
                  c = char(std::toupper(static_cast<unsigned char>(c)));
              return t + "\n";
          }()},
-        {"CR LF", [&] {
+        {"CR LF",
+         [&] {
              std::string t;
              for (char c : hexDump(e, 16, " "))
                  t += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -771,8 +792,8 @@ std::vector<uint8_t> makeEdid(uint8_t revision, int rangeKind, std::vector<std::
     std::copy(dtd, dtd + 18, e.begin() + 0x36);
     uint8_t *d = e.data() + 0x48;
     if (rangeKind >= 0) {
-        const uint8_t range[18] = {0, 0, 0, 0xfd, 0, 50, 90, 30, 90, 20, uint8_t(rangeKind), 0x0a, 0x20, 0x20,
-                                   0x20, 0x20, 0x20, 0x20};
+        const uint8_t range[18] = {0,    0,    0,    0xfd, 0,    50,   90,  30, 90, 20, uint8_t(rangeKind),
+                                   0x0a, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
         std::copy(range, range + 18, d);
         if (rangeKind == 4) {
             d[11] = 0x11; // CVT 1.1
@@ -780,7 +801,8 @@ std::vector<uint8_t> makeEdid(uint8_t revision, int rangeKind, std::vector<std::
         }
         d += 18;
     }
-    const uint8_t name[18] = {0, 0, 0, 0xfc, 0, 'T', 'E', 'S', 'T', 0x0a, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    const uint8_t name[18] = {0,    0,    0,    0xfc, 0,    'T',  'E',  'S',  'T',
+                              0x0a, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
     std::copy(name, name + 18, d);
     for (uint8_t *p = d + 18; p < e.data() + 0x7e; p += 18)
         p[3] = 0x10;
@@ -835,7 +857,8 @@ TEST(EdidFormulas, StandardTimingsTakeTheFormulaTheEdidNames)
     ASSERT_TRUE(old.ok);
     EXPECT_EQ(old.monitor.timings.size(), 1u);
     EXPECT_EQ(old.monitor.warnings,
-              std::vector<std::string>{"standard timing 1 (1280x720@75): EDID 1.1 names no formula for it; left out"});
+              std::vector<std::string>{
+                  "standard timing 1 (1280x720@75): EDID 1.1 names no formula for it; left out"});
     // A standard timing with a DMT code is that DMT mode, by name.
     const Decoded dmt = decodeBytes(makeEdid(3, 0, {{0x81, 0xc0}}));
     ASSERT_TRUE(dmt.ok);
@@ -944,15 +967,18 @@ TEST(EdidCommand, WritesTheDescriptionAndItsWarnings)
         EXPECT_EQ(o.output, "");
         EXPECT_EQ(readText(out), readText(kCli + "/" + c.golden));
         EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
         const lumenix_test::CommandResult dumped = lumenix_test::runCommand(kLumenix + " vdif dump " + out);
         EXPECT_EQ(dumped.status, 0) << dumped.output;
     }
     // The manufacturer and model given win; without a list of PNP ids the
     // manufacturer is the bare id.
-    const lumenix_test::CommandResult named = lumenix_test::runCommand(
-        "cd " + kSamples + " && " + kLumenix + " --pnp-ids /nonexistent --model 'F \"20\"' vdif from-edid "
-        "lh_Analog__Philips__PHL992C__1D05469F0BF1.bin 2>/dev/null | grep -E '^    (MANUFACTURER|MODELNUMBER)'");
+    const lumenix_test::CommandResult named =
+        lumenix_test::runCommand("cd " + kSamples + " && " + kLumenix +
+                                 " --pnp-ids /nonexistent --model 'F \"20\"' vdif from-edid "
+                                 "lh_Analog__Philips__PHL992C__1D05469F0BF1.bin 2>/dev/null | grep -E '^    "
+                                 "(MANUFACTURER|MODELNUMBER)'");
     EXPECT_EQ(named.output, "    MANUFACTURER = \"PHL\";\n    MODELNUMBER = \"F  20\";\n");
 }
 
@@ -965,25 +991,28 @@ TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)
     const std::string broken = (dir.path() / "broken.bin").string();
     std::vector<uint8_t> e = readBytes(kCrt);
     e[40] = uint8_t(e[40] + 1);
-    std::ofstream(broken, std::ios::binary).write(reinterpret_cast<const char *>(e.data()), std::streamsize(e.size()));
+    std::ofstream(broken, std::ios::binary)
+        .write(reinterpret_cast<const char *>(e.data()), std::streamsize(e.size()));
 
     lumenix_test::CommandResult r = fromEdid(broken + " -o " + out, err);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readText(err), "lumenix vdif: " + broken +
-                                 ": refused: bad base block checksum: its bytes sum to 0x01 modulo 256, not 0\n");
+    EXPECT_EQ(readText(err),
+              "lumenix vdif: " + broken +
+                  ": refused: bad base block checksum: its bytes sum to 0x01 modulo 256, not 0\n");
     EXPECT_EQ(readText(out), "the old file\n");
 
     // Why the timings of an EDID without a usable one were left out.
     r = fromEdid("lh_Digital__HP__HWP4218__F0B1657110F8.bin -o " + out, err);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readText(err),
-              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 1 (1600x900): its horizontal sync ends "
-              "60 pixels past its total; left out\n"
-              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 2 (1440x900): its horizontal sync ends "
-              "60 pixels past its total; left out\n"
-              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 3 (1360x768): its horizontal sync ends "
-              "40 pixels past its total; left out\n"
-              "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: refused: no usable timing\n");
+    EXPECT_EQ(
+        readText(err),
+        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 1 (1600x900): its horizontal sync ends "
+        "60 pixels past its total; left out\n"
+        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 2 (1440x900): its horizontal sync ends "
+        "60 pixels past its total; left out\n"
+        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 3 (1360x768): its horizontal sync ends "
+        "40 pixels past its total; left out\n"
+        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: refused: no usable timing\n");
     EXPECT_EQ(readText(out), "the old file\n");
 
     r = fromEdid("/nonexistent.bin", err);
@@ -991,7 +1020,8 @@ TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)
     EXPECT_EQ(readText(err), "lumenix vdif: cannot read /nonexistent.bin: No such file or directory\n");
     r = fromEdid("lh_Analog__Philips__PHL992C__1D05469F0BF1.bin -o /nonexistent/dir/out.vda", err);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readText(err), "lumenix vdif: cannot write /nonexistent/dir/out.vda: No such file or directory\n");
+    EXPECT_EQ(readText(err),
+              "lumenix vdif: cannot write /nonexistent/dir/out.vda: No such file or directory\n");
 }
 
 } // namespace

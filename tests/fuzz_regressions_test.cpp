@@ -21,11 +21,16 @@ namespace fs = std::filesystem;
 using Harness = int (*)(const uint8_t *, size_t);
 
 const std::map<std::string, Harness> kHarnesses = {
-    {"reader", lumenix::fuzz::runReader},       {"config", lumenix::fuzz::runConfig},
-    {"xqa", lumenix::fuzz::runXqa},             {"vdif_text", lumenix::fuzz::runVdifText},
-    {"vdif_binary", lumenix::fuzz::runVdifBinary}, {"timing", lumenix::fuzz::runTiming},
-    {"clocks", lumenix::fuzz::runClocks},       {"xlull", lumenix::fuzz::runXlull},
-    {"ssave", lumenix::fuzz::runSave},          {"edid", lumenix::fuzz::runEdid},
+    {"reader", lumenix::fuzz::runReader},
+    {"config", lumenix::fuzz::runConfig},
+    {"xqa", lumenix::fuzz::runXqa},
+    {"vdif_text", lumenix::fuzz::runVdifText},
+    {"vdif_binary", lumenix::fuzz::runVdifBinary},
+    {"timing", lumenix::fuzz::runTiming},
+    {"clocks", lumenix::fuzz::runClocks},
+    {"xlull", lumenix::fuzz::runXlull},
+    {"ssave", lumenix::fuzz::runSave},
+    {"edid", lumenix::fuzz::runEdid},
 };
 
 TEST(FuzzRegressions, EveryFoundInputRunsClean)

@@ -189,15 +189,22 @@ TEST(MonitorLibraryCheck, SampleMonitorsGetTheirLargestModeWhereTheBoardReaches)
     lumenix_test::ScratchDir dir("lumenix_library_check_");
     auto board = [&](const char *name, const char *maxClock) {
         const std::string path = (dir.path() / name).string();
-        std::ofstream(path) << "[ADAPTER_INFO]\n"
-                               "MODULE = \"prog.ddx\"; VENDOR = \"Test\"; BOARD = \"" << name << "\";\n"
-                               "GRAPHICSCHIP = \"CHIP\"; VIDEOMEMORY = 65536;\n"
-                               "MINPCLK = 25.0; MAXPCLK = " << maxClock << "; MAXHORTOTAL = 8192; MAXVERTOTAL = 4096;\n"
-                               "INTERLACED = SUPPORTED; SYNCONGREEN = SUPPORTED;\n"
-                               "[VISUAL]\n"
-                               "BITSPERPIXEL = 8; MEMORYMODEL = PACKED; COLORMODEL = INDEXED; BITSRGB = 8;\n"
-                               "NUMBEROFCOLORS = 256; WHITEPIXEL = 255; MAXPIXELCLOCK = " << maxClock << ";\n"
-                               "[RESOLUTIONS] 800x600 1024x768 1280x1024 1600x1200 1920x1080 2560x1440 3840x2160;\n";
+        std::ofstream(path)
+            << "[ADAPTER_INFO]\n"
+               "MODULE = \"prog.ddx\"; VENDOR = \"Test\"; BOARD = \""
+            << name
+            << "\";\n"
+               "GRAPHICSCHIP = \"CHIP\"; VIDEOMEMORY = 65536;\n"
+               "MINPCLK = 25.0; MAXPCLK = "
+            << maxClock
+            << "; MAXHORTOTAL = 8192; MAXVERTOTAL = 4096;\n"
+               "INTERLACED = SUPPORTED; SYNCONGREEN = SUPPORTED;\n"
+               "[VISUAL]\n"
+               "BITSPERPIXEL = 8; MEMORYMODEL = PACKED; COLORMODEL = INDEXED; BITSRGB = 8;\n"
+               "NUMBEROFCOLORS = 256; WHITEPIXEL = 255; MAXPIXELCLOCK = "
+            << maxClock
+            << ";\n"
+               "[RESOLUTIONS] 800x600 1024x768 1280x1024 1600x1200 1920x1080 2560x1440 3840x2160;\n";
         return path;
     };
     const std::string big = board("big.xqa", "700.0");
@@ -208,15 +215,18 @@ TEST(MonitorLibraryCheck, SampleMonitorsGetTheirLargestModeWhereTheBoardReaches)
             const std::string config = (dir.path() / "Qorvel.ini").string();
             std::ofstream(config) << "[SCREEN]\nBOARD = \"" << b << "\";\nMONITOR = \"" << sample.monitor
                                   << "\";\nDEPTH = 8;\n[RESOLUTIONS] " << sample.mode << ";\n";
-            const lumenix_test::CommandResult r = lumenix_test::runCommand(
-                std::string(LUMENIX_BINARY_DIR "/lumenix --os LINUX --config ") + config + " check 2>/dev/null");
+            const lumenix_test::CommandResult r =
+                lumenix_test::runCommand(std::string(LUMENIX_BINARY_DIR "/lumenix --os LINUX --config ") +
+                                         config + " check 2>/dev/null");
             if (b == big) {
                 EXPECT_EQ(r.status, 0) << r.output;
-                EXPECT_NE(r.output.find("      Modeline \"" + std::string(sample.mode) + "\" "), std::string::npos)
+                EXPECT_NE(r.output.find("      Modeline \"" + std::string(sample.mode) + "\" "),
+                          std::string::npos)
                     << r.output;
             } else {
                 EXPECT_EQ(r.status, 1) << r.output;
-                EXPECT_NE(r.output.find(std::string(sample.mode) + ", no timing"), std::string::npos) << r.output;
+                EXPECT_NE(r.output.find(std::string(sample.mode) + ", no timing"), std::string::npos)
+                    << r.output;
                 EXPECT_NE(r.output.find("above the ceiling of 30.000 MHz"), std::string::npos) << r.output;
             }
         }
