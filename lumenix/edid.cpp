@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
-#include <set>
 
 #include "edid_tables.h"
 
