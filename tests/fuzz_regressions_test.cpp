@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/edid_target.h"
 #include "fuzz/targets.h"
 #include "tests/scratch_dir.h"
 
@@ -36,7 +37,7 @@ constexpr Harness kHarnesses[] = {
     {"xqa", fz::runXqa},               {"vdif_text", fz::runVdifText},
     {"vdif_binary", fz::runVdifBinary}, {"timing", fz::runTiming},
     {"clocks", fz::runClocks},         {"xlull", fz::runXlull},
-    {"ssave", fz::runSave},
+    {"ssave", fz::runSave},            {"edid", fz::runEdid},
 };
 
 RunInput runOf(const std::string &harness)
