@@ -52,6 +52,8 @@ add xqa "${boards[@]}"
 add vdif_text "${monitors[@]}"
 mapfile -t binaries < <(find "$root/share" "$root/tests/data" -type f -name '*.vdb' | sort)
 [ ${#binaries[@]} -gt 0 ] && add vdif_binary "${binaries[@]}"
+mapfile -t edids < <(find "$root/tests/data/edid" "$root/tools/data/edid" -type f -name '*.bin' | sort)
+[ ${#edids[@]} -gt 0 ] && add edid "${edids[@]}"
 
 # Converted images and the composed timing inputs.
 vdas=()
@@ -90,6 +92,15 @@ put('xlull', 'wrapped-clock', struct.pack('<II', 5, 0xfffffff0) + req(0, 0, 1, F
 name = b'XLull'
 put('xlull', 'query', base + req(98, 0, 4, False, struct.pack('<HH', len(name), 0) + name + b'\0\0\0'))
 put('xlull', 'unknown', base + req(201, 0, 1, False) + req(0, 0, 0, False))
+
+# EDIDs as the hex text tools print: edid-decode's dump and xrandr's.
+edid = open(os.path.join(os.environ['LUMENIX_ROOT'],
+                         'tests/data/edid/lh_Digital__Goldstar__GSM593A__8BC3ED3FDC5F.bin'), 'rb').read()
+put('edid', 'hex-edid-decode', ('edid-decode (hex):\n\n' + ''.join(
+    '%02x%s' % (c, '\n' if (i + 1) % 16 == 0 else ' ') for i, c in enumerate(edid))).encode())
+put('edid', 'hex-xrandr', ('\tEDID:\n' + ''.join(
+    '%s%02x%s' % ('\t\t' if i % 16 == 0 else '', c, '\n' if (i + 1) % 16 == 0 else '')
+    for i, c in enumerate(edid)) + '\tBroadcast RGB: Automatic\n').encode())
 
 # Text inputs at the edges of the reader's fixed buffers and of the
 # converters' room, which mutation alone reaches slowly.

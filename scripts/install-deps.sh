@@ -16,6 +16,8 @@ packages=(
   googletest
   libbenchmark-dev
   libncurses-dev
+  # lumenix vdif from-edid computes CVT standard timings with it.
+  libxcvt-dev
   # The real terminal is checked in tmux.
   tmux
   clang

@@ -18,7 +18,7 @@
 #include "headless.h"
 #include "host/host.h"
 #include "lumenix/services.h"
-#include "scratch_dir.h"
+#include "setup_fixture.h"
 #include "setup/sdpms.h"
 #include "setup/setup.h"
 #include "setup/sfont.h"
@@ -41,7 +41,7 @@ using lumenix_test::runHeadless;
 
 const std::string kCatalog = LUMENIX_SOURCE_DIR "/tests/data/spages/Xsetup";
 
-std::string value(int index) { return cfg_items[index] ? cfg_items[index] : "(null)"; }
+using lumenix_test::value;
 
 // Whether any frame shows text.
 bool shown(const HeadlessRun &r, const std::string &text)
@@ -89,26 +89,14 @@ std::string typing(const std::string &text)
     return keys;
 }
 
-class PagesTest : public ::testing::Test {
+class PagesTest : public lumenix_test::SetupHomeTest {
 protected:
+    PagesTest() : SetupHomeTest("spages_") {}
+
     void SetUp() override
     {
-        lumenix::resetGlobals();
-        ASSERT_FALSE(home_.path().empty());
-        fs::create_directories(home_.path() / "etc");
-        lumenix::setServerHome(home_.path().string());
-        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
-        ddxInfo.numScreens = 1;
-        ddxInfo.screens[0] = &screen_;
+        SetupHomeTest::SetUp();
         screen_.visualClass = -1;
-    }
-    void TearDown() override
-    {
-        ddxInfo.screens[0] = nullptr;
-        ddxInfo.numScreens = 0;
-        cvisual = nullptr;
-        lumenix::resetGlobals();
-        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
     }
 
     // Every run ends with the page's report, the tool ending the terminal:
@@ -138,13 +126,6 @@ protected:
         return path;
     }
 
-    void write(const std::string &relative, const std::string &text)
-    {
-        std::ofstream(home_.path() / relative, std::ios::binary) << text;
-    }
-
-    lumenix_test::ScratchDir home_{"spages_"};
-    ScreenRec screen_{};
 };
 
 // --- Visual class ---------------------------------------------------------

@@ -13,7 +13,7 @@
 #include "config/Xcfg.h"
 #include "host/host.h"
 #include "lumenix/services.h"
-#include "scratch_dir.h"
+#include "setup_fixture.h"
 #include "setup/sboard.h"
 #include "setup/sdpms.h"
 #include "setup/setup.h"
@@ -28,43 +28,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string value(int index) { return cfg_items[index] ? cfg_items[index] : "(null)"; }
+using lumenix_test::value;
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public lumenix_test::SetupHomeTest {
 protected:
-    void SetUp() override
-    {
-        lumenix::resetGlobals();
-        ASSERT_FALSE(home_.path().empty());
-        fs::create_directories(home_.path() / "etc");
-        lumenix::setServerHome(home_.path().string());
-        lumenix::setConfigFile("");
-        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
-        ddxInfo.numScreens = 1;
-        ddxInfo.screens[0] = &screen_;
-    }
-    void TearDown() override
-    {
-        if (ddxInfo.screens[0] == &screen_) {
-            ddxInfo.screens[0] = nullptr;
-            ddxInfo.numScreens = 0;
-        }
-        cvisual = nullptr;
-        lumenix::resetGlobals();
-        std::fill(std::begin(cfg_items), std::end(cfg_items), nullptr);
-    }
-    void write(const std::string &relative, const std::string &text)
-    {
-        std::ofstream(home_.path() / relative, std::ios::binary) << text;
-    }
+    SettingsTest() : SetupHomeTest("ssettings_") {}
+
     // Reads a configuration file of the test's home, which holds the
     // bundled VGA board and monitor, into ddxInfo.
     void configure(const std::string &text)
     {
-        if (ddxInfo.screens[0] == &screen_) {
-            ddxInfo.screens[0] = nullptr;
-            ddxInfo.numScreens = 0;
-        }
+        detachScreen();
         lumenix::resetGlobals();
         const fs::path share = LUMENIX_SOURCE_DIR "/share";
         for (const char *file : {"boards/ibm/vga.xqa", "monitors/ibm/vga.vda", "etc/Xtimings"}) {
@@ -75,9 +49,6 @@ protected:
         lumenix::LogCapture log;
         XcfgConfig(XCFG_INTERFACE_VERSION);
     }
-
-    lumenix_test::ScratchDir home_{"ssettings_"};
-    ScreenRec screen_{};
 };
 
 TEST_F(SettingsTest, TheVisualClassIsKeptOnlyWhereTheColourModelAllowsIt)

@@ -23,6 +23,7 @@
 #include "setup/sboard.h"
 #include "setup/setup.h"
 #include "setup/svideo.h"
+#include "vdif_image.h"
 
 namespace svideo_fixture {
 
@@ -63,43 +64,27 @@ struct Limits {
     std::vector<Timing> timings;
 };
 
-// A monitor image in one allocation of exactly its length, so that a read
-// past its end is caught by the address sanitizer.
-using Image = std::unique_ptr<uint8_t, decltype(&std::free)>;
+using Image = vdif_image::Image;
 
 inline Image buildImage(const std::vector<Limits> &blocks)
 {
-    std::vector<uint8_t> out(sizeof(VDIFHeader));
+    std::vector<vdif_image::Block> image;
     for (const Limits &b : blocks) {
-        VDIFLimits l{};
-        l.sectionLength = sizeof l;
-        l.sectionTag = VDIF_TAG_LIMITS;
-        l.syncConfiguration = b.syncConfiguration;
-        l.numberPreadjustedTimings = static_cast<uint32_t>(b.timings.size());
-        l.offsetNextLimits = static_cast<uint32_t>(sizeof l + sizeof(VDIFTiming) * b.timings.size());
-        const auto *p = reinterpret_cast<const uint8_t *>(&l);
-        out.insert(out.end(), p, p + sizeof l);
+        vdif_image::Block &block = image.emplace_back();
+        block.limits.sectionLength = sizeof(VDIFLimits);
+        block.limits.sectionTag = VDIF_TAG_LIMITS;
+        block.limits.syncConfiguration = b.syncConfiguration;
         for (const Timing &spec : b.timings) {
-            VDIFTiming t{};
+            VDIFTiming &t = block.timings.emplace_back();
             t.sectionLength = sizeof t;
             t.sectionTag = VDIF_TAG_TIMING;
             t.horPixel = static_cast<uint16_t>(spec.w);
             t.verPixel = static_cast<uint16_t>(spec.h);
             t.scanType = spec.scan;
             t.pixelClock = spec.clock;
-            const auto *q = reinterpret_cast<const uint8_t *>(&t);
-            out.insert(out.end(), q, q + sizeof t);
         }
     }
-    VDIFHeader h{};
-    h.fileLength = static_cast<uint32_t>(out.size());
-    h.numberOperationalLimits = static_cast<uint32_t>(blocks.size());
-    h.offsetOperationalLimits = sizeof(VDIFHeader);
-    h.offsetStringTable = h.fileLength;
-    std::memcpy(out.data(), &h, sizeof h);
-    Image image(static_cast<uint8_t *>(std::malloc(out.size())), &std::free);
-    std::memcpy(image.get(), out.data(), out.size());
-    return image;
+    return vdif_image::build(image);
 }
 
 // Every grid size, non-interlaced at 25.175 MHz.

@@ -13,14 +13,12 @@
 #include "config/Xcfg.h"
 #include "config/vdif.h"
 #include "lumenix/services.h"
+#include "vdif_image.h"
 
 namespace {
 
-// One limits block of a hand-built monitor with the timings that follow it.
-struct LimitsSpec {
-    VDIFLimits limits;
-    std::vector<VDIFTiming> timings;
-};
+using LimitsSpec = vdif_image::Block;
+using vdif_image::Image;
 
 VDIFLimits makeLimits(uint8_t syncConfiguration = 0)
 {
@@ -103,38 +101,7 @@ VDIFTiming vga640x480()
     return t;
 }
 
-// A monitor image in one allocation of exactly its length, so that a read
-// past its end is caught by the address sanitizer.
-struct Image {
-    std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, &std::free};
-    VDIFHeader *header() { return reinterpret_cast<VDIFHeader *>(bytes.get()); }
-};
-
-Image buildImage(const std::vector<LimitsSpec> &blocks)
-{
-    std::vector<uint8_t> out(sizeof(VDIFHeader));
-    for (const LimitsSpec &b : blocks) {
-        VDIFLimits l = b.limits;
-        l.numberPreadjustedTimings = static_cast<uint32_t>(b.timings.size());
-        l.offsetNextLimits = static_cast<uint32_t>(sizeof(VDIFLimits) + sizeof(VDIFTiming) * b.timings.size());
-        const auto *p = reinterpret_cast<const uint8_t *>(&l);
-        out.insert(out.end(), p, p + sizeof l);
-        for (const VDIFTiming &t : b.timings) {
-            const auto *q = reinterpret_cast<const uint8_t *>(&t);
-            out.insert(out.end(), q, q + sizeof t);
-        }
-    }
-    VDIFHeader h{};
-    h.fileLength = static_cast<uint32_t>(out.size());
-    h.numberOperationalLimits = static_cast<uint32_t>(blocks.size());
-    h.offsetOperationalLimits = sizeof(VDIFHeader);
-    h.offsetStringTable = h.fileLength;
-    std::memcpy(out.data(), &h, sizeof h);
-    Image image;
-    image.bytes.reset(static_cast<uint8_t *>(std::malloc(out.size())));
-    std::memcpy(image.bytes.get(), out.data(), out.size());
-    return image;
-}
+Image buildImage(const std::vector<LimitsSpec> &blocks) { return vdif_image::build(blocks); }
 
 // A screen as the board description and configuration leave it, with its
 // own mode ring; the test owns everything.
@@ -179,7 +146,7 @@ public:
     void monitor(const std::vector<LimitsSpec> &blocks)
     {
         image_ = buildImage(blocks);
-        rec.monitor = image_.header();
+        rec.monitor = vdif_image::header(image_);
     }
     ModeRec &addMode(const char *name, uint16_t width, uint16_t height)
     {
@@ -219,7 +186,7 @@ public:
 
 private:
     std::vector<int32_t> clocks_;
-    Image image_;
+    Image image_{nullptr, &std::free};
     std::vector<std::unique_ptr<ModeRec>> modes_;
     std::deque<std::string> names_; // stable addresses
 };
@@ -962,9 +929,9 @@ TEST_F(TimingTest, UnalignedImage)
 {
     // A binary file's blocks need not be aligned in memory.
     Image image = buildImage({{makeLimits(), {vga640x480()}}});
-    const uint32_t length = image.header()->fileLength;
+    const uint32_t length = vdif_image::header(image)->fileLength;
     std::unique_ptr<uint8_t, decltype(&std::free)> raw(static_cast<uint8_t *>(std::malloc(length + 1)), &std::free);
-    std::memcpy(raw.get() + 1, image.bytes.get(), length);
+    std::memcpy(raw.get() + 1, image.get(), length);
     Screen s;
     s.rec.monitor = reinterpret_cast<VDIFHeader *>(raw.get() + 1);
     ModeRec &m = s.addMode("640x480", 640, 480);
