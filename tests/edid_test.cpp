@@ -394,8 +394,9 @@ void EdidImport::checkAgainstEdidDecode(const std::string &bin, const Monitor &m
     for (const Timing &t : m.timings)
         if (t.kind != Timing::Kind::Detailed) {
             const Key key{t.hActive, t.frameLines(), t.interlaced, long(t.clock),
-                          std::lround(t.refresh() / 1000.0)};
-            if (secondary.erase({t.hActive, t.frameLines(), std::lround(t.refresh() / 1000.0)}))
+                          std::lround(static_cast<double>(t.refresh()) / 1000.0)};
+            if (secondary.erase({t.hActive, t.frameLines(),
+                                 std::lround(static_cast<double>(t.refresh()) / 1000.0)}))
                 continue;
             decoded.insert(key);
             auto l = listed.find(key);

@@ -102,9 +102,9 @@ TEST_P(FuzzRegression, ReplaysWithoutStopping)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, FuzzRegression, testing::ValuesIn(allCases()),
-                         [](const testing::TestParamInfo<Case> &info) {
-                             std::string n = info.param.harness + "_" +
-                                             info.param.file.filename().string();
+                         [](const testing::TestParamInfo<Case> &test) {
+                             std::string n = test.param.harness + "_" +
+                                             test.param.file.filename().string();
                              for (char &ch : n)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
