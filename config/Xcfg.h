@@ -9,24 +9,48 @@
 #include "../host/records.h"
 #include "vesa.h"
 
-/* Reads the configuration file named by the host; 1 when it was read. Does
- * nothing unless version is XCFG_INTERFACE_VERSION. */
+/* What these set in ddxInfo and the host's globals (strings, screens,
+ * modes, boards, monitor images) belongs to the host and is never released
+ * by the module; strings they replace are the host's to free first. */
+
+/* Reads the configuration file named by the host; 1 when it was read. 0 for
+ * another version than XCFG_INTERFACE_VERSION (nothing done), for a file
+ * that cannot be opened (reported; the font path and colour database are
+ * left null) or at the first screen that fails (reported; what was read
+ * before stays, later screens are not read). */
 LX_EXPORT int XcfgConfig(int version) LX_NOEXCEPT;
-/* Reads the support contacts from <server home>/etc/Xsiteinfo. */
+/* Reads the support contacts from <server home>/etc/Xsiteinfo into ddxInfo
+ * and finds the mail program; a missing file is reported and changes
+ * nothing. */
 LX_EXPORT void XcfgSiteInfo(void) LX_NOEXCEPT;
 
+/* Fill the record from a device section: 1, or 0 for a null argument with
+ * nothing changed. The layout and device strings are new copies. */
 LX_EXPORT int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section) LX_NOEXCEPT;
 LX_EXPORT int XcfgMouse(PointerRec *pointer, VESAContext *section) LX_NOEXCEPT;
 LX_EXPORT int XcfgTablet(PointerRec *pointer, VESAContext *section) LX_NOEXCEPT;
 LX_EXPORT int XcfgTouchScreen(PointerRec *pointer, VESAContext *section) LX_NOEXCEPT;
 
-/* Reads one [SCREEN] section into a new screen of ddxInfo. */
+/* Reads one [SCREEN] section into a new screen of ddxInfo, with its modes,
+ * monitor and board: 1. 0 when the table is full (reported) or memory runs
+ * out, with no screen added; 0, reported, when [RESOLUTIONS] is missing
+ * (the screen stays without monitor and board), the monitor fails (it
+ * stays with the standard VGA monitor and no board) or the board fails (it
+ * stays with the standard VGA board). */
 LX_EXPORT int XcfgGraphics(VESAContext *screen) LX_NOEXCEPT;
-/* Binds the board at path and the visual for the screen's colour count. */
+/* Binds the board at path and its visual for the screen's colour count: 1.
+ * 0, reported, when the board cannot be read (the screen is untouched) or
+ * has no such visual (the board stays bound, the visual fields as they
+ * were). The screen shares the board's strings and clock table. */
 LX_EXPORT int XcfgXQA(ScreenRec *screen, const char *path) LX_NOEXCEPT;
-/* Turns every mode of the screen into CRT timings. */
+/* Turns every mode of the screen into CRT timings, logging the board line:
+ * 1, also for a screen without monitor or modes. 0, reported, at the first
+ * mode that gets no timing; the modes before it keep theirs. */
 LX_EXPORT int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte) LX_NOEXCEPT;
-/* Replaces the screen's clock table with clocks derived from measurements. */
+/* Replaces the screen's clock table with clocks derived from measurements,
+ * in an array the module keeps (the one replaced is released only when the
+ * module made it). Without positions or a known one among them (reported),
+ * or when memory runs out, the screen keeps its table. */
 LX_EXPORT void XcfgCalculateClocks(ScreenRec *screen, int count, const uint32_t *durations,
                                    int knownIndex, uint32_t knownClock) LX_NOEXCEPT;
 

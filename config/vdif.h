@@ -159,6 +159,12 @@ static_assert(__builtin_offsetof(VDIFTiming, verSyncTime) == 66);
 static_assert(__builtin_offsetof(VDIFGamma, gammaTable) == 12);
 #endif
 
+/* Loads the monitor description at path, binary or text, as one image
+ * block for the caller (Xfree). Null when the file cannot be opened, a
+ * binary one is refused (checksum or layout, quietly: lumenix vdif dump
+ * tells why), a text one has no [MONITOR_DESCRIPTION], or memory runs out;
+ * and when converting a text one made any report (VESAErrors is set to 0
+ * first and counts them). */
 LX_EXPORT VDIFHeader *VDIFQuery(const char *path) LX_NOEXCEPT;
 
 #endif

@@ -273,6 +273,7 @@ VDIFHeader *vdifConvertText(const char *path)
     h->vdifVersion = static_cast<uint16_t>(major);
     h->vdifRevision = static_cast<uint16_t>(minor);
     readDate(md.get(), "DATE", h->date);
+    // The key is spelt so on purpose: the monitor files in use spell it so.
     readDate(md.get(), "DATEMANUCATURED", h->dateManufactured);
 
     struct HeaderString {

@@ -845,6 +845,7 @@ bool wideScanAvailable() { return false; }
                     return copyToken(v, context->token);
                 }
             }
+            // Spelt so on purpose: tools that read the log match it.
             vesaLineErrorF(context, line, "synatx error\n");
             return nullptr;
         }

@@ -74,6 +74,9 @@ typedef struct XQABoard {
 }
 #endif
 
+/* Reads the board description at path: a new record for the caller
+ * (xqaFreeBoard below), or null when the file cannot be opened (no message),
+ * has no [ADAPTER_INFO] section (reported) or memory runs out. */
 LX_EXPORT XQABoard *XQAQuery(const char *path) LX_NOEXCEPT;
 
 #ifdef __cplusplus

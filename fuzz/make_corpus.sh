@@ -52,6 +52,8 @@ add xqa "${boards[@]}"
 add vdif_text "${monitors[@]}"
 mapfile -t binaries < <(find "$root/share" "$root/tests/data" -type f -name '*.vdb' | sort)
 [ ${#binaries[@]} -gt 0 ] && add vdif_binary "${binaries[@]}"
+mapfile -t edids < <(find "$root/tests/data/edid" "$root/tools/data/edid" -type f -name '*.bin' | sort)
+[ ${#edids[@]} -gt 0 ] && add edid "${edids[@]}"
 
 # Converted images and the composed timing inputs.
 vdas=()
@@ -91,6 +93,15 @@ name = b'XLull'
 put('xlull', 'query', base + req(98, 0, 4, False, struct.pack('<HH', len(name), 0) + name + b'\0\0\0'))
 put('xlull', 'unknown', base + req(201, 0, 1, False) + req(0, 0, 0, False))
 
+# EDIDs as the hex text tools print: edid-decode's dump and xrandr's.
+edid = open(os.path.join(os.environ['LUMENIX_ROOT'],
+                         'tests/data/edid/lh_Digital__Goldstar__GSM593A__8BC3ED3FDC5F.bin'), 'rb').read()
+put('edid', 'hex-edid-decode', ('edid-decode (hex):\n\n' + ''.join(
+    '%02x%s' % (c, '\n' if (i + 1) % 16 == 0 else ' ') for i, c in enumerate(edid))).encode())
+put('edid', 'hex-xrandr', ('\tEDID:\n' + ''.join(
+    '%s%02x%s' % ('\t\t' if i % 16 == 0 else '', c, '\n' if (i + 1) % 16 == 0 else '')
+    for i, c in enumerate(edid)) + '\tBroadcast RGB: Automatic\n').encode())
+
 # Text inputs at the edges of the reader's fixed buffers and of the
 # converters' room, which mutation alone reaches slowly.
 def text(harness, name, s):
@@ -102,6 +113,19 @@ text('reader', 'versions', '[VERSION] 1.010 ;\n[V2] [VERSION] 0x10.0X8;\n[V3] [V
 text('reader', 'illegal', 'A = 1; ! B = 2;\x01\xff C = "x\\"y"; // note\nD = yes;\x00E = -1;')
 text('reader', 'lists', '[L] 1 2 3 0x10 010 25.175 1.23456789012 7 ;\n[M] ' + ' '.join(str(i) for i in range(300)) + ';\n')
 text('reader', 'tag', '[T] ' + ' '.join('w%03d' % i for i in range(400)) + ' ;\n')
+# The reader's limits exactly and one past: tokens and tags of 1023 and 1024
+# characters, lists of 256 and 257 elements (the usual limit of 255), every
+# length of a fraction. They are kept whether or not they add coverage
+# (boundary_ names): what they show is in the values.
+text('reader', 'boundary-quoted', 'A = "%s";\nB = "%s";\n' % ('q' * 1023, 'q' * 1024))
+text('reader', 'boundary-words', 'C = %s;\nD = %s;\n' % ('W' * 1023, 'w' * 1024))
+text('reader', 'boundary-tags', '[T1023] %s ;\n[T1024] %s ;\n'
+     % (' '.join(['x' * 31] * 33), ' '.join(['y' * 31] * 32 + ['y' * 32])))
+text('reader', 'boundary-lists', '[L256] %s ;\n[L257] %s ;\n[S256] %s ;\n[F] %s ;\n%s'
+     % (' '.join(str(i) for i in range(256)), ' '.join(str(i) for i in range(257)),
+        ' '.join('w%d' % i for i in range(256)),
+        ' '.join('%d.%s' % (n, '0' * (n - 1) + '5') for n in range(1, 12)),
+        ''.join('F%d = %d.%s;\n' % (n, n, '1' * n) for n in range(1, 12))))
 text('config', 'screens', ''.join('[SCREEN]\nDEPTH = 4;\n[RESOLUTIONS]\n640x480;\n' for _ in range(11)))
 text('config', 'fontpath', '[FONTPATH]\n' + ' '.join('"tcp/%s:7100"' % ('h' * 140) for _ in range(250)) + ';\n[RGBPATH] "etc/Xrgb";\n')
 text('config', 'fallbacks', '[SCREEN] MONITOR = "nowhere.vda"; [RESOLUTIONS] 640x480;\n'
@@ -140,6 +164,9 @@ for dir in "$work/in"/*; do
     [ -e "$f" ] || continue
     h="$(basename "$f")"
     cp "$f" "$target/${byhash[$h]:-$h}"
+  done
+  for f in "$dir"/*_boundary-*; do
+    [ -e "$f" ] && cp "$f" "$target/"
   done
   unset byhash
   echo "make_corpus: $harness: $(ls "$target" | wc -l) of $(ls "$dir" | wc -l) candidates kept"

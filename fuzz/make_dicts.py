@@ -71,6 +71,13 @@ MONITOR_WORDS = ['MONOCHROME', 'COLOR', 'COLOUR', 'TTL', 'ANALOG', 'ECL', 'DECL'
                  'POSITIVE', '1/2/1995', '0/0/0', '5460', '65535']
 MONITOR_QUOTED = ['640x480@60', '800x600@60', '1024x768@87i', 'unknown']
 MONITOR_MARKERS = ['//XTIMINGS\n']
+# EDIDs: the header, display descriptor tags (name, range limits, standard
+# timings, established timings III), extension tags (CTA-861, DisplayID)
+# and DisplayID's detailed timing blocks (types I and VII, 20 bytes each).
+EDID = [b'\x00\xff\xff\xff\xff\xff\xff\x00', b'\x00\x00\x00\xfc\x00', b'\x00\x00\x00\xfd\x00',
+        b'\x00\x00\x00\xfa\x00', b'\x00\x00\x00\xf7\x00', b'\x01\x01', b'\x02\x03', b'\x70\x12',
+        b'\x70\x20', b'\x03\x00\x14', b'\x22\x00\x14', b'\x0a\x20\x20', '00 ff ff ff ff ff ff 00',
+        '00ffffffffffff00', 'EDID:', '\t\t']
 REFERENCE_CLOCKS = [25175, 28322, 31500, 32000, 32500, 36000, 40000, 44900, 50000, 56640, 57270,
                     63000, 63960, 65000, 72000, 75000, 77000, 77250, 77500, 80000, 88000, 90000,
                     92400, 95000, 98000, 99000, 100000, 102000, 108000, 110000, 118800, 120000,
@@ -118,3 +125,4 @@ write('vdif_text', SYNTAX + MONITOR_SECTIONS + MONITOR_KEYS + MONITOR_WORDS + MO
 write('vdif_binary', BINARY)
 write('timing', SYNTAX + BOARD_SECTIONS + BOARD_KEYS + BOARD_WORDS + BINARY)
 write('clocks', [le32(v) for v in REFERENCE_CLOCKS + [0, 1, 0xffffffff, 14000, 14001, 1000, 889]])
+write('edid', EDID)

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,12 +133,6 @@ inline void touch(const void *block, size_t size)
     touchSink = sum;
 }
 
-inline void checkToken(const char *s, const char *what)
-{
-    if (s && std::strlen(s) >= VESA_TOKEN_SIZE)
-        broken("%s returned %zu characters, more than the token buffer holds", what, std::strlen(s));
-}
-
 // ---------------------------------------------------------------------------
 // Memory running out. The fuzzing host's allocator can fail any one call; a
 // quarter of the inputs (chosen by their bytes) are loaded once more with one
@@ -179,20 +174,23 @@ template <class Load> void withAllocationFailure(const uint8_t *data, size_t siz
 
 // ---------------------------------------------------------------------------
 // Reader: tokens, every getter, every list reader, version, tag, comment,
-// section search, stepping and reuse, on arbitrary text.
+// section search, stepping and reuse, on arbitrary text. Every result is
+// compared with a model written out from the syntax's definition: the
+// tokens and their lines, statement values and what each typed getter makes
+// of them, list counts, elements and where a list leaves the context,
+// sections found and where, tags, comments and versions. A token longer
+// than the token buffer is cut to its first VESA_TOKEN_SIZE - 1 characters
+// (reported, which the model does not count).
 
 namespace reader {
 
-struct Names {
-    std::vector<std::string> headers; // distinct, in order of appearance
-    std::vector<std::string> keys;    // words followed by "="
-};
+constexpr size_t kTokenMax = VESA_TOKEN_SIZE - 1;
 
-// The tokenizer written out from the syntax's definition, to compare the
-// reader's tokens and line numbers with. nullopt stands for "no token"
-// (the end of the text or an illegal byte). A quoted string keeps every
-// byte; the reader hands a token out as a C string, so tokens are compared
-// up to their first NUL.
+
+// The tokenizer, to compare the reader's tokens and line numbers with.
+// nullopt stands for "no token" (the end of the text or an illegal byte).
+// A token is given as the reader hands it out: cut to kTokenMax bytes and
+// seen as a C string, so up to its first NUL.
 class Tokens {
 public:
     Tokens(const char *text, const char *end, int line = 1) : p_(text), end_(end), line_(line) {}
@@ -218,14 +216,14 @@ public:
 
     std::optional<std::string> next()
     {
-        illegal_ = false;
+        cut_ = illegal_ = false;
         for (;;) {
             if (p_ >= end_)
                 return std::nullopt;
             unsigned char c = static_cast<unsigned char>(*p_++);
             switch (classOf(c)) {
             case 0:
-                illegal_ = true; // reported by the reader
+                illegal_ = true;
                 return std::nullopt;
             case 1:
                 ++line_;
@@ -239,7 +237,7 @@ public:
                 std::string token(start, p_);
                 if (p_ < end_)
                     ++p_;
-                return token;
+                return handedOut(std::move(token));
             }
             case 4:
                 return std::string(1, char(c));
@@ -260,7 +258,7 @@ public:
                     token += b;
                     ++p_;
                 }
-                return token;
+                return handedOut(std::move(token));
             }
             }
         }
@@ -268,183 +266,436 @@ public:
     int line() const { return line_; }
     const char *position() const { return p_; }
     bool atEnd() const { return p_ >= end_; }
-    // Whether the last next() gave no token because of an illegal byte.
+    // Whether the last next() gave a token cut to the buffer, or no token
+    // because of an illegal byte (both reported by the reader).
+    bool cut() const { return cut_; }
     bool illegal() const { return illegal_; }
 
 private:
+    std::string handedOut(std::string token)
+    {
+        cut_ = token.size() > kTokenMax;
+        if (cut_)
+            token.resize(kTokenMax);
+        token.resize(std::strlen(token.c_str()));
+        return token;
+    }
+
     const char *p_;
     const char *end_;
     int line_;
+    bool cut_ = false;
     bool illegal_ = false;
 };
 
-// Reads the whole text token by token; every call must consume input.
-inline Names scan(VESAContext *c)
-{
-    Names names;
-    std::string previous;
-    Tokens expected(c->file->text, c->file->end);
-    // Tokens longer than the token buffer are the reader's to cut; past one
-    // the two readings are no longer compared. A quoted NUL ends a token as
-    // the reader hands it out, so tokens are compared as C strings.
-    bool compare = true;
-    for (int n = 0; c->position < c->file->end; ++n) {
-        const char *before = c->position;
-        const char *t = VESAToken(c);
-        if (c->position <= before)
-            broken("VESAToken did not move on at offset %td", before - c->file->text);
-        if (c->position > c->file->end)
-            broken("VESAToken moved past the end of the text");
-        std::optional<std::string> want = expected.next();
-        if (want && want->size() >= VESA_TOKEN_SIZE)
-            compare = false;
-        if (compare && !memoryMayRunOut && (bool(t) != bool(want) || (t && std::strcmp(want->c_str(), t) != 0) || c->line != expected.line()))
-            broken("token %d on line %d: reader gave \"%s\" on line %d, expected \"%s\"", n,
-                   expected.line(), t ? t : "(none)", c->line, want ? want->c_str() : "(none)");
-        if (!t)
-            continue; // an illegal byte; reading goes on behind it
-        checkToken(t, "VESAToken");
-        std::string token(t);
-        if (token[0] == '[' && names.headers.size() < 20 &&
-            std::find(names.headers.begin(), names.headers.end(), token) == names.headers.end())
-            names.headers.push_back(token);
-        if (token == "=" && !previous.empty() && previous[0] != '[' && names.keys.size() < 8 &&
-            std::find(names.keys.begin(), names.keys.end(), previous) == names.keys.end())
-            names.keys.push_back(previous);
-        previous = std::move(token);
+// The text read once by the model: every read in order (a token, or none
+// for an illegal byte) with the line and position after it. The model's
+// readers start from a context's position, which always lies after one of
+// them, and walk this list instead of reading the text again.
+struct Input {
+    struct Read {
+        std::optional<std::string> token; // nullopt: an illegal byte
+        int line;
+        const char *after;
+        bool cut; // cut to the token buffer
+    };
+    const char *text = nullptr;
+    const char *end = nullptr;
+    std::vector<Read> reads;
+    int endLine = 1; // the line at the end of the text
+
+    std::vector<std::string> headers; // distinct, in order of appearance
+    std::vector<std::string> keys;    // words followed by "="
+    std::vector<std::string> words;   // values after "=", for the word lists
+};
+
+// A model reader from a position: next() gives the tokens as the reader
+// does, nullopt at an illegal byte or the end.
+class Cursor {
+public:
+    Cursor(const Input &in, const char *position) : in_(in)
+    {
+        if (position == in.text) {
+            i_ = 0;
+        } else {
+            auto it = std::lower_bound(in.reads.begin(), in.reads.end(), position,
+                                       [](const Input::Read &r, const char *p) { return r.after < p; });
+            if (it != in.reads.end() && it->after == position)
+                i_ = size_t(it - in.reads.begin()) + 1;
+            else if (position == in.end)
+                i_ = in.reads.size();
+            else
+                broken("a context stands at offset %td, inside a token", position - in.text);
+        }
+        position_ = position;
+        line_ = i_ == 0 ? 1 : in.reads[i_ - 1].line;
     }
-    return names;
+    const std::optional<std::string> &next()
+    {
+        static const std::optional<std::string> none;
+        if (i_ >= in_.reads.size()) {
+            position_ = in_.end;
+            line_ = in_.endLine;
+            reported_ = false;
+            return none;
+        }
+        const Input::Read &r = in_.reads[i_++];
+        position_ = r.after;
+        line_ = r.line;
+        reported_ = !r.token || r.cut;
+        return r.token;
+    }
+    // Whether the reader reports the last read: an illegal byte or a token
+    // cut to the buffer.
+    bool reported() const { return reported_; }
+    int line() const { return line_; }
+    const char *position() const { return position_; }
+
+private:
+    const Input &in_;
+    size_t i_ = 0;
+    const char *position_;
+    int line_;
+    bool reported_ = false;
+};
+
+inline bool isHeader(const std::optional<std::string> &t) { return t && (*t)[0] == '['; }
+inline bool same(const char *got, const std::optional<std::string> &want)
+{
+    return bool(got) == bool(want) && (!got || *want == got);
+}
+inline bool same(const char *got, const char *want)
+{
+    return bool(got) == bool(want) && (!got || std::strcmp(got, want) == 0);
+}
+inline const char *shown(const char *s) { return s ? s : "(none)"; }
+inline const char *shown(const std::optional<std::string> &s) { return s ? s->c_str() : "(none)"; }
+
+// Numbers as the C library's strtoul (isSigned false) and strtol read them
+// in base 16, 8, 10 or 0 (from the prefix): blanks, a sign, digits; what
+// follows is left. nullopt when no digit is there; *rest is where reading
+// stopped. The result is the low 32 bits, as the reader keeps them.
+inline std::optional<uint32_t> readNumber(const char *s, int base, bool isSigned,
+                                          const char **rest = nullptr)
+{
+    const char *p = s;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A' + 10;
+        return 99;
+    };
+    const bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit(p[2]) < 16;
+    if (base == 0)
+        base = hexPrefix ? 16 : p[0] == '0' ? 8 : 10;
+    if (base == 16 && hexPrefix)
+        p += 2;
+    const char *first = p;
+    unsigned __int128 value = 0;
+    bool overflow = false;
+    for (; digit(*p) < base; ++p) {
+        value = value * unsigned(base) + unsigned(digit(*p));
+        overflow = overflow || value > UINT64_MAX;
+        if (overflow)
+            value = UINT64_MAX;
+    }
+    if (p == first)
+        return std::nullopt;
+    if (rest)
+        *rest = p;
+    const uint64_t magnitude = uint64_t(value);
+    uint64_t result;
+    if (!isSigned)
+        result = overflow ? UINT64_MAX : negative ? uint64_t(0) - magnitude : magnitude;
+    else if (negative)
+        result = overflow || magnitude > uint64_t(INT64_MAX) + 1 ? uint64_t(INT64_MIN)
+                                                                  : uint64_t(0) - magnitude;
+    else
+        result = overflow || magnitude > uint64_t(INT64_MAX) ? uint64_t(INT64_MAX) : magnitude;
+    return uint32_t(result);
 }
 
-// A statement lookup written out from its definition: four tokens a
-// statement, "=" and a value after the key, up to the next header. reports
-// is the number of reports the lookup makes: an illegal byte that ends it,
-// a key without "=" and value, and the first four-token group stepped over
-// whose fourth token is not ";". Gives false when the answer depends on
-// how a token too long for the buffer is cut, and then says nothing about
-// value or reports.
-inline bool expectedValue(const VESAContext *c, const char *key, std::optional<std::string> &value,
-                          int &reports)
+// An integer value: "0x" hexadecimal, a leading 0 octal, else decimal.
+inline std::optional<int> integer(const char *s)
 {
-    Tokens t(c->position, c->file->end);
-    auto next = [&](std::optional<std::string> &out) {
-        out = t.next();
-        reports += t.illegal();
-        return !out || out->size() < VESA_TOKEN_SIZE;
+    std::optional<uint32_t> v;
+    if (s[0] == '0' && s[1] != '\0')
+        v = (s[1] == 'x' || s[1] == 'X') ? readNumber(s + 2, 16, false) : readNumber(s + 1, 8, false);
+    else
+        v = readNumber(s, 10, false);
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
+}
+
+// A decimal value in thousandths: the whole part times 1000 plus the
+// fraction digits scaled by how many characters follow the point.
+inline std::optional<int> scaled(const char *s)
+{
+    const char *rest = nullptr;
+    std::optional<uint32_t> whole = readNumber(s, 10, true, &rest);
+    if (!whole)
+        return std::nullopt;
+    int64_t result = int64_t(int32_t(*whole)) * 1000;
+    const char *afterFraction = nullptr;
+    if (*rest == '.')
+        if (std::optional<uint32_t> f = readNumber(rest + 1, 10, true, &afterFraction)) {
+            const int64_t fraction = int32_t(*f);
+            const size_t n = std::strlen(rest + 1);
+            static constexpr int64_t kScale[] = {0, 100, 10, 1};
+            if (n <= 3)
+                result += fraction * kScale[n];
+            else if (n <= 9) {
+                int64_t divisor = 1;
+                for (size_t i = 3; i < n; ++i)
+                    divisor *= 10;
+                result += fraction / divisor;
+            }
+        }
+    return int(uint32_t(uint64_t(result)));
+}
+
+// A statement lookup: four tokens a statement, "=" and a value after the
+// key, up to the next header. The value, or null when the key is not there
+// or its statement is broken. *reports receives the number of reports the
+// lookup makes: a token cut to the buffer, an illegal byte (which ends
+// it), a key without "=" and value ("synatx error"), and the first
+// four-token group stepped over whose fourth token is not ";".
+inline const std::string *expectedValue(const Input &in, const VESAContext *c, const char *key,
+                                        int *reports)
+{
+    Cursor t(in, c->position);
+    *reports = 0;
+    auto next = [&]() -> const std::optional<std::string> & {
+        const std::optional<std::string> &tok = t.next();
+        *reports += t.reported();
+        return tok;
     };
-    auto header = [](const std::optional<std::string> &tok) { return !tok || (*tok)[0] == '['; };
-    value.reset();
-    reports = 0;
     bool outOfStep = false;
     for (;;) {
-        std::optional<std::string> k, eq, v;
-        if (!next(k))
-            return false;
-        if (header(k))
-            return true;
-        if (std::strcmp(k->c_str(), key) == 0) {
-            if (!next(eq))
-                return false;
-            if (eq && std::strcmp(eq->c_str(), "=") == 0 && !next(v))
-                return false;
-            if (eq && std::strcmp(eq->c_str(), "=") == 0 && !header(v))
-                value = v;
-            else
-                ++reports; // "synatx error"
-            return true;
+        const std::optional<std::string> &k = next();
+        if (!k || isHeader(k))
+            return nullptr;
+        if (*k == key) {
+            const std::optional<std::string> &eq = next();
+            const std::optional<std::string> *v = eq && *eq == "=" ? &next() : nullptr;
+            if (v && *v && !isHeader(*v))
+                return &**v;
+            ++*reports; // "synatx error"
+            return nullptr;
         }
+        const std::optional<std::string> *rest = nullptr;
         for (int i = 0; i < 3; ++i) {
-            if (!next(v))
-                return false;
-            if (header(v))
-                return true;
+            rest = &next();
+            if (!*rest || isHeader(*rest))
+                return nullptr;
         }
-        if (!outOfStep && *v != ";") {
+        if (!outOfStep && **rest != ";") {
             outOfStep = true;
-            ++reports; // "';' expected after KEY"
+            ++*reports; // "';' expected after KEY"
         }
     }
 }
 
-// A section search written out from its definition: headers that equal
-// one of the enclosing names end it, the name itself is found. Gives false
-// when the answer depends on a cut token or an illegal byte; found tells
-// where the found section's body starts and on which line.
+// A section search: a header equal to one of the enclosing names ends it
+// (so does the end of the text or an illegal byte), the name itself is
+// found, a path with no slot left refuses a nested name. Where the found
+// section's body starts and on which line, or nullopt.
 struct Found {
     const char *body;
     int line;
 };
-inline bool expectedSection(const VESAContext *from, const char *name, std::optional<Found> &found)
+inline std::optional<Found> expectedSection(const Input &in, const VESAContext *from,
+                                           const char *name)
 {
     int enclosing = from->depth;
     if (name && from->depth >= VESA_MAX_DEPTH)
-        return false; // a path with no slot left: the reader's to refuse
+        return std::nullopt;
     if (!name) {
         if (from->depth < 1)
-            return false;
+            return std::nullopt;
         name = from->path[from->depth - 1];
         enclosing = from->depth - 1;
     }
-    Tokens t(from->position, from->file->end, from->line);
-    found.reset();
+    Cursor t(in, from->position);
     for (;;) {
-        std::optional<std::string> tok = t.next();
+        const std::optional<std::string> &tok = t.next();
         if (!tok)
-            return t.atEnd(); // an illegal byte: what follows is the reader's choice
-        if (tok->size() >= VESA_TOKEN_SIZE)
-            return false;
-        if ((*tok)[0] == '[')
+            return std::nullopt;
+        if (isHeader(tok))
             for (int i = 0; i < enclosing; ++i)
-                if (std::strcmp(tok->c_str(), from->path[i]) == 0)
-                    return true;
-        if (std::strcmp(tok->c_str(), name) == 0) {
-            found = Found{t.position(), t.line()};
-            return true;
-        }
+                if (*tok == from->path[i])
+                    return std::nullopt;
+        if (*tok == name)
+            return Found{t.position(), t.line()};
     }
 }
 
 // VESASection, checked against the search as defined.
-inline VESAContext *section(VESAContext *parent, VESAContext **reuse, const char *name)
+inline VESAContext *section(const Input &in, VESAContext *parent, VESAContext **reuse,
+                            const char *name)
 {
     std::optional<Found> want;
-    bool decidable = !memoryMayRunOut && expectedSection(parent, name, want);
+    if (!memoryMayRunOut)
+        want = expectedSection(in, parent, name);
     VESAContext *got = VESASection(parent, reuse, name);
-    if (decidable && (bool(got) != bool(want) ||
-                      (got && (got->position != want->body || got->line != want->line))))
+    if (!memoryMayRunOut &&
+        (bool(got) != bool(want) ||
+         (got && (got->position != want->body || got->line != want->line))))
         broken("section %s: reader %s, expected %s", name ? name : "(next)",
                got ? "found it" : "did not find it", want ? "found" : "not found");
     return got;
 }
 
-// Each getter once per key; keys alternate between no default and one.
-inline void getters(VESAContext *c, const std::vector<std::string> &keys)
+// Reads the whole text token by token, each compared with the model's; every
+// call must consume input. What it read is the model's input from then on.
+inline Input scan(VESAContext *c)
 {
-    bool withDefault = false;
-    for (const std::string &key : keys) {
-        const char *k = key.c_str();
-        withDefault = !withDefault;
-        std::optional<std::string> want;
-        int wantReports = 0;
-        const bool decidable = !memoryMayRunOut && expectedValue(c, k, want, wantReports);
-        const int errorsBefore = VESAErrors;
-        const char *got = VESAGetString(c, k, nullptr);
-        const int reports = VESAErrors - errorsBefore;
-        checkToken(got, "VESAGetString");
-        if (decidable && (bool(got) != bool(want) || (got && std::strcmp(got, want->c_str()) != 0)))
-            broken("key %s: VESAGetString gave \"%s\", expected \"%s\"", k, got ? got : "(none)",
-                   want ? want->c_str() : "(none)");
-        if (decidable && reports != wantReports)
-            broken("key %s: VESAGetString made %d reports, expected %d", k, reports, wantReports);
-        checkToken(VESAGetString(c, k, withDefault ? "default" : nullptr), "VESAGetString");
-        VESAGetInt(c, k, withDefault ? "-1" : nullptr);
-        VESAGetScaled(c, k, withDefault ? "1.5" : nullptr);
-        if (withDefault)
-            VESAGetToken(c, k, "B", "A", 1, "B", 2, "YES", 3, static_cast<const char *>(nullptr));
-        else
-            VESAGetToken(c, k, nullptr, static_cast<const char *>(nullptr));
-        VESAGetBool(c, k, withDefault ? "YES" : nullptr);
+    Input names;
+    names.text = c->file->text;
+    names.end = c->file->end;
+    std::string previous;
+    Tokens expected(c->file->text, c->file->end);
+    for (int n = 0; c->position < c->file->end; ++n) {
+        const char *before = c->position;
+        const char *t = VESAToken(c);
+        if (c->position <= before)
+            broken("VESAToken did not move on at offset %td", before - c->file->text);
+        std::optional<std::string> want = expected.next();
+        if (!same(t, want) || c->line != expected.line() || c->position != expected.position())
+            broken("token %d on line %d: reader gave \"%.40s\" (%zu characters) on line %d, "
+                   "expected \"%.40s\" (%zu characters)",
+                   n, expected.line(), t ? t : "(none)", t ? std::strlen(t) : 0, c->line,
+                   shown(want), want ? want->size() : 0);
+        if (want || expected.illegal())
+            names.reads.push_back({want, expected.line(), expected.position(), expected.cut()});
+        if (!t)
+            continue; // an illegal byte; reading goes on behind it
+        std::string token(t);
+        if (token[0] == '[' && names.headers.size() < 20 &&
+            std::find(names.headers.begin(), names.headers.end(), token) == names.headers.end())
+            names.headers.push_back(token);
+        if (token == "=" && !previous.empty() && previous[0] != '[' && names.keys.size() < 5 &&
+            std::find(names.keys.begin(), names.keys.end(), previous) == names.keys.end())
+            names.keys.push_back(previous);
+        if (previous == "=" && token[0] != '[' && names.words.size() < 2)
+            names.words.push_back(token);
+        previous = std::move(token);
     }
+    names.endLine = c->line;
+    return names;
+}
+
+// One word list of VESAGetToken and its model.
+struct Pair {
+    const char *word;
+    int value;
+};
+
+// Whatever a word getter makes of the text: the value of the first equal
+// word, else (an invalid value, reported) the value of the last pair, 0
+// for none.
+struct WordResult {
+    int value;
+    bool invalid;
+};
+inline WordResult expectedWord(const char *text, std::initializer_list<Pair> pairs)
+{
+    if (!text)
+        return {0, false};
+    for (const Pair &p : pairs)
+        if (std::strcmp(text, p.word) == 0)
+            return {p.value, false};
+    return {pairs.size() == 0 ? 0 : std::data(pairs)[pairs.size() - 1].value, true};
+}
+
+// Every getter on one key, each compared with what the statement (or the
+// default) must give and with the reports it must make: those of the
+// lookup, and one for a value that does not convert.
+inline void getters(const Input &names, VESAContext *c, const char *key, bool withDefault)
+{
+    int lookupReports = 0;
+    const std::string *statement =
+        memoryMayRunOut ? nullptr : expectedValue(names, c, key, &lookupReports);
+    const char *found = statement ? statement->c_str() : nullptr;
+    const char *stringDefault = withDefault ? "default" : nullptr;
+    const char *intDefault = withDefault ? "-1" : nullptr;
+    const char *scaledDefault = withDefault ? "1.5" : nullptr;
+    const char *wordDefault = withDefault ? "B" : nullptr;
+    const char *boolDefault = withDefault ? "YES" : nullptr;
+    // What the getters read: the statement's value, else the default.
+    auto text = [&](const char *def) { return found ? found : def; };
+    const bool compare = !memoryMayRunOut;
+    int before = 0;
+    auto check = [&](const char *getter, long got, long want, bool invalid) {
+        if (!compare)
+            return;
+        if (got != want)
+            broken("key %s (statement value \"%.40s\"): %s gave %ld, expected %ld", key,
+                   shown(found), getter, got, want);
+        const int reports = VESAErrors - before;
+        const int wantReports = lookupReports + (invalid ? 1 : 0);
+        if (reports != wantReports)
+            broken("key %s (statement value \"%.40s\"): %s made %d reports, expected %d", key,
+                   shown(found), getter, reports, wantReports);
+    };
+
+    before = VESAErrors;
+    const char *s = VESAGetString(c, key, stringDefault);
+    if (compare && !same(s, text(stringDefault)))
+        broken("key %s: VESAGetString with default \"%s\" gave \"%.40s\", expected \"%.40s\"", key,
+               shown(stringDefault), shown(s), shown(text(stringDefault)));
+    check("VESAGetString", 0, 0, false);
+
+    // An integer that does not read gives the default's value when the
+    // statement held it and the default reads, else 0.
+    before = VESAErrors;
+    int got = VESAGetInt(c, key, intDefault);
+    int want = 0;
+    bool invalid = false;
+    if (const char *t = text(intDefault)) {
+        std::optional<int> v = integer(t);
+        std::optional<int> d = intDefault ? integer(intDefault) : std::nullopt;
+        want = v ? *v : (found && d) ? *d : 0;
+        invalid = !v;
+    }
+    check("VESAGetInt", got, want, invalid);
+
+    before = VESAErrors;
+    got = VESAGetScaled(c, key, scaledDefault);
+    want = 0;
+    invalid = false;
+    if (const char *t = text(scaledDefault)) {
+        std::optional<int> v = scaled(t);
+        want = v ? *v : -1;
+        invalid = !v;
+    }
+    check("VESAGetScaled", got, want, invalid);
+
+    // A word list with a word of the input in it, so that matches happen.
+    const char *seen = names.words.empty() ? "C" : names.words.front().c_str();
+    before = VESAErrors;
+    WordResult word;
+    if (withDefault) {
+        got = VESAGetToken(c, key, wordDefault, "A", 1, seen, 7, "B", 2, "YES", 3,
+                           static_cast<const char *>(nullptr));
+        word = expectedWord(text(wordDefault), {{"A", 1}, {seen, 7}, {"B", 2}, {"YES", 3}});
+    } else {
+        got = VESAGetToken(c, key, nullptr, static_cast<const char *>(nullptr));
+        word = expectedWord(text(wordDefault), {});
+    }
+    check("VESAGetToken", got, word.value, word.invalid);
+
+    before = VESAErrors;
+    got = VESAGetBool(c, key, boolDefault);
+    word = expectedWord(text(boolDefault), {{"NO", 0}, {"FALSE", 0}, {"YES", 1}, {"TRUE", 1}});
+    check("VESAGetBool", got, word.value, word.invalid);
 }
 
 inline void freeStrings(char **slots, int count)
@@ -453,182 +704,341 @@ inline void freeStrings(char **slots, int count)
         Xfree(slots[i]);
 }
 
-// The list readers, each on its own fresh context at the section's start.
-inline void lists(VESAContext *parent, const char *name)
+// A list as defined, read from a context's position: its element tokens
+// and where reading stops.
+struct ListModel {
+    std::vector<const std::string *> elements; // up to the end of the list
+    int count;                         // what the reader returns, -1 when refused
+    size_t stored;                     // elements stored before it stopped
+    const char *after;                 // position after the token that ended it
+    int line;
+};
+
+// convert: nullptr for strings; otherwise a converter that may refuse.
+template <class Convert>
+ListModel expectedList(const Input &in, const VESAContext *c, int limit, Convert convert)
 {
-    struct IntList {
+    ListModel m{{}, 0, 0, c->position, c->line};
+    Cursor t(in, c->position);
+    for (;;) {
+        const std::optional<std::string> &tok = t.next();
+        if (!tok || *tok == ";" || isHeader(tok))
+            break;
+        m.after = t.position();
+        m.line = t.line();
+        if (int(m.elements.size()) > limit) {
+            m.count = -1;
+            return m;
+        }
+        if (!convert(tok->c_str())) {
+            m.count = -1;
+            return m;
+        }
+        m.elements.push_back(&*tok);
+        m.stored = m.elements.size();
+    }
+    m.after = t.position();
+    m.line = t.line();
+    m.count = int(m.elements.size());
+    return m;
+}
+
+// How many elements the list at the context's position has, to pick limits
+// on both sides of it.
+inline int listLength(const Input &in, const VESAContext *c)
+{
+    Cursor t(in, c->position);
+    int n = 0;
+    for (;;) {
+        const std::optional<std::string> &tok = t.next();
+        if (!tok || *tok == ";" || isHeader(tok))
+            return n;
+        ++n;
+    }
+}
+
+// The list readers on one section, each read from the section's start (the
+// context is put back there between them), with limits at the list's own
+// length and one below, so that a limit that is one off shows. values:
+// compare the results (else memory may run out: only the readers that
+// allocate run).
+inline void lists(const Input &in, VESAContext *c, const char *name, bool values)
+{
+    char *const start = c->position;
+    const int startLine = c->line;
+    auto rewind = [&] {
+        c->position = start;
+        c->line = startLine;
+    };
+    const int n = values ? listLength(in, c) : 8;
+    auto clip = [](int limit) { return std::clamp(limit, 0, 300); };
+    struct NumberList {
         int width, limit;
         bool scaled;
     };
-    static constexpr IntList kIntLists[] = {
-        {1, 255, false}, {2, 3, false}, {3, 10, false}, {4, 255, true}, {8, 3, true}, {2, 0, true},
+    // Each width and each kind once with room for the whole list and once
+    // with room for one element less; and a width the readers refuse.
+    const NumberList kNumberLists[] = {
+        {1, clip(n - 1), false}, {4, clip(n - 2), false}, {2, clip(n - 2), true},
+        {4, clip(n - 1), true},  {3, 10, false},
     };
-    for (const IntList &l : kIntLists) {
-        VESAContext *c = VESASection(parent, nullptr, name);
-        if (!c)
-            return;
-        // One guard slot past the limit + 1 the reader may fill.
-        std::vector<uint8_t> dest(static_cast<size_t>(l.limit + 1) * 4 + 4, 0xA5);
-        int n = l.scaled ? VESAGetScaledArray(c, dest.data(), l.width, l.limit)
-                         : VESAGetIntArray(c, dest.data(), l.width, l.limit);
-        if (n < -1 || n > l.limit + 1)
-            broken("list reader returned %d for limit %d", n, l.limit);
-        VESADestroy(c);
-    }
-    for (int limit : {255, 0}) {
-        VESAContext *c = VESASection(parent, nullptr, name);
-        if (!c)
-            return;
-        std::vector<char *> slots(static_cast<size_t>(limit) + 2, nullptr);
-        // The list as defined: tokens up to ";", a header or the end; more
-        // than limit + 1 of them are refused.
-        const char *start = c->position;
-        Tokens t(c->position, c->file->end);
-        int want = 0;
-        bool decidable = true;
-        for (std::optional<std::string> tok;
-             (tok = t.next()) && std::strcmp(tok->c_str(), ";") != 0 && (*tok)[0] != '[';) {
-            decidable = decidable && tok->size() < VESA_TOKEN_SIZE;
-            if (++want > limit + 1) {
-                want = -1;
-                break;
-            }
+    for (const NumberList &l : kNumberLists) {
+        if (!values)
+            break; // they allocate nothing
+        rewind();
+        auto convert = [&](const char *s) { return bool(l.scaled ? scaled(s) : integer(s)); };
+        const bool validWidth = l.width == 1 || l.width == 2 || l.width == 4;
+        ListModel want{};
+        if (validWidth)
+            want = expectedList(in, c, l.limit, convert);
+        // The limit + 1 slots the reader may fill and one more, which it
+        // must leave as it is, like every slot it did not store.
+        const size_t slots = size_t(l.limit) + 2;
+        std::vector<uint8_t> dest(slots * size_t(l.width), 0xA5);
+        const int got = l.scaled ? VESAGetScaledArray(c, dest.data(), l.width, l.limit)
+                                 : VESAGetIntArray(c, dest.data(), l.width, l.limit);
+        const char *kind = l.scaled ? "scaled" : "integer";
+        if (!validWidth) {
+            if (got != -1 || c->position != start ||
+                std::count(dest.begin(), dest.end(), 0xA5) != long(dest.size()))
+                broken("%s list of width %d in %s: %d, expected -1 and nothing read", kind,
+                       l.width, name, got);
+            continue;
         }
-        int n = VESAGetStringArray(c, slots.data(), limit);
-        if (decidable && !memoryMayRunOut && n != want)
-            broken("VESAGetStringArray in %s at offset %td read %d elements, expected %d", name,
-                   start - c->file->text, n, want);
-        if (n < -1 || n > limit + 1)
-            broken("VESAGetStringArray returned %d for limit %d", n, limit);
-        if (slots[static_cast<size_t>(limit) + 1])
+        if (got != want.count || c->position != want.after || c->line != want.line)
+            broken("%s list of width %d, limit %d in %s at offset %td: %d elements, expected %d",
+                   kind, l.width, l.limit, name, start - c->file->text, got, want.count);
+        for (size_t i = 0; i < want.stored; ++i) {
+            const char *e = want.elements[i]->c_str();
+            const uint32_t value = uint32_t(l.scaled ? *scaled(e) : *integer(e));
+            if (std::memcmp(dest.data() + i * size_t(l.width), &value, size_t(l.width)) != 0)
+                broken("%s list of width %d in %s: element %zu \"%.40s\" stored wrongly", kind,
+                       l.width, name, i, e);
+        }
+        const auto untouched = dest.begin() + long(want.stored) * l.width;
+        if (std::count(untouched, dest.end(), 0xA5) != dest.end() - untouched)
+            broken("%s list of width %d in %s: written past its %zu elements", kind, l.width, name,
+                   want.stored);
+    }
+    for (int limit : {clip(n - 1), clip(n - 2)}) {
+        rewind();
+        ListModel want{};
+        if (values)
+            want = expectedList(in, c, limit, [](const char *) { return true; });
+        std::vector<char *> slots(size_t(limit) + 2, nullptr);
+        const int got = VESAGetStringArray(c, slots.data(), limit);
+        if (slots[size_t(limit) + 1])
             broken("VESAGetStringArray wrote past limit + 1 elements");
-        for (int i = 0; i <= limit && slots[i]; ++i)
-            checkToken(slots[i], "VESAGetStringArray");
+        if (values) {
+            if (got != want.count || c->position != want.after || c->line != want.line)
+                broken("VESAGetStringArray, limit %d in %s at offset %td: %d elements, expected %d",
+                       limit, name, start - c->file->text, got, want.count);
+            for (size_t i = 0; i < slots.size(); ++i)
+                if (i < want.stored ? !slots[i] || *want.elements[i] != slots[i] : slots[i] != nullptr)
+                    broken("VESAGetStringArray in %s: element %zu is \"%.40s\", expected \"%.40s\"",
+                           name, i, slots[i] ? slots[i] : "(none)",
+                           i < want.stored ? want.elements[i]->c_str() : "(none)");
+        }
         freeStrings(slots.data(), limit + 1);
-        VESADestroy(c);
     }
-    if (VESAContext *c = VESASection(parent, nullptr, name)) {
-        char *tag = VESAGetTag(c);
-        checkToken(tag, "VESAGetTag");
-        Xfree(tag);
-        VESADestroy(c);
+    // The tag: every token up to ";" or the end, joined and cut.
+    rewind();
+    std::string wantTag;
+    for (Cursor t(in, c->position); values;) {
+        const std::optional<std::string> &tok = t.next();
+        if (!tok || *tok == ";")
+            break;
+        wantTag += *tok;
     }
+    if (wantTag.size() > kTokenMax)
+        wantTag.resize(kTokenMax);
+    char *tag = VESAGetTag(c);
+    if (values && (!tag || wantTag != tag))
+        broken("VESAGetTag in %s gave \"%.40s\" (%zu characters), expected \"%.40s\" (%zu)", name,
+               tag ? tag : "(none)", tag ? std::strlen(tag) : 0, wantTag.c_str(), wantTag.size());
+    Xfree(tag);
+    rewind();
 }
 
-inline void versionAndComment(VESAContext *c)
+// Version and comment from a context, which must not move.
+inline void versionAndComment(const Input &in, VESAContext *c, bool values)
 {
+    char *const position = c->position;
+    const int line = c->line;
     int major = 7, minor = 7;
     VESAGetVersion(c, &major, &minor);
     char *comment = VESAGetComment(c);
-    if (comment)
-        touch(comment, std::strlen(comment));
+    if (c->position != position || c->line != line)
+        broken("VESAGetVersion or VESAGetComment moved the context");
+    if (!values) {
+        Xfree(comment);
+        return;
+    }
+
+    // The version: the first token of "[VERSION]" read as "%i.%i", then ";".
+    int wantMajor = -1, wantMinor = -1;
+    if (std::optional<Found> f = expectedSection(in, c, "[VERSION]")) {
+        Cursor t(in, f->body);
+        if (const std::optional<std::string> &v = t.next()) {
+            const char *rest = nullptr;
+            std::optional<uint32_t> a = readNumber(v->c_str(), 0, true, &rest);
+            std::optional<uint32_t> b;
+            if (a && *rest == '.')
+                b = readNumber(rest + 1, 0, true);
+            if (b && t.next() == ";") {
+                wantMajor = int(*a);
+                wantMinor = int(*b);
+            }
+        }
+    }
+    if (major != wantMajor || minor != wantMinor)
+        broken("VESAGetVersion gave %d.%d, expected %d.%d", major, minor, wantMajor, wantMinor);
+
+    // The comment: the raw text from the line after the header's up to the
+    // next "[", without line ends at either end.
+    std::optional<std::string> wantComment;
+    if (std::optional<Found> f = expectedSection(in, c, "[COMMENT]")) {
+        const char *p = f->body, *end = c->file->end;
+        while (p < end && Tokens::classOf(static_cast<unsigned char>(*p)) != 1)
+            ++p;
+        const char *from = p + 1;
+        const char *to = p < end ? std::find(from, end, '[') : end;
+        if (p < end && to < end) {
+            while (from < to && (*from == '\r' || *from == '\n'))
+                ++from;
+            while (to > from && (to[-1] == '\r' || to[-1] == '\n'))
+                --to;
+            wantComment = std::string(from, to);
+            wantComment->resize(std::strlen(wantComment->c_str()));
+        }
+    }
+    if (!same(comment, wantComment))
+        broken("VESAGetComment gave \"%.40s\", expected \"%.40s\"", comment ? comment : "(none)",
+               shown(wantComment));
     Xfree(comment);
 }
 
-// allocationsMayFail: memory may run out, so a failed open is no fault.
+// The keys that stand in the body at the context's position, and the last
+// one (absent from every body): a key not among them is looked up just as
+// the absent one is.
+inline std::vector<std::string> keysIn(const Input &in, const VESAContext *c,
+                                       const std::vector<std::string> &keys)
+{
+    std::vector<std::string> present;
+    Cursor t(in, c->position);
+    for (;;) {
+        const std::optional<std::string> &tok = t.next();
+        if (!tok || isHeader(tok))
+            break;
+        if (std::find(keys.begin(), keys.end() - 1, *tok) != keys.end() - 1 &&
+            std::find(present.begin(), present.end(), *tok) == present.end())
+            present.push_back(*tok);
+    }
+    present.push_back(keys.back());
+    return present;
+}
+
+// allocationsMayFail: memory may run out, so a failed open is no fault and
+// no result is compared; only what allocates is run again then (the
+// statement getters allocate nothing).
 inline void run(const std::string &path, bool allocationsMayFail = false)
 {
-    VESAContext *scanner = VESAOpen(path.c_str());
-    if (!scanner && allocationsMayFail)
-        return;
-    if (!scanner)
-        broken("VESAOpen failed on %s", path.c_str());
-    Names names = scan(scanner);
-    VESADestroy(scanner);
-
-    std::vector<std::string> headers = names.headers;
-    for (const char *extra : {"[SCREEN]", "[RESOLUTIONS]", "[NOWHERE]"})
-        if (std::find(headers.begin(), headers.end(), extra) == headers.end())
-            headers.push_back(extra);
-    std::vector<std::string> keys = names.keys;
-    keys.push_back("ABSENTKEY");
-
     VESAContext *root = VESAOpen(path.c_str());
     if (!root && allocationsMayFail)
         return;
     if (!root)
-        broken("VESAOpen failed the second time on %s", path.c_str());
+        broken("VESAOpen failed on %s", path.c_str());
     if (VESAGetFileLength(root) != root->file->length)
         broken("VESAGetFileLength disagrees with the loaded file");
+    // A root context has no section to step to.
+    if (VESAContext *next = VESASection(root, nullptr, nullptr)) {
+        VESADestroy(next);
+        broken("VESASection stepped on from a context without a section");
+    }
+
+    // The whole text token by token; then the root goes back to the start.
+    const Input in = scan(root);
+    root->position = root->file->text;
+    root->line = 1;
+    const bool values = !allocationsMayFail;
+
+    // A few headers of the input and one that is in no input; with memory
+    // running out (the load runs twice then: once to count allocations),
+    // fewer.
+    std::vector<std::string> headers = in.headers;
+    if (headers.size() > (values ? 4u : 2u))
+        headers.resize(values ? 4u : 2u);
+    headers.push_back("[NOWHERE]");
+    std::vector<std::string> keys = in.keys;
+    keys.push_back("ABSENTKEY");
+    const char *firstKey = keys.front().c_str();
 
     // Statements before the first header, and the whole-file readers.
-    getters(root, keys);
-    versionAndComment(root);
+    bool withDefault = false;
+    if (values)
+        for (const std::string &key : keysIn(in, root, keys))
+            getters(in, root, key.c_str(), withDefault = !withDefault);
+    versionAndComment(in, root, values);
+    lists(in, root, "(no section)", values);
 
     size_t used = 0;
     for (const std::string &h : headers) {
-        if (++used > 8)
-            break;
-        VESAContext *section = reader::section(root, nullptr, h.c_str());
+        ++used;
+        VESAContext *section = reader::section(in, root, nullptr, h.c_str());
         if (!section)
             continue;
-        checkToken(section->token, "VESASection");
-        getters(section, keys);
-        versionAndComment(section);
-        lists(root, h.c_str());
-        // Nested lookups bounded by the enclosing header.
-        size_t nested = 0;
-        for (const std::string &inner : headers) {
-            if (++nested > 4)
-                break;
-            if (VESAContext *n = reader::section(section, nullptr, inner.c_str())) {
-                getters(n, {keys.front()});
-                char *slots[9] = {};
-                VESAGetStringArray(n, slots, 7);
-                freeStrings(slots, 8);
+        if (values)
+            for (const std::string &key : keysIn(in, section, keys))
+                getters(in, section, key.c_str(), withDefault = !withDefault);
+        if (used == 1 && values)
+            versionAndComment(in, section, values);
+        lists(in, section, h.c_str(), values);
+        // Nested searches, bounded by the enclosing header.
+        for (size_t nested = 0; used <= 2 && nested < 2 && nested < headers.size(); ++nested)
+            if (VESAContext *n = reader::section(in, section, nullptr, headers[nested].c_str())) {
+                if (values)
+                    getters(in, n, firstKey, true);
                 VESADestroy(n);
             }
-        }
         // Every further occurrence, stepping one reused context.
         size_t steps = 0;
         while (section) {
             if (++steps > path.size() + headers.size() + 8)
                 broken("stepping through %s never ends", h.c_str());
-            section = reader::section(section, &section, nullptr);
+            section = reader::section(in, section, &section, nullptr);
         }
     }
 
     // Descend in place through every header in order of appearance: with
     // more than 16 distinct nested names this runs past the path's slots.
-    if (!headers.empty()) {
-        VESAContext *deep = VESASection(root, nullptr, headers[0].c_str());
-        for (size_t i = 1; deep && i < headers.size(); ++i) {
-            deep = reader::section(deep, &deep, headers[i].c_str());
-            if (deep && (deep->depth < 0 || deep->depth > VESA_MAX_DEPTH))
-                broken("context depth %d outside its %d path slots", deep->depth, VESA_MAX_DEPTH);
-            if (deep)
-                getters(deep, {keys.front()});
-        }
-        // Reuse a context for a search from another one, then drop the root
-        // first: the text must stay until the last context is gone.
-        VESAContext *a = VESASection(root, nullptr, headers[0].c_str());
-        VESAContext *b = headers.size() > 1 ? VESASection(root, nullptr, headers[1].c_str()) : nullptr;
-        if (a && b)
-            b = VESASection(a, &b, headers.back().c_str());
-        // A context of another load of the same file, reused for a search.
-        if (VESAContext *other = VESAOpen(path.c_str())) {
-            if (a)
-                other = VESASection(a, &other, headers.back().c_str());
-            VESADestroy(other);
-        }
-        VESADestroy(root);
-        root = nullptr;
+    const std::vector<std::string> &all = in.headers.empty() ? headers : in.headers;
+    VESAContext *deep = reader::section(in, root, nullptr, all[0].c_str());
+    for (size_t i = 1; deep && i < all.size(); ++i) {
+        deep = reader::section(in, deep, &deep, all[i].c_str());
+        if (deep && (deep->depth < 0 || deep->depth > VESA_MAX_DEPTH))
+            broken("context depth %d outside its %d path slots", deep->depth, VESA_MAX_DEPTH);
+    }
+    if (deep && values)
+        getters(in, deep, firstKey, false);
+    // Reuse a context for a search from another one, then drop the root
+    // first: the text must stay until the last context is gone.
+    VESAContext *a = VESASection(root, nullptr, headers[0].c_str());
+    VESAContext *b = headers.size() > 1 ? VESASection(root, nullptr, headers[1].c_str()) : nullptr;
+    if (a && b)
+        b = reader::section(in, a, &b, headers.back().c_str());
+    // A context of another load of the same file, reused for a search.
+    if (VESAContext *other = VESAOpen(path.c_str())) {
         if (a)
-            getters(a, {keys.front()});
-        VESADestroy(b);
-        if (deep)
-            VESADestroy(deep);
-        VESADestroy(a);
+            other = reader::section(in, a, &other, headers.back().c_str());
+        VESADestroy(other);
     }
-    if (root) {
-        // The list readers and the tag on the root context itself.
-        int ints[8];
-        VESAGetIntArray(root, ints, 4, 7);
-        char *tag = VESAGetTag(root);
-        Xfree(tag);
-        VESAErrorF(root, "%s\n", "fuzz");
-        VESADestroy(root);
-    }
+    VESAErrorF(root, "%s\n", "fuzz");
+    VESADestroy(root);
+    if (a && values)
+        getters(in, a, firstKey, true);
+    VESADestroy(b);
+    VESADestroy(deep);
+    VESADestroy(a);
     VESAErrorF(nullptr, "%s\n", "no context");
     VESADestroy(nullptr);
 }
@@ -1027,13 +1437,13 @@ inline void addModes(ScreenRec *s, const VDIFHeader *h)
     if (sizes.empty())
         sizes.push_back({640, 480});
     ModeRec *first = nullptr, *last = nullptr;
-    for (auto [w, h2] : sizes) {
+    for (auto [width, height] : sizes) {
         auto *m = static_cast<ModeRec *>(std::calloc(1, sizeof(ModeRec)));
-        std::string name = std::to_string(w) + "x" + std::to_string(h2);
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
         m->name = static_cast<char *>(std::malloc(name.size() + 1));
         std::memcpy(m->name, name.c_str(), name.size() + 1);
-        m->width = w;
-        m->height = h2;
+        m->width = width;
+        m->height = height;
         if (!first) {
             first = m;
         } else {
@@ -1185,8 +1595,10 @@ inline int runTiming(const uint8_t *data, size_t size)
 }
 
 // ---------------------------------------------------------------------------
-// XLull: arbitrary request bytes through the host's dispatcher, from a client
-// of the server's byte order and one of the other order.
+// XLull: arbitrary request bytes through the host's dispatcher, from four
+// clients: one of each byte order whose connection is sound, and one of
+// each whose connection is failing (exception status -1, as a server sets
+// it when writing to the client failed), so the handler's status is seen.
 //
 // Input: the server's clock (32 bits), the time of the last input event (32
 // bits), then requests one after another, each as long as its length field
@@ -1209,30 +1621,82 @@ inline uint32_t get32(const uint8_t *p, bool swapped)
     return swapped ? __builtin_bswap32(v) : v;
 }
 
-// What a client must get back from one XLull request.
-inline void checkAnswer(lumenix::Client &client, size_t before, int status,
-                        size_t requestSize, uint32_t idle)
+// What the connection looked like before one request.
+struct Before {
+    size_t output; // bytes queued so far
+    bool closed;   // closed by an earlier exception: nothing more reaches it
+};
+
+// What a client must get back from one XLull request, checked byte for
+// byte: the handler's status, and the reply or the dispatcher's error.
+inline void checkAnswer(lumenix::Client &client, Before before, int status,
+                        const std::vector<uint8_t> &request, uint32_t idle)
 {
+    const ClientRec *rec = client.record();
     const std::vector<uint8_t> &out = client.output();
-    bool swapped = client.record()->swapped != 0;
-    if (out.size() != before + 32)
-        broken("XLull request of %zu bytes answered with %zu bytes", requestSize,
-               out.size() - before);
-    const uint8_t *a = out.data() + before;
-    uint16_t sequence = uint16_t(client.record()->sequence);
-    if (requestSize != 4) {
-        if (status != BadLength || a[0] != 0 || a[1] != BadLength)
-            broken("XLull request of %zu bytes not refused with BadLength", requestSize);
+    const bool swapped = rec->swapped != 0;
+    const bool refused = request.size() != 4;
+    const int exception = rec->noClientException;
+    const char *order = swapped ? "other" : "server's";
+    // A refused request gets BadLength whatever the connection's state; an
+    // answered one gets the client's exception status back.
+    const int wantStatus = refused ? int(BadLength) : exception;
+    if (status != wantStatus)
+        broken("XLull request of %zu bytes (%s byte order, exception status %d): status %d, "
+               "expected %d",
+               request.size(), order, exception, status, wantStatus);
+    // A reply is queued while the connection is open; an error only when
+    // the connection is also sound (a failing one is closed, not told).
+    const size_t want = before.closed ? 0 : refused ? (exception == Success ? 32 : 0) : 32;
+    if (out.size() != before.output + want)
+        broken("XLull request of %zu bytes (%s byte order, exception status %d) answered with "
+               "%zu bytes, expected %zu",
+               request.size(), order, exception, out.size() - before.output, want);
+    if (want == 0)
         return;
+    const uint8_t *a = out.data() + before.output;
+    const uint16_t sequence = uint16_t(rec->sequence);
+    uint8_t expected[32] = {};
+    auto put16 = [&](size_t at, uint16_t v) {
+        v = swapped ? __builtin_bswap16(v) : v;
+        std::memcpy(expected + at, &v, 2);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        v = swapped ? __builtin_bswap32(v) : v;
+        std::memcpy(expected + at, &v, 4);
+    };
+    if (refused) {
+        // The error: type 0, the code, the sequence number, a zero bad
+        // value, the request's minor and major opcode.
+        expected[1] = BadLength;
+        put16(2, sequence);
+        put16(8, request[1]);
+        expected[10] = XLullReqCode;
+    } else {
+        expected[0] = 1;
+        put16(2, sequence);
+        put32(8, idle);
     }
-    if (status != Success || a[0] != 1 || get16(a + 2, swapped) != sequence ||
-        get32(a + 4, swapped) != 0 || get32(a + 8, swapped) != idle)
-        broken("XLull reply wrong (%s byte order): status %d type %u sequence %u idle %u",
-               swapped ? "other" : "server's", status, a[0], get16(a + 2, swapped),
-               get32(a + 8, swapped));
-    for (int i = 12; i < 32; ++i)
-        if (a[i] || a[1])
-            broken("XLull reply carries a non-zero unused byte");
+    for (size_t i = 0; i < sizeof expected; ++i)
+        if (a[i] != expected[i])
+            broken("XLull %s (%s byte order, request of %zu bytes): byte %zu is %u, expected %u",
+                   refused ? "error" : "reply", order, request.size(), i, a[i], expected[i]);
+}
+
+// A QueryExtension the dispatcher answered: XLull is present exactly when
+// the request names it with its own length, every byte compared.
+inline void checkQuery(lumenix::Client &client, Before before, const std::vector<uint8_t> &request)
+{
+    const bool swapped = client.record()->swapped != 0;
+    const std::vector<uint8_t> &out = client.output();
+    if (request[0] != kQueryExtensionOpcode || request.size() < 8 || out.size() != before.output + 32)
+        return;
+    const size_t length = get16(request.data() + 4, swapped);
+    const bool named = length == sizeof "XLull" - 1 && request.size() >= 8 + length &&
+                       std::memcmp(request.data() + 8, "XLull", length) == 0;
+    const uint8_t *a = out.data() + before.output;
+    if (a[0] != 1 || a[8] != (named ? 1 : 0) || a[9] != (named ? XLullReqCode : 0))
+        broken("QueryExtension of a %zu-byte name: present %u, opcode %u", length, a[8], a[9]);
 }
 
 } // namespace xlullreq
@@ -1251,7 +1715,12 @@ inline int runXlull(const uint8_t *data, size_t size)
     lumenix::setClock(now);
     lastDeviceEventTime.milliseconds = last;
 
-    lumenix::Client clients[2]{lumenix::Client(false), lumenix::Client(true)};
+    lumenix::Client clients[4]{lumenix::Client(false), lumenix::Client(true),
+                               lumenix::Client(false), lumenix::Client(true)};
+    // The clients of the other byte order begin just below the 16-bit wrap
+    // of the sequence number, so a few requests carry it across.
+    clients[1].record()->sequence = clients[3].record()->sequence = 0xFFFD;
+    clients[2].record()->noClientException = clients[3].record()->noClientException = -1;
     size_t at = 8;
     while (at < size) {
         size_t left = size - at;
@@ -1263,12 +1732,14 @@ inline int runXlull(const uint8_t *data, size_t size)
             bool toXLull = request[0] < 128 && request[0] != kQueryExtensionOpcode;
             if (toXLull)
                 request[0] = XLullReqCode;
-            size_t before = client.output().size();
+            const xlullreq::Before before{client.output().size(), client.closed()};
             int status = client.dispatch(request);
             if (toXLull && take >= 4 && size_t(client.record()->req_len) * 4 == take)
-                xlullreq::checkAnswer(client, before, status, take, now - last);
+                xlullreq::checkAnswer(client, before, status, request, now - last);
+            if (!toXLull && status == Success && !before.closed)
+                xlullreq::checkQuery(client, before, request);
         }
-        // Both clients read the same bytes; step by the longer reading.
+        // The clients read the same bytes; step by the longer reading.
         size_t step = 4;
         if (left >= 4)
             step = std::max<size_t>({4, size_t(xlullreq::get16(data + at + 2, false)) * 4,

@@ -12,7 +12,7 @@
 /* Interface version that XcfgConfig and setup accept. */
 #define XCFG_INTERFACE_VERSION 0x5160000
 
-/* Path of the configuration file; never null. */
+/* Path of the configuration file, the host's own; never null. */
 LX_EXPORT const char *ddxGetConfigFile(void);
 
 /* Full path for path (relative to the server home, absolute, or "$NAME/rest")
@@ -20,13 +20,15 @@ LX_EXPORT const char *ddxGetConfigFile(void);
  * the result does not fit. */
 LX_EXPORT int ddxExpandPath(const char *path, char *out, int size);
 
-/* The host allocator. Xfree also takes strings made by strdup. */
+/* The host allocator: a block for the caller (Xfree), null when memory runs
+ * out. Xcalloc zeroes the block; Xrealloc leaves block as it was when it
+ * fails. Xfree takes null, and strings made by strdup. */
 LX_EXPORT void *Xalloc(unsigned long size);
 LX_EXPORT void *Xcalloc(unsigned long size);
 LX_EXPORT void *Xrealloc(void *block, unsigned long size);
 LX_EXPORT void Xfree(void *block);
 
-/* The server log. */
+/* Append the printf-style message to the server log. */
 LX_EXPORT void ErrorF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 LX_EXPORT void VErrorF(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
 /* Lines written to the log since the host started; a caller counts what an

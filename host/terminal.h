@@ -52,13 +52,17 @@ enum {
     TKEY_ENTER = 0x100000
 };
 
-/* Opens the terminal, sizes the screen image, loads the catalog at path. */
+/* Opens the terminal, sizes the screen image, loads the catalog at path
+ * (tcatalog stays null when it cannot be read). A terminal that cannot be
+ * opened ends the process; a second call does nothing. */
 LX_EXPORT void tinit(const char *path);
-/* Waits for one key and returns its code. */
+/* Waits for one key and returns its code; TKEY_ESCAPE before tinit. */
 LX_EXPORT int tgetc(void);
 /* 0: send the changed cells; 1: repaint the whole screen. */
 LX_EXPORT void trefresh(int full);
+/* Moves the cursor to cell x, y, kept inside the screen. */
 LX_EXPORT void tcursor(int x, int y);
+/* Sounds the terminal's bell. */
 LX_EXPORT void tbeep(void);
 /* Restores the terminal and ends the setup tool; does not return. */
 LX_EXPORT void texit(void) __attribute__((noreturn));

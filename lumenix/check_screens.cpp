@@ -29,7 +29,7 @@ void field(const char *label, const std::string &value) { std::printf("  %-20s %
 std::string megahertz(long kHz)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", kHz / 1000.0);
+    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(kHz) / 1000.0);
     return buf;
 }
 

@@ -197,15 +197,29 @@ public:
     void stop();
     pid_t pid() const { return pid_; }
     int display() const { return display_; }
-    void forget() { pid_ = -1; } // it ended by itself and was waited for
+    // It ended by itself and was waited for.
+    void forget()
+    {
+        removeLeftovers();
+        pid_ = -1;
+    }
     std::string logPath() const { return dir_ + "/Xorg.log"; }
 
 private:
     bool readDisplay(int fd);
+    void removeLeftovers();
+    std::string socketPath() const { return "/tmp/.X11-unix/X" + std::to_string(display_); }
 
     std::string dir_;
     pid_t pid_ = -1;
     int display_ = -1;
+    // The server's socket as it was once the server took clients, so that
+    // only that one is removed after a kill, never a later server's.
+    struct {
+        bool valid = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    } socket_;
 };
 
 bool XServer::start()
@@ -308,6 +322,9 @@ bool XServer::start()
         showLog(logPath());
         return false;
     }
+    struct stat sock;
+    if (lstat(socketPath().c_str(), &sock) == 0 && S_ISSOCK(sock.st_mode))
+        socket_ = {true, sock.st_dev, sock.st_ino};
 
     // A module that fails to load is only a line in the log: ask the server.
     XConnection x;
@@ -365,16 +382,8 @@ bool XServer::readDisplay(int fd)
 void XServer::stop()
 {
     if (pid_ > 0) {
-        if (!stopChild(pid_, SIGTERM, kStopTimeoutMs) && display_ >= 0) {
-            // Killed: its lock and socket stay behind unless we take them.
-            std::string lock = "/tmp/.X" + std::to_string(display_) + "-lock";
-            std::ifstream in(lock);
-            long owner = 0;
-            if (in >> owner && owner == pid_) {
-                unlink(lock.c_str());
-                unlink(("/tmp/.X11-unix/X" + std::to_string(display_)).c_str());
-            }
-        }
+        if (!stopChild(pid_, SIGTERM, kStopTimeoutMs))
+            removeLeftovers();
         pid_ = -1;
     }
     if (!dir_.empty()) {
@@ -382,6 +391,24 @@ void XServer::stop()
         fs::remove_all(dir_, ec);
         dir_.clear();
     }
+}
+
+// A server that was killed or died leaves its files behind. The socket is
+// the one it listened on, whatever the lock file says (a server started with
+// -displayfd writes none); a lock file goes only when it names that server.
+void XServer::removeLeftovers()
+{
+    if (display_ < 0)
+        return;
+    struct stat now;
+    if (socket_.valid && lstat(socketPath().c_str(), &now) == 0 && now.st_dev == socket_.dev &&
+        now.st_ino == socket_.ino)
+        unlink(socketPath().c_str());
+    std::string lock = "/tmp/.X" + std::to_string(display_) + "-lock";
+    std::ifstream in(lock);
+    long owner = 0;
+    if (in >> owner && owner == pid_)
+        unlink(lock.c_str());
 }
 
 // The signals that stop us arrive through sigwaitinfo, not handlers.

@@ -31,6 +31,14 @@ constexpr OptionSpec kOptions[] = {
     {"--hortotal-per-byte", nullptr, nullptr, &Options::horTotalPerByte, "check",
      "the board counts the horizontal total in bytes"},
     {"--display", ":N", &Options::display, nullptr, "idle", "X display to talk to"},
+    {"--output", "FILE", &Options::output, nullptr, "vdif",
+     "from-edid: write the description to FILE (also -o FILE), not to standard output"},
+    {"--manufacturer", "NAME", &Options::manufacturer, nullptr, "vdif",
+     "from-edid: the MANUFACTURER to write (default: the PNP id's name in pnp.ids)"},
+    {"--model", "NAME", &Options::model, nullptr, "vdif",
+     "from-edid: the MODELNUMBER to write (default: the EDID's product name)"},
+    {"--pnp-ids", "FILE", &Options::pnpIds, nullptr, "vdif",
+     "from-edid: the list of PNP ids (default: /usr/share/hwdata/pnp.ids)"},
     {kHelpOption, nullptr, nullptr, nullptr, nullptr,
      "show this help; after a command, that command's use"},
 };
@@ -39,6 +47,8 @@ const OptionSpec *findOption(std::string_view name)
 {
     if (name == "-h")
         name = kHelpOption;
+    else if (name == "-o")
+        name = "--output";
     for (const OptionSpec &o : kOptions)
         if (name == o.name)
             return &o;

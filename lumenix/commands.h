@@ -20,6 +20,10 @@ struct Options {
     bool clockPerByte = false; // --clock-per-byte
     bool horTotalPerByte = false; // --hortotal-per-byte
     std::string display;       // --display :N
+    std::string output;        // --output FILE, -o FILE
+    std::string manufacturer;  // --manufacturer NAME
+    std::string model;         // --model NAME
+    std::string pnpIds;        // --pnp-ids FILE
 };
 
 // A command's operands in the order given, the "--" that ends the options

@@ -18,6 +18,10 @@ bool ConfigApi::load(bool global)
     ok &= bind(module, kModule, "XQAQuery", xqaQuery);
     ok &= bind(module, kModule, "VDIFQuery", vdifQuery);
     ok &= bind(module, kModule, "VESAErrors", vesaErrors);
+    ok &= bind(module, kModule, "VESAOpen", vesaOpen);
+    ok &= bind(module, kModule, "VESASection", vesaSection);
+    ok &= bind(module, kModule, "VESAGetString", vesaGetString);
+    ok &= bind(module, kModule, "VESADestroy", vesaDestroy);
     return ok;
 }
 

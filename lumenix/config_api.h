@@ -4,6 +4,7 @@
 
 #include "../config/Xcfg.h"
 #include "../config/vdif.h"
+#include "../config/vesa.h"
 #include "../config/xqa.h"
 
 namespace lumenix {
@@ -16,6 +17,11 @@ struct ConfigApi {
     decltype(&XQAQuery) xqaQuery = nullptr;
     decltype(&VDIFQuery) vdifQuery = nullptr;
     int *vesaErrors = nullptr; // the reader's error counter
+    // The description-file reader, for the files the host reads itself.
+    decltype(&VESAOpen) vesaOpen = nullptr;
+    decltype(&VESASection) vesaSection = nullptr;
+    decltype(&VESAGetString) vesaGetString = nullptr;
+    decltype(&VESADestroy) vesaDestroy = nullptr;
 
     // Loads config.so and binds every entry point above; on failure the
     // reason (module or symbol) has been printed. global: its names also

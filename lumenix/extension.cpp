@@ -130,8 +130,10 @@ int Client::queryExtension()
     size_t nameLength = get16(bytes + 4, rec_.swapped);
     if (8 + nameLength > size_t{rec_.req_len} * 4)
         return BadLength;
-    std::string name(reinterpret_cast<const char *>(bytes + 8), nameLength);
-    const ExtensionEntry *entry = findExtension(name.c_str());
+    // The name is compared with its length, as X servers do: "XLull\0xx"
+    // names no extension.
+    const ExtensionEntry *entry =
+        findExtension(std::string_view(reinterpret_cast<const char *>(bytes + 8), nameLength));
 
     std::array<uint8_t, 32> reply{};
     reply[0] = 1;
@@ -155,10 +157,8 @@ void resetExtensions()
     g_extensions.clear();
 }
 
-const ExtensionEntry *findExtension(const char *name)
+const ExtensionEntry *findExtension(std::string_view name)
 {
-    if (!name)
-        return nullptr;
     for (const auto &ext : g_extensions)
         if (ext->name == name)
             return &ext->entry;

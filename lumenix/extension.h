@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "../host/extension.h"
@@ -56,8 +57,9 @@ private:
 // Server reset: runs every extension's reset handler and forgets all
 // registrations, so the next registration gets opcode 128 again.
 void resetExtensions();
-// The registered extension of that name, or null.
-const ExtensionEntry *findExtension(const char *name);
+// The registered extension of exactly that name (every byte of it, as a
+// QueryExtension names it), or null.
+const ExtensionEntry *findExtension(std::string_view name);
 
 // GetTimeInMillis: a fixed time for tests, or the monotonic clock (nullopt).
 void setClock(std::optional<uint32_t> millis);

@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
      cmdVdif},
     {"vdif", "vdif compile IN.vda OUT.vdb", "write a monitor description as a binary VDIF file",
      cmdVdif},
+    {"vdif", "vdif from-edid FILE",
+     "a text monitor description from an EDID (binary, or hex text)", cmdVdif},
     {"board", "board FILE", "print a board description: clocks, formats, resolutions, desktops",
      cmdBoard},
     {"catalog", "catalog index",

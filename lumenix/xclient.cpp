@@ -42,15 +42,43 @@ uint32_t get32(const uint8_t *p)
 }
 size_t pad4(size_t n) { return (n + 3) & ~size_t{3}; }
 
-struct Cookie {
-    std::string name, data;
-};
+} // namespace
 
-// The display's entry in the authority file ($XAUTHORITY, else
-// ~/.Xauthority): its local or wildcard entry for this display number.
-// None when there is no file or no entry, as for a server started without
-// an authorization file.
-Cookie findCookie(int display)
+XCookie findCookie(std::string_view file, int display, std::string_view host)
+{
+    const std::string number = std::to_string(display);
+    size_t at = 0;
+    // Big-endian counted fields: family, address, number, name, data.
+    auto word = [&](uint16_t *out) {
+        if (at + 2 > file.size())
+            return false;
+        *out = static_cast<uint16_t>(static_cast<uint8_t>(file[at]) << 8 |
+                                     static_cast<uint8_t>(file[at + 1]));
+        at += 2;
+        return true;
+    };
+    auto counted = [&](std::string_view *out) {
+        uint16_t n;
+        if (!word(&n) || n > file.size() - at)
+            return false;
+        *out = file.substr(at, n);
+        at += n;
+        return true;
+    };
+    while (at < file.size()) {
+        uint16_t family;
+        std::string_view address, num, name, data;
+        if (!word(&family) || !counted(&address) || !counted(&num) || !counted(&name) ||
+            !counted(&data))
+            break;
+        bool forUs = family == kFamilyWild || (family == kFamilyLocal && address == host);
+        if (forUs && (num.empty() || num == number) && name == kCookieName)
+            return {std::string(name), std::string(data)};
+    }
+    return {};
+}
+
+XCookie authorityCookie(int display)
 {
     std::string path;
     if (const char *env = std::getenv("XAUTHORITY"); env && *env)
@@ -62,42 +90,11 @@ Cookie findCookie(int display)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     char host[256] = {};
     gethostname(host, sizeof host - 1);
-    const std::string number = std::to_string(display);
-
-    size_t at = 0;
-    // Big-endian counted fields: family, address, number, name, data.
-    auto word = [&](uint16_t *out) {
-        if (at + 2 > file.size())
-            return false;
-        *out = static_cast<uint16_t>(file[at] << 8 | file[at + 1]);
-        at += 2;
-        return true;
-    };
-    auto counted = [&](std::string *out) {
-        uint16_t n;
-        if (!word(&n) || at + n > file.size())
-            return false;
-        out->assign(reinterpret_cast<const char *>(file.data() + at), n);
-        at += n;
-        return true;
-    };
-    while (at < file.size()) {
-        uint16_t family;
-        std::string address, num, name, data;
-        if (!word(&family) || !counted(&address) || !counted(&num) || !counted(&name) ||
-            !counted(&data))
-            break;
-        bool forUs = family == kFamilyWild || (family == kFamilyLocal && address == host);
-        if (forUs && (num.empty() || num == number) && name == kCookieName)
-            return {name, data};
-    }
-    return {};
+    return findCookie(file, display, host);
 }
-
-} // namespace
 
 int parseDisplay(std::string_view display, std::string *err)
 {
@@ -141,7 +138,7 @@ bool XConnection::open(int n, std::string *err)
         return false;
     }
 
-    Cookie cookie = findCookie(n);
+    XCookie cookie = authorityCookie(n);
     std::vector<uint8_t> setup(12 + pad4(cookie.name.size()) + pad4(cookie.data.size()), 0);
     setup[0] = kLittleEndian ? 'l' : 'B';
     put16(&setup[2], 11); // protocol 11.0

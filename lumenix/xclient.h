@@ -15,6 +15,23 @@ namespace lumenix {
 // err) for anything else, remote displays included.
 int parseDisplay(std::string_view display, std::string *err);
 
+// An authorization entry: its name (always "MIT-MAGIC-COOKIE-1" here) and
+// its data; both empty for none.
+struct XCookie {
+    std::string name, data;
+};
+
+// The cookie for local display number display in the bytes of an authority
+// file, on the machine called host: the first MIT-MAGIC-COOKIE-1 entry of
+// the wildcard family, or of the local family with that host name, whose
+// display number is display or empty. None when there is no such entry;
+// a truncated entry ends the reading.
+XCookie findCookie(std::string_view file, int display, std::string_view host);
+// The cookie for display from $XAUTHORITY, else ~/.Xauthority, for this
+// machine; none when there is no file or no entry (a server started
+// without authorization).
+XCookie authorityCookie(int display);
+
 class XConnection {
 public:
     XConnection() = default;

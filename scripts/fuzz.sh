@@ -18,21 +18,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMENIX_FUZZ_BUILD:-$root/build-fuzz}"
 
 # clang with the libFuzzer and sanitizer runtimes.
-have_toolchain() {
-  command -v clang >/dev/null && command -v clang++ >/dev/null || return 1
-  local rt
-  rt="$(clang -print-resource-dir 2>/dev/null)/lib/linux/libclang_rt.fuzzer-x86_64.a"
-  [ -f "$rt" ]
-}
-if ! have_toolchain; then
-  echo "fuzz: installing clang and its runtimes"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq clang libclang-rt-14-dev >/dev/null
-fi
+# shellcheck source=../fuzz/toolchain.sh
+source "$root/fuzz/toolchain.sh"
+fuzz_toolchain
 
-CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+# LUMENIX_WERROR=ON in the environment (CI) fails the build on a warning.
+CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMENIX_WERROR="${LUMENIX_WERROR:-OFF}" >/dev/null
+cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; exit 1; }
 
 harnesses=()
 for bin in "$build"/fuzz_*; do

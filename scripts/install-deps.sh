@@ -16,12 +16,13 @@ packages=(
   googletest
   libbenchmark-dev
   libncurses-dev
+  # lumenix vdif from-edid computes CVT standard timings with it.
+  libxcvt-dev
   # The real terminal is checked in tmux.
   tmux
   # The terminal benchmark sets the setup tool's bytes beside dialog's.
   dialog
   clang
-  libclang-rt-14-dev
   python3
   # The XLull end-to-end test: a headless X.Org server with the dummy video
   # driver, its SDK for the X.Org module, and the clients it compares with.
@@ -35,6 +36,10 @@ packages=(
   python3-xlib
 )
 
+# clang's fuzzer and sanitizer runtimes come with clang or, on releases that
+# split them off, in a package named after clang's version: that one is
+# found and installed at the end, whatever the version.
+
 installed() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
 }
@@ -43,16 +48,18 @@ missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 1; }
-  sudo=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+# shellcheck source=../fuzz/toolchain.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/fuzz/toolchain.sh"
+fuzz_toolchain

@@ -259,28 +259,6 @@ TEST(LumenixCheck, MissingModuleIsNamed)
     EXPECT_EQ(r.out, "");
 }
 
-// A mode without a timing is explained under it: every timing of its size
-// with the first check it broke, in the order the mode timing applies them,
-// and the sizes the monitor offers. The whole output is compared, with the
-// fixture's own path and the mail program found on this machine put aside.
-TEST(LumenixCheck, ModesWithoutATimingAreExplained)
-{
-    const std::string home = LUMENIX_SOURCE_DIR "/tests/data/check_explain";
-    Result r = run(lumenix("--home " + quote(home) + " --os LINUX check"));
-    EXPECT_EQ(r.status, 1);
-    std::string out;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        for (size_t at; (at = line.find(home)) != std::string::npos;)
-            line.replace(at, home.size(), "<home>");
-        if (line.rfind("Mail program:", 0) == 0)
-            line = "Mail program:          <mail program>";
-        out += line + "\n";
-    }
-    EXPECT_EQ(out, readFile(home + "/check.out"));
-    EXPECT_EQ(r.err, readFile(home + "/check.err"));
-}
-
 // Options mean the same before and after the command; an option's value and
 // every word after "--" are taken as they are.
 TEST(LumenixOptions, BeforeAndAfterTheCommand)

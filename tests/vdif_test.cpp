@@ -830,11 +830,11 @@ TEST_F(VdifBinaryTest, ImagesWhoseBlocksLeaveThemAreRefused)
     } cases[] = {
         {"length shorter than a header", [](Bytes &b) { b.resize(100); put32(b, 4, 100); }},
         {"length below the header, file longer", [](Bytes &b) { put32(b, 4, 12); }},
-        {"length short of the file's last block", [&](Bytes &b) { b.resize(secondLimits + 10); put32(b, 4, b.size()); }},
-        {"string table beyond the end", [](Bytes &b) { put32(b, 112, b.size() + 1); }},
+        {"length short of the file's last block", [&](Bytes &b) { b.resize(secondLimits + 10); put32(b, 4, static_cast<uint32_t>(b.size())); }},
+        {"string table beyond the end", [](Bytes &b) { put32(b, 112, static_cast<uint32_t>(b.size() + 1)); }},
         {"string table inside the header", [](Bytes &b) { put32(b, 112, 20); }},
         {"header string outside the table", [](Bytes &b) { put32(b, 36, 1u << 30); }},
-        {"header string at the very end", [&](Bytes &b) { put32(b, 48, b.size() - strings); }},
+        {"header string at the very end", [&](Bytes &b) { put32(b, 48, static_cast<uint32_t>(b.size() - strings)); }},
         {"last string not terminated", [](Bytes &b) { b.back() = 'x'; }},
         {"timing name outside the table", [&](Bytes &b) { put32(b, firstTiming + 8, 0xFFFFFFF0u); }},
         {"limits offset outside", [](Bytes &b) { put32(b, 100, 0x7FFFFFF0u); }},
@@ -850,7 +850,7 @@ TEST_F(VdifBinaryTest, ImagesWhoseBlocksLeaveThemAreRefused)
         {"last next limits offset inside its timings", [&](Bytes &b) { put32(b, secondLimits + 60, 64); }},
         {"timing of length 0", [](Bytes &b) { put32(b, firstTiming, 0); }},
         {"timing longer than the image", [](Bytes &b) { put32(b, firstTiming, 0x7FFFFFF0u); }},
-        {"gamma block outside", [](Bytes &b) { put32(b, 108, b.size()); }},
+        {"gamma block outside", [](Bytes &b) { put32(b, 108, static_cast<uint32_t>(b.size())); }},
         {"gamma entries beyond its length", [&](Bytes &b) { b[gamma + 8] = 200; }},
         {"gamma length beyond the image", [&](Bytes &b) { put32(b, gamma, 0x10000000u); }},
         {"options that do not exist", [](Bytes &b) { put32(b, 104, 3); }},
@@ -888,7 +888,7 @@ TEST_F(VdifBinaryTest, ImagesTheWalkHandlesAreAccepted)
     // Inserts n zero bytes at offset at, before the string table.
     auto insert = [](Bytes &b, size_t at, uint32_t n) {
         b.insert(b.begin() + at, n, 0);
-        put32(b, 4, b.size());
+        put32(b, 4, static_cast<uint32_t>(b.size()));
         put32(b, 112, get32(b, 112) + n);
     };
     const size_t limits = 116;
@@ -908,7 +908,7 @@ TEST_F(VdifBinaryTest, ImagesTheWalkHandlesAreAccepted)
         {"room between two limits blocks", sealed_,
          [&](Bytes &b) {
              b.insert(b.begin() + secondLimits, 8, 0);
-             put32(b, 4, b.size());
+             put32(b, 4, static_cast<uint32_t>(b.size()));
              put32(b, 108, get32(b, 108) + 8);
              put32(b, 112, get32(b, 112) + 8);
              put32(b, limits + 60, get32(b, limits + 60) + 8);
@@ -947,7 +947,7 @@ TEST_F(VdifBinaryTest, RefusalsNameTheBlockAndTheField)
         std::string fault;
     } cases[] = {
         {[](Bytes &b) { put32(b, 4, 100); }, "header: fileLength 100 is shorter than a header (116 bytes)"},
-        {[](Bytes &b) { put32(b, 4, b.size() + 4); },
+        {[](Bytes &b) { put32(b, 4, static_cast<uint32_t>(b.size() + 4)); },
          "header: fileLength SIZE+4, but the file has SIZE bytes"},
         {[](Bytes &b) { put32(b, 112, 20); }, "header: offsetStringTable 20 lies inside the header"},
         {[](Bytes &b) { put32(b, 36, 1u << 30); },

@@ -119,6 +119,40 @@ TEST_F(XLullTest, RegistersUnderItsNameAndAnswersOnItsOpcode)
     EXPECT_EQ(init(), 128);
 }
 
+TEST_F(XLullTest, QueryExtensionComparesTheWholeName)
+{
+    uint8_t major = init();
+    struct Case {
+        std::string name; // every byte the request carries, NULs included
+        bool present;
+    } cases[] = {
+        {"XLull", true},
+        {std::string("XLull\0xx", 8), false},
+        {std::string("XLull\0", 6), false},
+        {"XLul", false},
+        {"XLullX", false},
+        {"xlull", false},
+        {"", false},
+    };
+    for (bool swapped : {false, true}) {
+        lumenix::Client client(swapped);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << '"' << c.name << "\" of " << c.name.size()
+                                            << " bytes" << (swapped ? ", swapped" : ""));
+            const uint16_t units = static_cast<uint16_t>(2 + (c.name.size() + 3) / 4);
+            Bytes query = request(lumenix::kQueryExtensionOpcode, 0, units, swapped);
+            const auto length = static_cast<uint16_t>(c.name.size());
+            query[4] = static_cast<uint8_t>(swapped ? length >> 8 : length);
+            query[5] = static_cast<uint8_t>(swapped ? length : length >> 8);
+            std::memcpy(&query[8], c.name.data(), c.name.size());
+            Bytes reply = answer(client, query);
+            ASSERT_EQ(reply.size(), 32u);
+            EXPECT_EQ(reply[8], c.present ? 1 : 0);
+            EXPECT_EQ(reply[9], c.present ? major : 0);
+        }
+    }
+}
+
 TEST_F(XLullTest, ReplyBytesInBothByteOrders)
 {
     uint8_t major = init();
@@ -164,7 +198,7 @@ TEST_F(XLullTest, WrongLengthGetsBadLengthAndNoReply)
     uint8_t major = init();
     times(2000, 1000);
     for (bool swapped : {false, true}) {
-        for (uint16_t units : {2, 3}) {
+        for (uint16_t units : {uint16_t{2}, uint16_t{3}}) {
             SCOPED_TRACE(testing::Message() << (swapped ? "swapped" : "native") << ", length "
                                             << units);
             lumenix::Client client(swapped);

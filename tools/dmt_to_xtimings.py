@@ -90,6 +90,27 @@ def nominal_rate(refresh):
     return min(NOMINAL_RATES, key=lambda r: abs(r - refresh))
 
 
+def dmt_name(row, names):
+    """The name of a DMT mode: width x height @ nominal rate, "i" for
+    interlaced, "R" for reduced blanking; where another mode has that name
+    already, the rate to two decimals. Adds it to names, the names so far."""
+    suffix = ("i" if row["interlaced"] == "1" else "") + ("R" if row["reduced_blanking"] == "1" else "")
+    hact, vact, refresh = int(row["hact"]), int(row["vact"]), float(row["refresh_hz"])
+    name = f"{hact}x{vact}@{nominal_rate(refresh)}{suffix}"
+    if name in names:
+        name = f"{hact}x{vact}@{refresh:.2f}".rstrip("0").rstrip(".") + suffix
+    if name in names:
+        raise SystemExit(f"dmt_to_xtimings: two modes named {name}")
+    names.add(name)
+    return name
+
+
+def read_table(path):
+    """The rows of the DMT table, comment lines left out."""
+    with open(path, newline="") as f:
+        return list(csv.DictReader(line for line in f if not line.startswith("#")))
+
+
 def convert(rows):
     out = [HEADER]
     names = set()
@@ -101,8 +122,6 @@ def convert(rows):
         clock = int(row["pixclk_khz"])  # kHz
         hdisp, hss, hse, htot = (int(row[k]) for k in ("hdisplay", "hsyncstart", "hsyncend", "htotal"))
         vdisp, vss, vse, vtot = (int(row[k]) for k in ("vdisplay", "vsyncstart", "vsyncend", "vtotal"))
-        refresh = float(row["refresh_hz"])
-
         notes = []
         if interlaced:
             # Frame lines in the table; a field has half of them.
@@ -112,13 +131,7 @@ def convert(rows):
         if row["note"] and not row["note"].startswith("interlaced"):
             notes.append(row["note"])
 
-        suffix = ("i" if interlaced else "") + ("R" if reduced else "")
-        name = f"{hact}x{vact}@{nominal_rate(refresh)}{suffix}"
-        if name in names:
-            name = f"{hact}x{vact}@{refresh:.2f}".rstrip("0").rstrip(".") + suffix
-        if name in names:
-            raise SystemExit(f"dmt_to_xtimings: two modes named {name}")
-        names.add(name)
+        name = dmt_name(row, names)
 
         def pixels_ns(count):
             return round_half_up(Fraction(count * 1000000, clock))
@@ -175,9 +188,7 @@ def convert(rows):
 
 def main(argv):
     path = Path(argv[1]) if len(argv) > 1 else DEFAULT_CSV
-    with open(path, newline="") as f:
-        rows = list(csv.DictReader(line for line in f if not line.startswith("#")))
-    sys.stdout.write(convert(rows))
+    sys.stdout.write(convert(read_table(path)))
     return 0
 
 

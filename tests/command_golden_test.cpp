@@ -1,0 +1,160 @@
+// What the host's dump commands print, compared whole with golden files:
+// lumenix check, vdif dump and board on the bundled home and on fixtures,
+// so that no line of their output changes unseen. What depends on the
+// machine is normalised here, not left out: paths of the server home, the
+// sources and the scratch directory become <home>, <source> and <scratch>,
+// and the value of the mail program and operating system lines becomes
+// <mail program> and <os>.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "golden.h"
+#include "scratch_dir.h"
+
+namespace {
+
+const std::string kSource = LUMENIX_SOURCE_DIR;
+const std::string kData = kSource + "/tests/data";
+const std::string kBundledHome = LUMENIX_BINARY_DIR "/share";
+
+std::string quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Output {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs build/lumenix with the arguments (a shell word list), its output and
+// log caught apart.
+Output lumenix(const std::string &args, const std::string &scratch)
+{
+    const std::string out = scratch + "/stdout", err = scratch + "/stderr";
+    const int raw = std::system((quote(LUMENIX_BINARY_DIR "/lumenix") + " " + args + " >" +
+                                 quote(out) + " 2>" + quote(err) + " </dev/null")
+                                    .c_str());
+    Output r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+// The lines that depend on the machine, made the same everywhere. paths
+// pairs each path with its placeholder; a longer path is replaced before
+// one that is a prefix of it.
+std::string normalised(const std::string &text, std::vector<std::pair<std::string, std::string>> paths)
+{
+    std::sort(paths.begin(), paths.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    static const std::pair<const char *, const char *> kValues[] = {
+        {"Mail program:", "<mail program>"},
+        {"Operating system:", "<os>"},
+    };
+    std::string result;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        for (const auto &[path, placeholder] : paths)
+            for (size_t at; !path.empty() && (at = line.find(path)) != std::string::npos;)
+                line.replace(at, path.size(), placeholder);
+        for (const auto &[label, placeholder] : kValues)
+            if (line.rfind(label, 0) == 0) {
+                const size_t value = line.find_first_not_of(' ', std::string(label).size());
+                line = line.substr(0, value) + placeholder;
+            }
+        result += line;
+        if (!lines.eof())
+            result += '\n';
+    }
+    return result;
+}
+
+struct Case {
+    const char *golden;  // tests/data/<golden>.out and .err
+    std::string args;    // <scratch> stands for the scratch directory
+    std::string home;    // the server home the output names
+    int status;
+    std::string prepare; // lumenix arguments run first, or ""
+};
+
+std::string withScratch(std::string args, const std::string &scratch)
+{
+    for (size_t at; (at = args.find("<scratch>")) != std::string::npos;)
+        args.replace(at, 9, scratch);
+    return args;
+}
+
+TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
+{
+    const std::string cli = kData + "/lumenix_cli";
+    const std::string explain = kData + "/check_explain";
+    const std::string screen = kData + "/screen";
+    const Case cases[] = {
+        // lumenix check as an administrator runs it first, on the bundled
+        // home; on another home; with problems; without a timing for a mode.
+        {"golden/check_bundled", "check", kBundledHome, 0, ""},
+        {"golden/check_cli_home", "--home " + quote(cli + "/home") + " check", cli + "/home", 0, ""},
+        {"golden/check_bad", "--config " + quote(cli + "/bad.ini") + " check", kBundledHome, 1, ""},
+        {"golden/check_no_config", "--config /nonexistent/Qorvel.ini check", kBundledHome, 1, ""},
+        {"check_explain/check", "--home " + quote(explain) + " check", explain, 1, ""},
+        // Monitor descriptions: text ones as converted, a binary one as loaded.
+        {"golden/vdif_vga", "vdif dump " + quote(kSource + "/share/monitors/ibm/vga.vda"),
+         kBundledHome, 0, ""},
+        {"golden/vdif_multi", "vdif dump " + quote(screen + "/monitors/test/multi.vda"),
+         kBundledHome, 0, ""},
+        {"golden/vdif_interlaced", "vdif dump " + quote(screen + "/monitors/test/interlaced.vda"),
+         kBundledHome, 0, ""},
+        {"golden/vdif_explain", "vdif dump " + quote(explain + "/monitors/test/explain.vda"),
+         kBundledHome, 0, ""},
+        {"golden/vdif_compiled", "vdif dump <scratch>/multi.vdb", kBundledHome, 0,
+         "vdif compile " + quote(screen + "/monitors/test/multi.vda") + " <scratch>/multi.vdb"},
+        // Boards: fixed clocks, programmable clocks, several visuals.
+        {"golden/board_vga", "board " + quote(kSource + "/share/boards/ibm/vga.xqa"), kBundledHome,
+         0, ""},
+        {"golden/board_svga", "board " + quote(screen + "/boards/test/svga.xqa"), kBundledHome, 0,
+         ""},
+        {"golden/board_mono", "board " + quote(screen + "/boards/test/mono.xqa"), kBundledHome, 0,
+         ""},
+        {"golden/board_table", "board " + quote(explain + "/boards/test/table.xqa"), kBundledHome,
+         0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.golden);
+        lumenix_test::ScratchDir scratch("command_golden_");
+        ASSERT_FALSE(scratch.path().empty());
+        const std::string dir = scratch.path().string();
+        if (!c.prepare.empty()) {
+            ASSERT_EQ(lumenix(withScratch(c.prepare, dir), dir).status, 0);
+        }
+        const Output r = lumenix(withScratch(c.args, dir), dir);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const std::vector<std::pair<std::string, std::string>> paths = {
+            {c.home, "<home>"}, {kSource, "<source>"}, {dir, "<scratch>"}};
+        lumenix_test::expectGoldenText(normalised(r.out, paths), std::string(c.golden) + ".out");
+        lumenix_test::expectGoldenText(normalised(r.err, paths), std::string(c.golden) + ".err");
+    }
+}
+
+} // namespace
