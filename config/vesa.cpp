@@ -598,6 +598,21 @@ LUMENIX_WIDE_INLINE uint64_t firstBytes(const char *p, char first)
                 mask(_mm256_cmpeq_epi8(_mm256_or_si256(b, fold), want)));
 }
 
+// The offset after the token that begins at offset k of the block the view
+// is of (64 when it may go on past the block): a word's last byte, a
+// string's closing quote, a sign.
+LUMENIX_WIDE_INLINE unsigned tokenEnd(const View &v, unsigned k)
+{
+    if (v.word >> k & 1)
+        return k + static_cast<unsigned>(_tzcnt_u64(~(v.word >> k)));
+    if (v.strings >> k & 1) {
+        const uint64_t quoted = v.open & ~v.word;
+        const unsigned close = k + static_cast<unsigned>(_tzcnt_u64(~(quoted >> k)));
+        return close < 64 ? close + 1 : 64;
+    }
+    return k + 1;
+}
+
 // The value of the statement whose key begins at offset k of the block
 // the view is of, when all of it is seen and it is plainly "key = value";
 // kNoToken else. *valueLine receives the value's line.
@@ -696,7 +711,10 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
             candidates = _blsr_u64(candidates);
         }
         if (event < 64) {
-            if (!found && event == headerAt) {
+            // A header ends the body, once it is seen to its end: what a
+            // header too long for the buffer brings is the token-by-token
+            // reading's.
+            if (!found && event == headerAt && tokenEnd(v, headerAt) < v.seen) {
                 countScanned(block + event - p);
                 return nullptr;
             }
@@ -726,6 +744,10 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
             }
             break;
         }
+        // A token that fills the block may be longer than a token can be;
+        // what is reported about it is the token-by-token reading's.
+        if (v.open == ~uint64_t{0})
+            break;
         tokens += static_cast<unsigned>(_mm_popcnt_u64(v.starts));
         inString = static_cast<uint64_t>(static_cast<int64_t>(v.open & ~v.word) >> 63);
         wordBefore = v.word >> 63;

@@ -1059,6 +1059,10 @@ TEST_F(VesaTest, WideReadingFindsWhatTokenByTokenReadingFinds)
         "  K = \"line\nbreak\";\n  L = 5;\n  M = [NOTHEADER;\n  N = 6;\n",
         "  Q = \"[QUOTED]\";\n  R = 7;\n",
         "  " + longWord + " = 8;\n  S = " + longWord + ";\n  T = 9;\n",
+        // Tokens too long for the buffer are reported wherever they are read.
+        "  TOOLONG = " + std::string(1100, 'q') + ";\n  QUOTED = \"" + std::string(1100, 'q') +
+            "\";\n  AFTERLONG = 1;\n",
+        "  BEFORE = 1;\n[" + std::string(1100, 'H') + "]\n  HIDDEN = 2;\n",
         "  U = 1\x01;\n  V = 2;\n  W = 3;\n",
         std::string("  X = 1;\0  Y = 2;\n  Z = \"nul\0inside\";\n  END = 3;\n", 47),
         "  P = a/b/c;\n  O = x//y;\n  I = 10;\n  J = 11;\n",
@@ -1071,7 +1075,7 @@ TEST_F(VesaTest, WideReadingFindsWhatTokenByTokenReadingFinds)
                           "CRLF", "A", "B", "C", "D", "NEG", "AFTER", "LAST", "K", "L", "M", "N",
                           "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "END", "P", "O", "I",
                           "J", "E", "F", "G", "H", "UNCLOSED", "FIRST", "NULKEY", "AFTERNUL", "CKEY", "DKEY",
-                          "ABSENT", longWord.c_str()};
+                          "TOOLONG", "QUOTED", "AFTERLONG", "BEFORE", "HIDDEN", "ABSENT", longWord.c_str()};
     struct Reading {
         std::string value, log;
         int line = 0, errors = 0;
