@@ -537,7 +537,7 @@ inline std::optional<Found> expectedSection(const Input &in, const VESAContext *
     }
 }
 
-// VESASection, checked against the search as defined.
+// VESASection, checked against an independent model of the section search.
 inline VESAContext *section(const Input &in, VESAContext *parent, VESAContext **reuse,
                             const char *name)
 {
@@ -704,7 +704,7 @@ inline void freeStrings(char **slots, int count)
         Xfree(slots[i]);
 }
 
-// A list as defined, read from a context's position: its element tokens
+// The expected reading of a list from a context's position: its element tokens
 // and where reading stops.
 struct ListModel {
     std::vector<const std::string *> elements; // up to the end of the list
@@ -1277,7 +1277,7 @@ inline int runVdifBinary(const uint8_t *data, size_t size)
 
 namespace clocks {
 
-// The derivation written out step by step from its definition, to compare
+// The derivation written out step by step, independently of the library, to compare
 // the library's table with: derive, snap to a standard clock within 1 % or
 // round to 10 kHz, clear repetitions, then find the table length by halving.
 inline constexpr int32_t kStandard[] = {

@@ -1,5 +1,5 @@
 // Timings that an EDID names by size and refresh rate alone: VESA GTF
-// (Generalized Timing Formula), written from its definition, and VESA CVT
+// (Generalized Timing Formula), written from VESA's public formula, and VESA CVT
 // (Coordinated Video Timings) through libxcvt.
 #include <cmath>
 #include <cstdlib>

@@ -242,17 +242,17 @@ void tinit(const char *path)
     if (f.open)
         return;
     const char *kind = std::getenv("LUMENIX_TERMINAL");
-    std::string spec = kind ? kind : "";
-    bool headless = spec == "headless" || spec.rfind("headless:", 0) == 0;
-    if (!headless && !spec.empty() && spec != "curses") {
+    std::string selection = kind ? kind : "";
+    bool headless = selection == "headless" || selection.rfind("headless:", 0) == 0;
+    if (!headless && !selection.empty() && selection != "curses") {
         std::fprintf(stderr,
                      "lumenix: LUMENIX_TERMINAL=%s: expected curses, headless or "
                      "headless:COLSxLINES\n",
-                     spec.c_str());
+                     selection.c_str());
         std::exit(kTerminalFailed);
     }
     holdSignals();
-    f.backend = headless ? terminal::openHeadless(f.screen, spec) : terminal::openCurses(f.screen);
+    f.backend = headless ? terminal::openHeadless(f.screen, selection) : terminal::openCurses(f.screen);
     terminal::Screen &s = f.screen;
     const size_t cells = static_cast<size_t>(s.columns) * static_cast<size_t>(s.lines);
     f.chars.assign(cells, ' ');

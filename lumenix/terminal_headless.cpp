@@ -245,13 +245,13 @@ private:
 }
 
 // "headless" or "headless:COLSxLINES".
-void parseSize(const std::string &spec, int &columns, int &lines)
+void parseSize(const std::string &selection, int &columns, int &lines)
 {
     columns = kTerminalMinColumns;
     lines = kTerminalMinLines;
-    if (spec == "headless")
+    if (selection == "headless")
         return;
-    const char *p = spec.c_str() + std::strlen("headless:");
+    const char *p = selection.c_str() + std::strlen("headless:");
     char *end = nullptr;
     errno = 0;
     long c = std::strtol(p, &end, 10);
@@ -263,8 +263,8 @@ void parseSize(const std::string &spec, int &columns, int &lines)
         ok = end != p && *end == '\0' && errno == 0;
     }
     constexpr long kMaxSide = 4096;
-    if (!ok || c < 1 || l < 1 || c > kMaxSide || l > kMaxSide || !std::isdigit(static_cast<unsigned char>(spec[9])))
-        fail("LUMENIX_TERMINAL=" + spec + ": the size must be COLSxLINES, each 1 to 4096");
+    if (!ok || c < 1 || l < 1 || c > kMaxSide || l > kMaxSide || !std::isdigit(static_cast<unsigned char>(selection[9])))
+        fail("LUMENIX_TERMINAL=" + selection + ": the size must be COLSxLINES, each 1 to 4096");
     columns = static_cast<int>(c);
     lines = static_cast<int>(l);
 }
@@ -373,9 +373,9 @@ std::string screenAttributeRows(const unsigned char *attribs, int columns, int l
 
 namespace terminal {
 
-Backend *openHeadless(Screen &screen, const std::string &spec)
+Backend *openHeadless(Screen &screen, const std::string &selection)
 {
-    parseSize(spec, screen.columns, screen.lines);
+    parseSize(selection, screen.columns, screen.lines);
     const char *script = std::getenv("LUMENIX_KEYS");
     std::vector<ScriptKey> keys;
     std::string error;

@@ -98,7 +98,7 @@ struct Screen {
 // Back ends. Each prints a message and exits with kTerminalFailed when it
 // cannot open; the curses one also sizes the screen from the terminal.
 Backend *openCurses(Screen &screen);
-Backend *openHeadless(Screen &screen, const std::string &spec);
+Backend *openHeadless(Screen &screen, const std::string &selection);
 
 // SIGHUP, SIGTERM and SIGINT are held off while the terminal is open, so
 // that they never cut a file being saved in half; a back end lets them in
