@@ -4,6 +4,7 @@
 #include "setup/sboard_catalog.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include "host/host.h"
@@ -63,6 +63,28 @@ char *copy(std::string_view text)
     return s;
 }
 
+// A table entry's path and name live in one block, the path first: one
+// allocation an entry, and one free.
+void setStrings(CatalogEntry &e, std::string_view path, std::string_view name)
+{
+    char *block = static_cast<char *>(malloc(path.size() + 1 + name.size() + 1));
+    if (!block)
+        abort(); // the setup tool cannot go on without memory
+    memcpy(block, path.data(), path.size());
+    block[path.size()] = '\0';
+    char *n = block + path.size() + 1;
+    memcpy(n, name.data(), name.size());
+    n[name.size()] = '\0';
+    e.path = block;
+    e.name = n;
+}
+
+void releaseStrings(CatalogEntry &e)
+{
+    free(e.path); // the name's block too
+    e = CatalogEntry{};
+}
+
 using sname::isBlank;
 using sname::isControl;
 
@@ -70,29 +92,6 @@ struct DirCloser {
     void operator()(DIR *d) const { closedir(d); }
 };
 using Dir = std::unique_ptr<DIR, DirCloser>;
-
-struct FileCloser {
-    void operator()(FILE *f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// Opens path for reading only when it is a regular file, without ever
-// waiting on a FIFO or a device.
-File openRegular(const std::string &path)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    FILE *f = fdopen(fd, "r");
-    if (!f)
-        close(fd);
-    return File(f);
-}
 
 bool isRegularFile(const std::string &path)
 {
@@ -126,29 +125,104 @@ bool splitLine(std::string_view line, std::string_view &path, std::string_view &
     return true;
 }
 
-// A cheap hash of a path (FNV-1a): the set is rebuilt at every start and
-// holds at most a few thousand paths.
-struct PathHash {
-    size_t operator()(std::string_view s) const
-    {
-        uint64_t h = 14695981039346656037u;
-        for (unsigned char c : s)
-            h = (h ^ c) * 1099511628211u;
-        return static_cast<size_t>(h);
+// A cheap hash of a path, eight bytes at a time: the set is rebuilt at
+// every start and holds at most a few thousand paths.
+uint64_t pathHash(std::string_view s)
+{
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    uint64_t h = s.size() * kMultiplier;
+    const char *p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
     }
+    uint64_t tail = 0;
+    memcpy(&tail, p, n);
+    h = (h ^ tail) * kMultiplier;
+    return h ^ (h >> 32);
+}
+
+// The listed paths, as indices of the entries whose own path copies they
+// are: open addressing over a table at most half full (an entry table
+// holds at most its capacity), each slot the entry's index + 1 and above
+// it bits of the path's hash, so that a probe compares paths only when
+// those agree.
+class PathSet {
+public:
+    PathSet(const CatalogEntry *entries, int capacity) : entries_(entries)
+    {
+        size_t size = 16;
+        while (size < static_cast<size_t>(capacity) * 2)
+            size *= 2;
+        slots_.assign(size, 0);
+    }
+
+    // Where a path is: the slot that holds it, or the free one where it
+    // goes, and its hash bits.
+    struct Place {
+        size_t slot;
+        uint32_t tag;
+    };
+
+    Place find(std::string_view path) const
+    {
+        const uint64_t h = pathHash(path);
+        const uint32_t tag = static_cast<uint32_t>(h >> 32) & ~kIndexMask;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == 0 ||
+                ((slot & ~kIndexMask) == tag && path == entries_[(slot & kIndexMask) - 1].path))
+                return {i, tag};
+        }
+    }
+
+    bool holds(const Place &place) const { return slots_[place.slot] != 0; }
+
+    // Puts entry index, whose path find placed, into the set.
+    void put(const Place &place, int index)
+    {
+        slots_[place.slot] = place.tag | (static_cast<uint32_t>(index) + 1);
+    }
+
+private:
+    // The low bits hold the index + 1.
+    static constexpr uint32_t kIndexMask = 0xFFFF;
+    static_assert(SBOARDS_MAX < kIndexMask && SMONITORS_MAX < kIndexMask);
+    const CatalogEntry *entries_;
+    std::vector<uint32_t> slots_;
 };
 
-// The whole of a regular file, false when it cannot be read.
+// The whole of a regular file, false when it cannot be read; opened so
+// that it never waits on a FIFO or a device, and read straight into text,
+// sized as the file is and grown when the file grew.
 bool readWhole(const std::string &path, std::string &text)
 {
-    File f = openRegular(path);
-    if (!f)
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f.get())) > 0)
-        text.append(buffer, n);
-    return !ferror(f.get());
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    size_t have = 0;
+    if (ok)
+        text.resize(static_cast<size_t>(st.st_size) + 1); // room to see the end in one read
+    while (ok) {
+        if (have == text.size())
+            text.resize(text.size() * 2);
+        const ssize_t n = read(fd, text.data() + have, text.size() - have);
+        if (n > 0)
+            have += static_cast<size_t>(n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
+    }
+    text.resize(have);
+    close(fd);
+    return ok;
 }
 
 // The table while it is built: the entries so far and what is known of
@@ -157,31 +231,26 @@ bool readWhole(const std::string &path, std::string &text)
 struct Builder {
     const Kind &kind;
     const Table &table;
-    std::unordered_set<std::string_view, PathHash> paths; // every listed path
+    PathSet paths; // every listed path
     std::set<std::string, std::less<>> unlisted; // found while the table was full
     bool grown = false;
 
-    Builder(const Kind &k, const Table &t) : kind(k), table(t)
-    {
-        paths.reserve(static_cast<size_t>(k.capacity) * 2);
-    }
+    Builder(const Kind &k, const Table &t) : kind(k), table(t), paths(t.entries, k.capacity) {}
 
-    bool listed(std::string_view path) const { return paths.find(path) != paths.end(); }
-
-    // false, with the path counted as not listed, when the table is full.
-    bool add(std::string_view name, std::string_view path, void *info)
+    // false, with the path counted as not listed, when the table is full;
+    // place is where paths.find placed the path.
+    bool add(std::string_view name, std::string_view path, void *info, const PathSet::Place &place)
     {
         int &count = *table.count;
         if (count >= kind.capacity) {
             unlisted.emplace(path);
             return false;
         }
-        CatalogEntry &e = table.entries[count++];
-        e.name = copy(name);
+        CatalogEntry &e = table.entries[count];
+        setStrings(e, path, name);
         blankControls(e.name);
-        e.path = copy(path);
         e.info = info;
-        paths.emplace(e.path);
+        paths.put(place, count++);
         return true;
     }
 
@@ -203,9 +272,11 @@ struct Builder {
             std::string_view line(p, length);
             line = line.substr(0, line.find('\0'));
             p += length;
-            if (!splitLine(line, path, name) || listed(path))
+            if (!splitLine(line, path, name))
                 continue;
-            add(name, path, nullptr);
+            const PathSet::Place place = paths.find(path);
+            if (!paths.holds(place))
+                add(name, path, nullptr, place);
         }
     }
 
@@ -220,7 +291,8 @@ struct Builder {
             if (!kind.isDescription(file))
                 continue;
             path.assign(vendor).append(1, '/').append(file);
-            if (listed(path))
+            const PathSet::Place place = paths.find(path);
+            if (paths.holds(place))
                 continue; // indexed or already loaded: never loaded again here
             full.assign(vendorPath).append(1, '/').append(file);
             if (!isRegularFile(full))
@@ -235,7 +307,7 @@ struct Builder {
                 continue; // tried again at the next start
             keep(info);
             std::string name = kind.displayName(info);
-            add(name, path, info);
+            add(name, path, info, place);
             // An entry the index cannot hold is loaded at every start; it
             // does not make the index worth rewriting.
             if (indexable(path, name))
@@ -402,11 +474,8 @@ bool parseLine(std::string_view line, std::string &path, std::string &name)
 
 void forget(const Kind &kind, const Table &table)
 {
-    for (int i = 0; i < *table.count; ++i) {
-        free(table.entries[i].name);
-        free(table.entries[i].path);
-        table.entries[i] = CatalogEntry{};
-    }
+    for (int i = 0; i < *table.count; ++i)
+        releaseStrings(table.entries[i]);
     *table.count = 0;
     *table.unlisted = 0;
     clearChoice(table);
@@ -456,11 +525,8 @@ void select(const Kind &kind, const Table &table)
 
 void build(const Kind &kind, const Table &table)
 {
-    for (int i = 0; i < *table.count; ++i) {
-        free(table.entries[i].name);
-        free(table.entries[i].path);
-        table.entries[i] = CatalogEntry{};
-    }
+    for (int i = 0; i < *table.count; ++i)
+        releaseStrings(table.entries[i]);
     *table.count = 0;
 
     const std::string base = home();
