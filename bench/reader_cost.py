@@ -24,7 +24,7 @@ import tempfile
 # The tokenizer and the lookups: a function is in the set when its name,
 # without its argument list, ends in one of these.
 SCANNERS = ("VESAToken", "VESASection", "lookup", "wideSkipStatements", "wideSkipToHeader",
-            "copyToken")
+            "copyToken", "plainFind", "lineEnds")
 WORKLOADS = ("configuration", "monitor")
 
 

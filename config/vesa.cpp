@@ -100,10 +100,40 @@ void vreport(const char *file, int line, const char *format, va_list args)
     ++VESAErrors;
 }
 
+// A run of plain statements from a place in a loaded text, every one of
+// them "word = value ;", the value a word or a quoted string without ";"
+// or LF in it, with nothing but spaces, TABs, CRs and LFs around its
+// tokens, so that a key can be found in it by its bytes alone: a word
+// there is a statement's key exactly when only separators stand between
+// it and a ";" or the run's start. Lookups from
+// the same place learn the run as they step over it, so that the next one
+// steps over what they saw with a plain byte search; it is what lookups
+// keep of the text, not an index of keys. Nothing of a run is reported
+// when it is stepped over, so skipping it changes no report.
+struct PlainRun {
+    const VESAFile *file;
+    const char *from;
+    int fromLine;
+    const char *to; // right after a ";", or from
+    int toLine;
+};
+
+// A few runs, for the contexts read in turn; a new place takes its slot.
+PlainRun plainRuns[16];
+
+PlainRun &plainRunSlot(const char *from)
+{
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(from));
+    return plainRuns[(bits * 0x9E3779B97F4A7C15u) >> 60];
+}
+
 void releaseFile(VESAFile *file)
 {
     if (!file || --file->refCount > 0)
         return;
+    for (PlainRun &run : plainRuns)
+        if (run.file == file)
+            run = {};
     Xfree(file->text);
     Xfree(file->name);
     Xfree(file);
@@ -349,15 +379,44 @@ void countScanned(ptrdiff_t n) { vesaBytesScanned += n; }
 void countScanned(ptrdiff_t) {}
 #endif
 
+// Eight bytes of a word upper-cased at once: word bytes are ASCII, so
+// adding to a byte never carries into the next, and the sums' top bits
+// tell which bytes are from 'a' to 'z'.
+uint64_t upper8(uint64_t w)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    const uint64_t fromA = w + ones * (0x80 - 'a');
+    const uint64_t pastZ = w + ones * (0x80 - 'z' - 1);
+    return w ^ ((fromA & ~pastZ & ones * 0x80) >> 2);
+}
+
 // The token as a reader hands it out: at most kTokenMax bytes, a word in
-// upper case, NUL-terminated in out.
+// upper case, NUL-terminated in out (which holds VESA_TOKEN_SIZE bytes).
+// Tokens lie in a loaded text, which has bytes to spare after its end.
 char *copyToken(const Span &t, char *out)
 {
     const size_t n = t.length < kTokenMax ? t.length : kTokenMax;
-    std::memcpy(out, t.start, n);
-    if (t.kind == kWordToken)
-        for (size_t i = 0; i < n; ++i)
-            out[i] = upper(out[i]);
+    if (t.kind != kWordToken) {
+        std::memcpy(out, t.start, n);
+    } else if (n < 8) {
+        // Eight bytes read and written, n of them kept.
+        static_assert(VESA_TOKEN_SIZE >= 8);
+        uint64_t w;
+        std::memcpy(&w, t.start, 8);
+        w = upper8(w);
+        std::memcpy(out, &w, 8);
+    } else {
+        // Eight bytes at a time, the last eight overlapping the others.
+        for (size_t i = 0;; i += 8) {
+            const size_t at = i + 8 <= n ? i : n - 8;
+            uint64_t w;
+            std::memcpy(&w, t.start + at, 8);
+            w = upper8(w);
+            std::memcpy(out + at, &w, 8);
+            if (at + 8 == n)
+                break;
+        }
+    }
     out[n] = '\0';
     return out;
 }
@@ -472,6 +531,11 @@ LUMENIX_WIDE_INLINE Tables tables()
 
 LUMENIX_WIDE_INLINE uint32_t mask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 
+LUMENIX_WIDE_INLINE __m256i load(const char *p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
 // The bytes whose bit k (0 to 7) is set.
 template <int k> LUMENIX_WIDE_INLINE uint32_t bit(__m256i v)
 {
@@ -547,6 +611,8 @@ struct View {
     uint64_t headers;   // starts of tokens that begin with "["
     uint64_t lineFeed;  // LF outside quoted strings
     uint64_t open;      // bytes of a token that may go on after them: word bytes, strings
+    uint64_t equals;    // "=" outside quoted strings
+    uint64_t inner;     // ";" and LF inside quoted strings
 };
 
 // The 64 bytes at p, which the 64 before them left inside a quoted string
@@ -570,6 +636,8 @@ LUMENIX_WIDE_INLINE View look(const Tables &t, const Text &text, const char *p, 
     v.headers = v.starts & ((c.bracket & ~quoted) | (c.bracket >> 1 & strings));
     v.lineFeed = c.lineFeed & ~quoted;
     v.open = v.word | quoted;
+    v.equals = c.sign & ~c.semicolon & ~quoted;
+    v.inner = (c.semicolon | c.lineFeed) & quoted;
     return v;
 }
 
@@ -644,6 +712,24 @@ LUMENIX_WIDE_INLINE Span plainValue(const View &v, const char *block, int blockL
     return t;
 }
 
+// Where a run of plain statements ends: right after the ";" of the last
+// statement of the run, and the line there.
+struct PlainEnd {
+    const char *at;
+    int line;
+};
+
+// The plain statements among the 64 bytes at block that end before offset
+// upTo move end past them.
+LUMENIX_WIDE_INLINE void plainUpTo(PlainEnd &end, const char *block, int blockLine, const View &v,
+                                   uint64_t fourths, unsigned upTo)
+{
+    if (const uint64_t ended = fourths & below(upTo)) {
+        const unsigned after = highest(ended) + 1;
+        end = {block + after, blockLine + linesBelow(v.lineFeed, after)};
+    }
+}
+
 // p at the separators before a statement's key: steps over whole
 // statements "key = value ;" in which key is not the key, looking at 64
 // bytes after 64 and reading nothing but what it sees plainly. Gives where
@@ -651,10 +737,13 @@ LUMENIX_WIDE_INLINE Span plainValue(const View &v, const char *block, int blockL
 // to it, or the end of what it could see) with line advanced to there;
 // null when a header ends the body first, so the key is not there. When it
 // finds the key, plainly followed by "=" and a value, the value goes to
-// *value and its line to *valueLine.
+// *value and its line to *valueLine. *plain receives the end of the
+// statements from p on that are plain in the strict sense a plain run
+// needs: a word, "=", a word or a quoted string without ";" or LF in it,
+// and ";", with nothing but spaces, TABs, CRs and LFs between them.
 LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int &line,
                                             const char *key, size_t keyLength, Span *value,
-                                            int *valueLine)
+                                            int *valueLine, PlainEnd *plain)
 {
     const Tables t = tables();
     // The statement being read: where its separators begin, the line
@@ -666,6 +755,8 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
     int blockLine = line;
     uint64_t inString = 0;
     uint64_t wordBefore = 0;
+    *plain = {p, line};
+    bool shaped = true; // every statement so far plain in the strict sense
     while (wideFits(text, block)) {
         const View v = look(t, text, block, inString, wordBefore);
         // The first and the fourth tokens of statements, counting those
@@ -673,6 +764,15 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
         const unsigned shift = (4 - tokens) & 3;
         const uint64_t keys = _pdep_u64(0x1111111111111111u << shift, v.starts);
         const uint64_t fourths = _pdep_u64(0x1111111111111111u << ((shift + 3) & 3), v.starts);
+        // Where the strictly plain statements end in this block, if they do.
+        unsigned shapedTo = 0;
+        if (shaped) {
+            const uint64_t seconds = _pdep_u64(0x1111111111111111u << ((shift + 1) & 3), v.starts);
+            const uint64_t thirds = _pdep_u64(0x1111111111111111u << ((shift + 2) & 3), v.starts);
+            const uint64_t misshapen = (keys & ~v.word) | (seconds & ~v.equals) |
+                                       (thirds & ~(v.word | v.strings)) | v.inner;
+            shapedTo = static_cast<unsigned>(_tzcnt_u64(misshapen));
+        }
         // What ends the stepping, whichever comes first: a key that may be
         // the key (or a quoted one), a statement not ended by ";", a
         // header. A key that goes on past the block is one that may be.
@@ -699,6 +799,7 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
                     found = true;
                     *value = plainValue(v, block, blockLine, k, valueLine);
                     if (value->kind != kNoToken) {
+                        plainUpTo(*plain, block, blockLine, v, fourths, k < shapedTo ? k : shapedTo);
                         countScanned(block + k - p);
                         return block + k;
                     }
@@ -710,6 +811,9 @@ LUMENIX_WIDE const char *wideSkipStatements(const Text &text, const char *p, int
             }
             candidates = _blsr_u64(candidates);
         }
+        plainUpTo(*plain, block, blockLine, v, fourths, event < shapedTo ? event : shapedTo);
+        if (shapedTo < 64)
+            shaped = false;
         if (event < 64) {
             // A header ends the body, once it is seen to its end: what a
             // header too long for the buffer brings is the token-by-token
@@ -790,6 +894,113 @@ LUMENIX_WIDE const char *wideSkipToHeader(const Text &text, const char *p, int &
     return p;
 }
 
+[[gnu::always_inline]] inline bool separator(char c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+// Whether the bytes at c in the run are a statement's key equal to key.
+// Going back from c, a word byte (c is inside a word), a quote or a byte of
+// a string (c is in a string), or "=" (c is a value) comes before any ";".
+[[gnu::always_inline]] inline bool plainKeyAt(const PlainRun &run, const char *c, const char *key,
+                                             size_t keyLength)
+{
+    if (static_cast<size_t>(run.to - c) <= keyLength || !sameWord(c, key, keyLength) ||
+        scan_tab[byteAt(c + keyLength)] == kWord)
+        return false;
+    for (const char *q = c; q > run.from;) {
+        --q;
+        if (!separator(*q))
+            return *q == ';';
+    }
+    return true;
+}
+
+// Looks key up in the run by its first and last bytes, 64 places at a
+// time (its other bytes are much alike among keys: HORSYNCTIME and
+// HORSYNCSTART), counting line ends as it goes. When a statement of the
+// run has it, its value goes to *value and the value's line to *valueLine.
+LUMENIX_WIDE bool plainFind(const Text &text, const PlainRun &run, const char *key, size_t keyLength,
+                            Span *value, int *valueLine)
+{
+    // Letters of the key match in either case: upper(c) == key[i] exactly
+    // when c | 0x20 == key[i] | 0x20 for an upper-case letter key[i].
+    const auto folding = [](char k) { return static_cast<char>(k >= 'A' && k <= 'Z' ? 0x20 : 0); };
+    const size_t lastAt = keyLength - 1;
+    const char first = key[0];
+    const char last = key[lastAt];
+    const char foldFirst = folding(first);
+    const char foldLast = folding(last);
+    const __m256i f0 = _mm256_set1_epi8(foldFirst);
+    const __m256i w0 = _mm256_set1_epi8(static_cast<char>(first | foldFirst));
+    const __m256i f1 = _mm256_set1_epi8(foldLast);
+    const __m256i w1 = _mm256_set1_epi8(static_cast<char>(last | foldLast));
+    const __m256i lf = _mm256_set1_epi8('\n');
+    // Offsets up to wideUntil read all their bytes inside the loaded block.
+    const ptrdiff_t length = run.to - run.from;
+    const ptrdiff_t wideUntil = (text.end - run.from) + 10 - 64 - static_cast<ptrdiff_t>(lastAt);
+    int line = run.fromLine;
+    for (ptrdiff_t o = 0; o < length; o += 64) {
+        const char *const p = run.from + o;
+        uint64_t m = 0;
+        uint64_t feeds = 0;
+        if (o <= wideUntil) {
+            const __m256i a0 = load(p);
+            const __m256i a1 = load(p + 32);
+            const __m256i b0 = load(p + lastAt);
+            const __m256i b1 = load(p + lastAt + 32);
+            m = join(mask(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a0, f0), w0),
+                                           _mm256_cmpeq_epi8(_mm256_or_si256(b0, f1), w1))),
+                     mask(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a1, f0), w0),
+                                           _mm256_cmpeq_epi8(_mm256_or_si256(b1, f1), w1))));
+            feeds = join(mask(_mm256_cmpeq_epi8(a0, lf)), mask(_mm256_cmpeq_epi8(a1, lf)));
+        } else {
+            // Near the end of the text, byte by byte, as far as a key can
+            // begin that still has its statement in the run.
+            for (unsigned i = 0; i < 64 && o + i < length; ++i) {
+                if (static_cast<size_t>(length - o - i) > keyLength &&
+                    (p[i] | foldFirst) == (first | foldFirst) &&
+                    (p[i + lastAt] | foldLast) == (last | foldLast))
+                    m |= uint64_t{1} << i;
+                feeds |= static_cast<uint64_t>(p[i] == '\n') << i;
+            }
+        }
+        if (length - o < 64) {
+            const uint64_t inRun = below(static_cast<unsigned>(length - o));
+            m &= inRun;
+            feeds &= inRun;
+        }
+        for (; m; m = _blsr_u64(m)) {
+            const unsigned at = static_cast<unsigned>(_tzcnt_u64(m));
+            const char *const c = p + at;
+            if (!plainKeyAt(run, c, key, keyLength))
+                continue;
+            line += linesBelow(feeds, at);
+            const char *v = c + keyLength;
+            for (bool equals = false;; ++v) {
+                if (*v == '\n')
+                    ++line;
+                else if (*v == '=' && !equals)
+                    equals = true;
+                else if (!separator(*v))
+                    break;
+            }
+            if (*v == '"') {
+                const char *const close = static_cast<const char *>(
+                    std::memchr(v + 1, '"', static_cast<size_t>(run.to - v - 1)));
+                *value = {v + 1, static_cast<size_t>(close - v - 1), kQuotedToken};
+            } else {
+                *value = {v, static_cast<size_t>(wordEnd(text, v) - v), kWordToken};
+            }
+            *valueLine = line;
+            countScanned(c - run.from);
+            return true;
+        }
+        line += static_cast<int>(_mm_popcnt_u64(feeds));
+    }
+    return false;
+}
+
 bool wideScanAvailable()
 {
     __builtin_cpu_init();
@@ -841,13 +1052,39 @@ bool wideScanAvailable() { return false; }
     int line = context->line;
     const size_t keyLength = std::strlen(key);
     bool outOfStep = false;
+#ifdef LUMENIX_WIDE_SCAN
+    // The plain run from here, as earlier lookups learnt it: the key is
+    // looked for in it by its bytes, and the stepping goes on after it and
+    // makes it longer.
+    PlainRun *run = nullptr;
+    if (vesaWideScan && keyLength > 0) {
+        run = &plainRunSlot(p);
+        if (run->file == context->file && run->from == p) {
+            Span value{};
+            if (plainFind(text, *run, key, keyLength, &value, valueLine))
+                return copyToken(value, context->token);
+            countScanned(run->to - p);
+            p = run->to;
+            line = run->toLine;
+        } else {
+            *run = {context->file, p, line, p, line};
+        }
+    }
+#endif
     for (;;) {
 #ifdef LUMENIX_WIDE_SCAN
         // Out of step, the groups of four are the token-by-token reading's.
         if (vesaWideScan && !outOfStep) {
             Span value{};
+            PlainEnd plain{};
+            const char *const from = p;
             const char *const after =
-                wideSkipStatements(text, p, line, key, keyLength, &value, valueLine);
+                wideSkipStatements(text, p, line, key, keyLength, &value, valueLine, &plain);
+            if (run && from == run->to && plain.at > run->to) {
+                run->to = plain.at;
+                run->toLine = plain.line;
+            }
+            run = nullptr;
             if (!after)
                 return nullptr;
             if (value.kind != kNoToken)

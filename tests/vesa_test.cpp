@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -1133,6 +1134,121 @@ TEST_F(VesaTest, WideReadingFindsWhatTokenByTokenReadingFinds)
                 VESADestroy(found[1]);
             }
         }
+    }
+    vesaWideScan = wide;
+}
+
+// Lookups from one place learn the plain statements there, and the next
+// lookup looks for its key among them by its bytes. Words that look like
+// the key without being a statement's key (values, parts of longer words,
+// text in strings) must not be taken for it, whatever the order of the
+// lookups and wherever the bytes fall in a block.
+TEST_F(VesaTest, PlainRunsFindWhatTokenByTokenReadingFinds)
+{
+    const bool wide = vesaWideScan;
+    if (!wide)
+        GTEST_SKIP() << "no wide reading on this processor";
+    const std::string bodies[] = {
+        "  HORSYNCTIME = 1;\n  HORADDRTIME = HORSYNCSTART;\n  XHORPIXEL = 2;\n  HORPIXELX = 3;\n"
+        "  hOrPiXeL = 4;\n  QNAME = \"HORBLANKTIME = 5\";\n  EMPTY = \"\";\n\tHORBLANKTIME\t=\t6;\r\n"
+        "  HORSYNCSTART=7;HORPIXEL = 8;\n\n\n  VERPIXEL =\n 9;\n  SEMI = \"a; HORPIXEL = 10\";\n"
+        "  VERSYNCTIME = 11;\n  LAST = 12;\n",
+        // Statements of another shape end the run; what follows is read
+        // as before.
+        "  A = 1;\n  B ; C ;\n  D = 2;\n  E = 3;\n",
+        "  A = 1;\n  B = = ;\n  C = 2;\n  D = 3;\n",
+        "  A = 1;\n  \"B\" = 2;\n  C = 3;\n",
+        "  A = 1;\n  B = \"two\nlines\";\n  C = 3;\n",
+        "  A = 1;\n  B = 2 C = 3;\n  D = 4;\n",
+        "  A = 1;\n  B = [C];\n  D = 2;\n",
+        "  A = 1;  B = 2;  // C = 3;\n  D = 4;\n",
+        "  A=1;B=2;C=3;D=4;E=5;F=6;G=7;H=8;I=9;J=10;K=11;L=12;M=13;N=14;O=15;P=16;Q=17;R=18;\n",
+    };
+    const std::vector<std::string> keys = {
+        "HORSYNCTIME", "HORADDRTIME", "XHORPIXEL", "HORPIXELX", "HORPIXEL", "QNAME",       "EMPTY",
+        "HORBLANKTIME", "HORSYNCSTART", "VERPIXEL", "SEMI",     "VERSYNCTIME", "LAST",     "ABSENT",
+        "A",           "B",           "C",         "D",         "E",        "F",           "K",
+        "R",           "HORPIXE",     "ORPIXEL",   "H",         "X"};
+    struct Reading {
+        std::string value, log;
+        int line = 0, errors = 0;
+        bool found = false;
+        bool operator==(const Reading &) const = default;
+    };
+    const auto read = [](VESAContext *c, const std::string &key) {
+        Reading r;
+        lumenix::LogCapture log;
+        VESAErrors = 0;
+        const char *v = vesaGetStringAt(c, key.c_str(), nullptr, &r.line);
+        r.found = v != nullptr;
+        r.value = v ? v : "";
+        r.log = log.text();
+        r.errors = VESAErrors;
+        return r;
+    };
+    const std::vector<std::string> backwards(keys.rbegin(), keys.rend());
+    for (const std::string &body : bodies) {
+        for (int shift = 0; shift < 64; ++shift) {
+            SCOPED_TRACE("shift " + std::to_string(shift) + " body " + body.substr(0, 20));
+            const std::string text = "\n[S]\n" + std::string(static_cast<size_t>(shift), ' ') + body +
+                                     "[NEXT]\n  HORPIXEL = 1;\n";
+            Context root = open(text);
+            ASSERT_TRUE(root);
+            // What each key reads token by token, from a fresh place.
+            std::map<std::string, Reading> expected;
+            vesaWideScan = false;
+            {
+                Context section(VESASection(root.get(), nullptr, "[S]"));
+                ASSERT_TRUE(section);
+                for (const std::string &key : keys)
+                    expected[key] = read(section.get(), key);
+            }
+            vesaWideScan = true;
+            for (const std::vector<std::string> *order : {&keys, &backwards, &keys}) {
+                Context section(VESASection(root.get(), nullptr, "[S]"));
+                ASSERT_TRUE(section);
+                for (const std::string &key : *order) {
+                    SCOPED_TRACE(key);
+                    const Reading r = read(section.get(), key);
+                    EXPECT_EQ(r.found, expected[key].found);
+                    EXPECT_EQ(r.value, expected[key].value);
+                    EXPECT_EQ(r.line, expected[key].line);
+                    EXPECT_EQ(r.log, expected[key].log);
+                    EXPECT_EQ(r.errors, expected[key].errors);
+                }
+            }
+        }
+    }
+    vesaWideScan = wide;
+}
+
+// What lookups learnt of a text goes with it: another text loaded at the
+// same place is read as itself.
+TEST_F(VesaTest, PlainRunsGoWithTheirText)
+{
+    const bool wide = vesaWideScan;
+    if (!wide)
+        GTEST_SKIP() << "no wide reading on this processor";
+    vesaWideScan = true;
+    const std::string padding(100, ' ');
+    for (int round = 0; round < 4; ++round) {
+        {
+            Context root = open("\n[S]\n" + padding + "A = 1;\n  B = 2;\n");
+            Context section(VESASection(root.get(), nullptr, "[S]"));
+            ASSERT_TRUE(section);
+            EXPECT_STREQ(VESAGetString(section.get(), "B", nullptr), "2");
+            EXPECT_STREQ(VESAGetString(section.get(), "A", nullptr), "1");
+        }
+        // The same length, so the loaded block may come back at the same
+        // address; here the second statement is out of step.
+        Context root = open("\n[S]\n" + padding + "A  1 ;\n  B = 2;\n");
+        Context section(VESASection(root.get(), nullptr, "[S]"));
+        ASSERT_TRUE(section);
+        lumenix::LogCapture log;
+        VESAErrors = 0;
+        EXPECT_EQ(VESAGetString(section.get(), "B", nullptr), nullptr);
+        EXPECT_EQ(VESAErrors, 1);
+        EXPECT_NE(log.text().find("';' expected after A"), std::string::npos) << log.text();
     }
     vesaWideScan = wide;
 }
