@@ -32,6 +32,7 @@
 
 #ifdef LUMENIX_READER_COUNT
 extern "C" long long vesaBytesScanned;
+extern "C" long long vesaBytesScannedInRuns;
 #endif
 
 namespace {
@@ -137,10 +138,12 @@ int once(const char *name)
             continue;
 #ifdef LUMENIX_READER_COUNT
         vesaBytesScanned = 0;
+        vesaBytesScannedInRuns = 0;
 #endif
         const int ok = w.read();
 #ifdef LUMENIX_READER_COUNT
-        std::printf("%s bytes scanned %lld\n", name, vesaBytesScanned);
+        std::printf("%s bytes scanned %lld, in plain runs %lld\n", name, vesaBytesScanned,
+                    vesaBytesScannedInRuns);
 #endif
         lumenix::resetGlobals();
         vdifReleaseEstablishedTimings();

@@ -359,9 +359,12 @@ unsigned char byteAt(const char *p) { return static_cast<unsigned char>(*p); }
 
 #ifdef LUMENIX_READER_COUNT
 } // namespace
-// Bytes the tokenizer moved over, counted by the benchmark build alone.
+// Bytes the tokenizer moved over, counted by the benchmark build alone,
+// and those of them a lookup looked through in a plain run.
 extern "C" long long vesaBytesScanned;
+extern "C" long long vesaBytesScannedInRuns;
 long long vesaBytesScanned = 0;
+long long vesaBytesScannedInRuns = 0;
 namespace {
 [[gnu::always_inline]] inline Span scan(const Text &text, const char *&p, int &line)
 {
@@ -371,12 +374,18 @@ namespace {
     return t;
 }
 void countScanned(ptrdiff_t n) { vesaBytesScanned += n; }
+void countScannedInRun(ptrdiff_t n)
+{
+    vesaBytesScanned += n;
+    vesaBytesScannedInRuns += n;
+}
 #else
 [[gnu::always_inline]] inline Span scan(const Text &text, const char *&p, int &line)
 {
     return scanToken(text, p, line);
 }
 void countScanned(ptrdiff_t) {}
+void countScannedInRun(ptrdiff_t) {}
 #endif
 
 // Eight bytes of a word upper-cased at once: word bytes are ASCII, so
@@ -993,7 +1002,7 @@ LUMENIX_WIDE bool plainFind(const Text &text, const PlainRun &run, const char *k
                 *value = {v, static_cast<size_t>(wordEnd(text, v) - v), kWordToken};
             }
             *valueLine = line;
-            countScanned(c - run.from);
+            countScannedInRun(c - run.from);
             return true;
         }
         line += static_cast<int>(_mm_popcnt_u64(feeds));
@@ -1063,7 +1072,7 @@ bool wideScanAvailable() { return false; }
             Span value{};
             if (plainFind(text, *run, key, keyLength, &value, valueLine))
                 return copyToken(value, context->token);
-            countScanned(run->to - p);
+            countScannedInRun(run->to - p);
             p = run->to;
             line = run->toLine;
         } else {
