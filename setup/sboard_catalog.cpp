@@ -88,57 +88,10 @@ void releaseStrings(CatalogEntry &e)
 using sname::isBlank;
 using sname::isControl;
 
-// A directory's entries, read with getdents64 into a buffer of the
-// reader's own that serves every directory it opens in turn: no allocation
-// and no stat a directory, and a directory opened relative to its parent.
-class DirReader {
-public:
-    DirReader() : buffer_(new char[kBufferSize]) {}
-    DirReader(const DirReader &) = delete;
-    DirReader &operator=(const DirReader &) = delete;
-    ~DirReader() { close(); }
-
-    // Opens the directory name under the directory at (AT_FDCWD: the
-    // working directory); false when it is none or cannot be read.
-    bool open(int at, const char *name)
-    {
-        close();
-        fd_ = openat(at, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-        return fd_ >= 0;
-    }
-
-    int fd() const { return fd_; }
-
-    // The next entry's name; null at the end or when reading fails.
-    const char *next()
-    {
-        if (next_ == end_) {
-            const ssize_t n = getdents64(fd_, buffer_.get(), kBufferSize);
-            if (n <= 0)
-                return nullptr;
-            next_ = 0;
-            end_ = static_cast<size_t>(n);
-        }
-        const auto *entry = reinterpret_cast<const dirent64 *>(buffer_.get() + next_);
-        next_ += entry->d_reclen;
-        return entry->d_name;
-    }
-
-private:
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        next_ = end_ = 0;
-    }
-
-    static constexpr size_t kBufferSize = 32768;
-    std::unique_ptr<char[]> buffer_; // new char[] is aligned for a dirent64
-    int fd_ = -1;
-    size_t next_ = 0;
-    size_t end_ = 0;
+struct DirCloser {
+    void operator()(DIR *d) const { closedir(d); }
 };
+using Dir = std::unique_ptr<DIR, DirCloser>;
 
 bool isRegularFile(const std::string &path)
 {
@@ -327,15 +280,14 @@ struct Builder {
         }
     }
 
-    DirReader vendorDir;
-
-    void scanVendor(int at, const std::string &vendorPath, const char *vendor)
+    void scanVendor(const std::string &vendorPath, std::string_view vendor)
     {
-        if (!vendorDir.open(at, vendor))
+        Dir dir(opendir(vendorPath.c_str()));
+        if (!dir)
             return;
         std::string path, full;
-        while (const char *entry = vendorDir.next()) {
-            std::string_view file(entry);
+        while (const dirent *d = readdir(dir.get())) {
+            std::string_view file(d->d_name);
             if (!kind.isDescription(file))
                 continue;
             path.assign(vendor).append(1, '/').append(file);
@@ -365,13 +317,13 @@ struct Builder {
 
     void scan(const std::string &directory)
     {
-        DirReader dir;
-        if (!dir.open(AT_FDCWD, directory.c_str()))
+        Dir dir(opendir(directory.c_str()));
+        if (!dir)
             return;
-        while (const char *vendor = dir.next()) {
-            if (vendor[0] == '.')
+        while (const dirent *d = readdir(dir.get())) {
+            if (d->d_name[0] == '.')
                 continue;
-            scanVendor(dir.fd(), directory + "/" + vendor, vendor);
+            scanVendor(directory + "/" + d->d_name, d->d_name);
         }
     }
 };
