@@ -105,11 +105,11 @@ void vreport(const char *file, int line, const char *format, va_list args)
 // or LF in it, with nothing but spaces, TABs, CRs and LFs around its
 // tokens, so that a key can be found in it by its bytes alone: a word
 // there is a statement's key exactly when only separators stand between
-// it and a ";" or the run's start. Lookups from
-// the same place learn the run as they step over it, so that the next one
-// steps over what they saw with a plain byte search; it is what lookups
-// keep of the text, not an index of keys. Nothing of a run is reported
-// when it is stepped over, so skipping it changes no report.
+// it and a ";" or the run's start. Lookups from the same place learn the
+// run as they step over it, so that the next one looks through what they
+// saw with a plain byte search; it is what lookups keep of the text, not
+// an index of keys. Nothing in a run is ever reported, so looking through
+// it instead of stepping over it changes no report.
 struct PlainRun {
     const VESAFile *file;
     const char *from;
