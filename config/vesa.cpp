@@ -430,18 +430,20 @@ char *copyToken(const Span &t, char *out)
     return out;
 }
 
-// Whether the n bytes of a word at t, upper-cased, are the n bytes at s:
-// eight bytes at a time while the word is written as s is, byte by byte
-// from the first difference.
+// Whether the n bytes at t, upper-cased, are the n bytes at s: eight bytes
+// at a time while they are ASCII and the same upper-cased, byte by byte
+// from the first difference. (Raw equality would not do: a lower-case
+// "[c]g.ddx" is not the same as the word [c]g.ddx, which reads [C]G.DDX.)
 [[gnu::always_inline]] inline bool sameWord(const char *t, const char *s, size_t n)
 {
+    constexpr uint64_t kTopBits = 0x8080808080808080u;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t a;
         uint64_t b;
         std::memcpy(&a, t + i, 8);
         std::memcpy(&b, s + i, 8);
-        if (a != b)
+        if ((a & kTopBits) != 0 || upper8(a) != b)
             break;
     }
     for (; i < n; ++i)

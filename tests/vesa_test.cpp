@@ -533,6 +533,46 @@ TEST_F(VesaTest, PathDepthLimit)
 
 // ---------------------------------------------------------------- statements
 
+// A word is compared upper-cased, however long it is and however its
+// bytes fall into the eight-byte steps of the comparison: the word
+// lowercase8 is LOWERCASE8, never the name "lowercase8" a caller asks for.
+TEST_F(VesaTest, WordsCompareUpperCasedWhateverTheirLength)
+{
+    const bool wide = vesaWideScan;
+    for (const bool w : {false, true}) {
+        if (w && !wide)
+            continue;
+        SCOPED_TRACE(w ? "wide reading" : "token by token");
+        vesaWideScan = w;
+        for (const std::string name : {"lowcase8", "lowercase16bytes", "mixedCase"}) {
+            SCOPED_TRACE(name);
+            std::string upper = name;
+            for (char &c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            Context root = open("[S]\n  " + name + " = 1;\n  B = 2;\n");
+            ASSERT_TRUE(root);
+            Context section(VESASection(root.get(), nullptr, "[S]"));
+            ASSERT_TRUE(section);
+            for (int round = 0; round < 2; ++round) { // the second from what the first learnt
+                EXPECT_EQ(VESAGetString(section.get(), name.c_str(), nullptr), nullptr);
+                EXPECT_STREQ(VESAGetString(section.get(), upper.c_str(), nullptr), "1");
+                EXPECT_STREQ(VESAGetString(section.get(), "B", nullptr), "2");
+            }
+        }
+        // An enclosing section named by a quoted header keeps its case: the
+        // word header [c]g.ddx after it is another name and is found.
+        Context root = open("\"[c]g.ddx\"\n  A = 1;\n[c]g.ddx\n  B = 2;\n");
+        ASSERT_TRUE(root);
+        Context quoted(VESASection(root.get(), nullptr, "[c]g.ddx"));
+        ASSERT_TRUE(quoted);
+        Context word(VESASection(quoted.get(), nullptr, "[C]G.DDX"));
+        ASSERT_TRUE(word);
+        EXPECT_STREQ(VESAGetString(word.get(), "B", nullptr), "2");
+    }
+    vesaWideScan = wide;
+    EXPECT_EQ(VESAErrors, 0);
+}
+
 TEST_F(VesaTest, StatementLookup)
 {
     Context root = open("[KEYBOARD]\n"
