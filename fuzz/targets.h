@@ -1763,10 +1763,17 @@ namespace save {
 // Whether some string ssave would write could not be read back.
 inline bool unreadable(const roundtrip::Records &r)
 {
-    std::vector<std::string> strings;
+    // The font path's pieces and the colour database are list elements.
+    std::vector<std::string> elements;
     if (r.fontPath)
-        strings = roundtrip::pieces(*r.fontPath);
-    for (const roundtrip::Text &t : {r.rgbPath, r.layout, r.device})
+        elements = roundtrip::pieces(*r.fontPath);
+    if (r.rgbPath)
+        elements.push_back(*r.rgbPath);
+    for (const std::string &s : elements)
+        if (!ssavelistreadable(s))
+            return true;
+    std::vector<std::string> strings;
+    for (const roundtrip::Text &t : {r.layout, r.device})
         if (t)
             strings.push_back(*t);
     for (const ConfiguredNames &n : sboardconfigured())

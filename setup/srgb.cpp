@@ -14,7 +14,7 @@ void squeryrgb() { cfg_items[CFG_RGB] = rgbPath; }
 void sselectrgb()
 {
     std::string path;
-    if (seditvalue("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavereadable, path))
+    if (seditvalue("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavelistreadable, path))
         sreplace(&rgbPath, path);
     squeryrgb();
 }

@@ -107,10 +107,11 @@ public:
     }
 
     // A format whose one %s is a quoted string: refused, and the whole
-    // text with it, when the reader would not give it back.
-    void quoted(const char *format, std::string_view value)
+    // text with it, when the reader would not give it back, as a
+    // statement's value or as an element of a list.
+    void quoted(const char *format, std::string_view value, bool listElement = false)
     {
-        if (!ssavereadable(value)) {
+        if (!(listElement ? ssavelistreadable(value) : ssavereadable(value))) {
             ok_ = false;
             return;
         }
@@ -141,7 +142,7 @@ void fontPath(Writer &w)
         if (!first)
             w.put(",\n");
         first = false;
-        w.quoted("    \"%s\"", piece);
+        w.quoted("    \"%s\"", piece, true);
     }
     w.put(";\n\n");
 }
@@ -149,7 +150,7 @@ void fontPath(Writer &w)
 void colourDatabase(Writer &w)
 {
     if (rgbPath)
-        w.quoted("[RGBPATH]\n    \"%s\";\n\n", rgbPath);
+        w.quoted("[RGBPATH]\n    \"%s\";\n\n", rgbPath, true);
 }
 
 void connection(Writer &w)
@@ -418,10 +419,12 @@ std::vector<std::string_view> ssavefontpieces(std::string_view path)
     }
 }
 
+bool ssavelistreadable(std::string_view text) { return ssavereadable(text) && text != ";"; }
+
 bool ssavefontreadable(std::string_view path)
 {
     for (std::string_view piece : ssavefontpieces(path))
-        if (!ssavereadable(piece))
+        if (!ssavelistreadable(piece))
             return false;
     return true;
 }

@@ -22,12 +22,17 @@ bool ssavetext(std::string *text);
 // backslash, or hold a double quote without a backslash before it.
 bool ssavereadable(std::string_view text);
 
+// Whether the reader gives text back as an element of a list (the font
+// path's pieces, the colour database): readable, and not ";" alone, which
+// ends a list quoted or not.
+bool ssavelistreadable(std::string_view text);
+
 // The pieces the writer makes of a font path, each quoted on its own: the
 // path cut at every comma, pieces as they stand; a comma at the very end
 // adds no piece, and an empty path is one empty piece.
 std::vector<std::string_view> ssavefontpieces(std::string_view path);
 
-// Whether every piece of a font path is readable (ssavereadable).
+// Whether every piece of a font path is readable (ssavelistreadable).
 bool ssavefontreadable(std::string_view path);
 
 // Remembers the host's connection buffer sizes as they stand before the

@@ -470,21 +470,31 @@ TEST_F(SsaveText, UnreadableStringsRefused)
     struct Place {
         const char *name;
         void (*put)(const char *);
+        bool listElement; // written as an element of a list
     };
     static std::string boardPath, monitorPath;
     const Place places[] = {
-        {"font path piece", [](const char *v) { replaceString(defaultFontPath, (std::string("a/,") + v).c_str()); }},
-        {"colour database", [](const char *v) { replaceString(rgbPath, v); }},
-        {"layout", [](const char *v) { replaceString(ddxInfo.keyboard.layout, v); }},
-        {"mouse device", [](const char *v) { replaceString(pointer().device, v); }},
-        {"event queue device", [](const char *v) { pointer().source = 2; replaceString(pointer().device, v); }},
-        {"board choice", [](const char *v) { boardPath = v; cboard.path = boardPath.data(); }},
-        {"monitor choice", [](const char *v) { monitorPath = v; cmonitor.path = monitorPath.data(); }},
+        {"font path piece", [](const char *v) { replaceString(defaultFontPath, (std::string("a/,") + v).c_str()); }, true},
+        {"colour database", [](const char *v) { replaceString(rgbPath, v); }, true},
+        {"layout", [](const char *v) { replaceString(ddxInfo.keyboard.layout, v); }, false},
+        {"mouse device", [](const char *v) { replaceString(pointer().device, v); }, false},
+        {"event queue device", [](const char *v) { pointer().source = 2; replaceString(pointer().device, v); }, false},
+        {"board choice", [](const char *v) { boardPath = v; cboard.path = boardPath.data(); }, false},
+        {"monitor choice", [](const char *v) { monitorPath = v; cmonitor.path = monitorPath.data(); }, false},
     };
-    const char *values[] = {"dev\"ice", "\"quoted\"", "device\\", "[SCREEN]"};
+    // ";" alone ends a list, quoted or not; as a statement's value it is read
+    // back as it is.
+    struct Value {
+        const char *text;
+        bool inListsOnly;
+    };
+    const Value values[] = {{"dev\"ice", false}, {"\"quoted\"", false}, {"device\\", false},
+                            {"[SCREEN]", false}, {";", true}};
     const std::string old = "// the old file\n";
     for (const Place &place : places) {
-        for (const char *value : values) {
+        for (const auto &[value, inListsOnly] : values) {
+            if (inListsOnly && !place.listElement)
+                continue;
             SCOPED_TRACE(std::string(place.name) + ": " + value);
             lumenix::resetGlobals();
             standardExample();
@@ -501,7 +511,7 @@ TEST_F(SsaveText, UnreadableStringsRefused)
 // ends inside a string.
 TEST_F(SsaveText, ReaderStringsReadBack)
 {
-    const char *layouts[] = {"say \\\"hi\\\"", "two\nlines", "", "a]b[", "x\\y", "\\\""};
+    const char *layouts[] = {"say \\\"hi\\\"", "two\nlines", "", "a]b[", "x\\y", "\\\"", ";"};
     for (const char *layout : layouts) {
         SCOPED_TRACE(layout);
         replaceString(ddxInfo.keyboard.layout, layout);
