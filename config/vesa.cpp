@@ -430,20 +430,29 @@ char *copyToken(const Span &t, char *out)
     return out;
 }
 
+// Whether the eight bytes of w hold a byte from 'a' to 'z' or one from 0x80
+// up (where the sums of upper8 could carry).
+bool lowerOrWide8(uint64_t w)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    const uint64_t top = ones * 0x80;
+    return ((w & top) | ((w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'z' - 1)) & top)) != 0;
+}
+
 // Whether the n bytes at t, upper-cased, are the n bytes at s: eight bytes
-// at a time while they are ASCII and the same upper-cased, byte by byte
-// from the first difference. (Raw equality would not do: a lower-case
-// "[c]g.ddx" is not the same as the word [c]g.ddx, which reads [C]G.DDX.)
+// at a time while they are the same and s holds no lower-case letter (the
+// names looked for are mostly upper case), byte by byte from there. Raw
+// equality alone would not do: a lower-case name "[c]g.ddx" is not the
+// word [c]g.ddx, which reads [C]G.DDX.
 [[gnu::always_inline]] inline bool sameWord(const char *t, const char *s, size_t n)
 {
-    constexpr uint64_t kTopBits = 0x8080808080808080u;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t a;
         uint64_t b;
         std::memcpy(&a, t + i, 8);
         std::memcpy(&b, s + i, 8);
-        if ((a & kTopBits) != 0 || upper8(a) != b)
+        if (a != b || lowerOrWide8(b))
             break;
     }
     for (; i < n; ++i)
