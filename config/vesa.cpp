@@ -388,16 +388,19 @@ void countScanned(ptrdiff_t) {}
 void countScannedInRun(ptrdiff_t) {}
 #endif
 
-// Eight bytes of a word upper-cased at once: word bytes are ASCII, so
-// adding to a byte never carries into the next, and the sums' top bits
-// tell which bytes are from 'a' to 'z'.
-uint64_t upper8(uint64_t w)
+constexpr uint64_t kOnes8 = 0x0101010101010101u;
+constexpr uint64_t kTops8 = kOnes8 * 0x80;
+
+// The top bit of each of the eight bytes of w that is from 'a' to 'z',
+// exact while every byte is ASCII: adding to a byte then never carries into
+// the next, and the sums' top bits tell which bytes are in the range.
+uint64_t lowerLetters8(uint64_t w)
 {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    const uint64_t fromA = w + ones * (0x80 - 'a');
-    const uint64_t pastZ = w + ones * (0x80 - 'z' - 1);
-    return w ^ ((fromA & ~pastZ & ones * 0x80) >> 2);
+    return (w + kOnes8 * (0x80 - 'a')) & ~(w + kOnes8 * (0x80 - 'z' - 1)) & kTops8;
 }
+
+// Eight bytes of a word upper-cased at once (word bytes are ASCII).
+uint64_t upper8(uint64_t w) { return w ^ (lowerLetters8(w) >> 2); }
 
 // The token as a reader hands it out: at most kTokenMax bytes, a word in
 // upper case, NUL-terminated in out (which holds VESA_TOKEN_SIZE bytes).
@@ -431,13 +434,8 @@ char *copyToken(const Span &t, char *out)
 }
 
 // Whether the eight bytes of w hold a byte from 'a' to 'z' or one from 0x80
-// up (where the sums of upper8 could carry).
-bool lowerOrWide8(uint64_t w)
-{
-    constexpr uint64_t ones = 0x0101010101010101u;
-    const uint64_t top = ones * 0x80;
-    return ((w & top) | ((w + ones * (0x80 - 'a')) & ~(w + ones * (0x80 - 'z' - 1)) & top)) != 0;
-}
+// up (where the sums of lowerLetters8 could carry).
+bool lowerOrWide8(uint64_t w) { return ((w & kTops8) | lowerLetters8(w)) != 0; }
 
 // Whether the n bytes at t, upper-cased, are the n bytes at s: eight bytes
 // at a time while they are the same and s holds no lower-case letter (the

@@ -74,14 +74,14 @@ inline Image buildImage(const std::vector<Limits> &blocks)
         block.limits.sectionLength = sizeof(VDIFLimits);
         block.limits.sectionTag = VDIF_TAG_LIMITS;
         block.limits.syncConfiguration = b.syncConfiguration;
-        for (const Timing &spec : b.timings) {
+        for (const Timing &wanted : b.timings) {
             VDIFTiming &t = block.timings.emplace_back();
             t.sectionLength = sizeof t;
             t.sectionTag = VDIF_TAG_TIMING;
-            t.horPixel = static_cast<uint16_t>(spec.w);
-            t.verPixel = static_cast<uint16_t>(spec.h);
-            t.scanType = spec.scan;
-            t.pixelClock = spec.clock;
+            t.horPixel = static_cast<uint16_t>(wanted.w);
+            t.verPixel = static_cast<uint16_t>(wanted.h);
+            t.scanType = wanted.scan;
+            t.pixelClock = wanted.clock;
         }
     }
     return vdif_image::build(image);
