@@ -17,7 +17,13 @@ What a description holds, and where the table leaves a gap:
   without a documented clock table or highest clock is left out, and so is
   one without a memory size: the generator says which and why.
 - Memory: the documented size; a virtual adapter whose size is set per
-  virtual machine gets a stand-in that holds every standard size.
+  virtual machine, and a generic kernel mode-setting description, gets a
+  stand-in that holds every standard size.
+- Kernel mode-setting devices (clocks_kind "kms": one generic description
+  per vendor and a vendor-neutral one) have their clocks programmed by the
+  kernel: they get a stand-in range wide enough for any monitor's timing.
+- PCI ids: the devices a description stands for, written as PCIIDS so that
+  lumenix detect can match the machine's display devices to it.
 - Keys whose figure is not documented are left out, so the format's default
   holds; the comment says which. Each format's clock ceiling is the
   documented one, else the board's highest clock.
@@ -72,6 +78,11 @@ FORMATS = {
 # fastest runs at 556.744 MHz); 64 MiB holds 4096x2160 at 32 bits per pixel.
 VIRTUAL_MAX_CLOCK = "600"
 VIRTUAL_MEMORY_KIB = 65536
+
+# Stand-in for kernel mode-setting devices: 2000 MHz passes every timing a
+# monitor description made from an EDID can hold (the import leaves out
+# pixel clocks above 2 GHz).
+KMS_MAX_CLOCK = "2000"
 
 # Chips without a VGA core, so without the 64 KiB window at 0xA0000.
 NO_VGA_WINDOW = {"virtio-gpu"}
@@ -199,6 +210,37 @@ def size_lines(sizes):
     return lines
 
 
+def pci_ids(text):
+    """The ids of a pci_ids field, in upper-case hex: vendor:device, or
+    vendor:device:subvendor:subdevice for one maker's build of a device, or
+    a vendor alone for every device of that vendor, or "*" for any display
+    device."""
+    ids = text.split()
+    for item in ids:
+        parts = item.split(":")
+        if item != "*" and (len(parts) not in (1, 2, 4) or
+                            not all(re.fullmatch(r"[0-9A-Fa-f]{4}", p) for p in parts)):
+            raise Skip(f"pci_ids item {item!r} is not vendor[:device[:subvendor:subdevice]]")
+    return [item.upper() for item in ids]
+
+
+def id_words(ids):
+    """What the ids of a description match, in words."""
+    words = []
+    for item in ids:
+        parts = item.split(":")
+        if item == "*":
+            words.append("any display device that no other description names")
+        elif len(parts) == 1:
+            words.append(f"any display device of vendor {item} that no description names "
+                         "by its device id")
+        elif len(parts) == 2:
+            words.append(f"vendor {parts[0]}, device {parts[1]}")
+        else:
+            words.append(f"vendor {parts[0]}, device {parts[1]}, subsystem {parts[2]}:{parts[3]}")
+    return "; ".join(words)
+
+
 def dac_bits(row):
     return 8 if re.search(r"dac_8_bit|8-bit DAC", row["notes"]) else 6
 
@@ -210,10 +252,12 @@ class Board:
         self.row = row
         self.data_name = data_name
         self.virtual = row["clocks_kind"] == "none"
+        self.kms = row["clocks_kind"] == "kms"
+        self.pci_ids = pci_ids(row.get("pci_ids") or "")
         self.path = f"{slug(row['vendor'])}/{slug(row['board'])}.xqa"
         # What the comment says of each part, in this order.
         self.derivation = dict.fromkeys(
-            ("memory", "window", "base", "clocks", "undocumented", "palette", "direct",
+            ("ids", "memory", "window", "base", "clocks", "undocumented", "palette", "direct",
              "depth24", "left out", "sizes"))
         self.memory = self._memory()
         self.clocks = self._clocks()
@@ -224,8 +268,15 @@ class Board:
         if kib:
             self.derivation["memory"] = f"Memory: {kib} KiB."
             return int(kib)
-        if not self.virtual:
+        if not self.virtual and not self.kms:
             raise Skip("no video memory size is documented")
+        if self.kms:
+            self.derivation["memory"] = (
+                f"Memory: {VIRTUAL_MEMORY_KIB} KiB is a stand-in. The description stands "
+                "for every device of its kind, whose memory ranges from a share of main "
+                "memory to gigabytes; 64 MiB holds every standard size at 32 bits per "
+                "pixel. Set VIDEOMEMORY to the machine's own size.")
+            return VIRTUAL_MEMORY_KIB
         self.derivation["memory"] = (
             f"Memory: {VIRTUAL_MEMORY_KIB} KiB is a stand-in. The sources give no single "
             "size (it is set per virtual machine, or the frame buffer lives in guest "
@@ -242,6 +293,13 @@ class Board:
                 f"{VIRTUAL_MAX_CLOCK} MHz is a stand-in, wide enough for every "
                 "VESA DMT mode, so the adapter never limits a monitor's timing.")
             return [("MAXPCLK", VIRTUAL_MAX_CLOCK)], None, VIRTUAL_MAX_CLOCK
+        if self.kms:
+            self.derivation["clocks"] = (
+                f"Clocks: programmed by the kernel for each output. The range up to "
+                f"{KMS_MAX_CLOCK} MHz is a stand-in, wide enough for every timing a monitor "
+                "description made from an EDID holds; the kernel refuses a mode its "
+                "hardware cannot drive.")
+            return [("MAXPCLK", KMS_MAX_CLOCK)], None, KMS_MAX_CLOCK
         if row["clocks_kind"] == "programmable":
             if not row["max_pclk_mhz"]:
                 raise Skip("its programmable clock has no documented highest clock")
@@ -319,9 +377,16 @@ class Board:
             statements.append(("RAMDAC", quoted(row["ramdac"])))
         if row["clock_chip"]:
             statements.append(("CLOCK", quoted(row["clock_chip"])))
+        if self.pci_ids:
+            statements.append(("PCIIDS", quoted(" ".join(self.pci_ids))))
+            self.derivation["ids"] = "PCI ids: " + id_words(self.pci_ids) + "."
         statements.append(("VIDEOMEMORY", str(self.memory)))
         if row["chip"] in NO_VGA_WINDOW:
             self.derivation["window"] = "No memory window: the device has no VGA core."
+        elif self.kms:
+            self.derivation["window"] = (
+                "No memory window: the kernel maps the frame buffer; no banked VGA window "
+                "is used.")
         else:
             statements += [("WINAATTRIBUTES", "READWRITE"), ("WINBATTRIBUTES", "UNUSED"),
                            ("WINGRANULARITY", "64"), ("WINSIZE", "64"),
@@ -362,7 +427,8 @@ class Board:
     def visual_lines(self, v):
         memory_model, colour_model, fields, white = FORMATS[(v["bpp"], v["colours"])]
         ceiling = v["ceiling"] or self.clocks[2]
-        highest = "the stand-in's highest clock" if self.virtual else "the board's highest clock"
+        highest = ("the stand-in's highest clock" if self.virtual or self.kms
+                   else "the board's highest clock")
         note = (f"ceiling {ceiling} MHz" if v["ceiling"] else
                 f"ceiling {ceiling} MHz, {highest}: none is documented for this format")
         rules = []
