@@ -38,6 +38,12 @@ LX_EXPORT unsigned long ddxGetLogLines(void);
  * null when it goes to no file of its own (standard error). */
 LX_EXPORT const char *ddxGetLogFile(void);
 
+/* The catalog paths ("vendor/file") of the machine's own hardware as the
+ * host found it: which 0 the boards (under boards/), 1 the monitors (under
+ * monitors/), the first found first, ending in null. Null when the host
+ * found none or did not look. Owned by the host. */
+LX_EXPORT const char *const *ddxGetDetected(int which);
+
 LX_EXPORT ServerInfoRec ddxInfo;
 LX_EXPORT char *ddxServerHome;
 LX_EXPORT char *ddxOSName;

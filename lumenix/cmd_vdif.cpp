@@ -23,6 +23,7 @@
 #include "commands.h"
 #include "config_api.h"
 #include "edid.h"
+#include "edid_import.h"
 #include "services.h"
 
 // Binary VDIF files are little-endian and the image is written as it is.
@@ -255,28 +256,6 @@ int dump(const ConfigApi &api, const char *path)
     return ok ? 0 : 1;
 }
 
-// A new file beside path (path.XXXXXX) holding size bytes, with permission
-// bits 0644; empty when it could not be written, errno telling why.
-std::string writeBeside(const std::string &path, const void *data, size_t size)
-{
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    std::FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    bool ok = file && std::fwrite(data, 1, size, file) == size;
-    if (file)
-        ok = std::fclose(file) == 0 && ok;
-    else if (fd >= 0)
-        close(fd);
-    if (ok)
-        ok = fchmodat(AT_FDCWD, temp.c_str(), 0644, 0) == 0;
-    if (!ok && fd >= 0) {
-        const int saved = errno;
-        unlink(temp.c_str());
-        errno = saved;
-    }
-    return ok ? temp : std::string();
-}
-
 int compile(const ConfigApi &api, const char *in, const char *out)
 {
     VDIFHeader *image = api.vdifQuery(in);
@@ -301,72 +280,6 @@ int compile(const ConfigApi &api, const char *in, const char *out)
     return status;
 }
 
-// The whole of a file; false when it cannot be read.
-bool readFile(const char *path, std::vector<uint8_t> &bytes)
-{
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    uint8_t buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-std::string upper(std::string_view s)
-{
-    std::string u(s);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return std::toupper(c); });
-    return u;
-}
-
-// The names of the server home's established timings (etc/Xtimings), in
-// upper case: a description may name only these.
-std::set<std::string> establishedNames(const ConfigApi &api)
-{
-    std::set<std::string> names;
-    const std::string path = std::string(ddxServerHome ? ddxServerHome : "") + "/etc/Xtimings";
-    VESAContext *root = api.vesaOpen(path.c_str());
-    if (!root)
-        return names;
-    for (VESAContext *s = api.vesaSection(root, nullptr, "[PREADJUSTED_TIMING]"); s;
-         s = api.vesaSection(s, &s, nullptr)) {
-        // The reader's token buffer: copied, never freed.
-        if (const char *name = api.vesaGetString(s, "PREADJUSTEDTIMINGNAME", ""))
-            names.insert(upper(name));
-    }
-    api.vesaDestroy(root);
-    return names;
-}
-
-// The manufacturer's name of a PNP id in a pnp.ids list ("ABC<TAB>Name"
-// lines), or empty.
-std::string pnpName(const std::string &list, const std::string &id)
-{
-    std::FILE *file = std::fopen(list.c_str(), "r");
-    if (!file)
-        return {};
-    std::string name;
-    char line[512];
-    while (name.empty() && std::fgets(line, sizeof line, file)) {
-        std::string_view l = line;
-        if (l.size() > 4 && l.substr(0, 3) == id && (l[3] == '\t' || l[3] == ' ')) {
-            l.remove_prefix(4);
-            while (!l.empty() && std::isspace(static_cast<unsigned char>(l.back())))
-                l.remove_suffix(1);
-            while (!l.empty() && std::isspace(static_cast<unsigned char>(l.front())))
-                l.remove_prefix(1);
-            name = l;
-        }
-    }
-    std::fclose(file);
-    return name;
-}
-
-constexpr const char *kPnpIds = "/usr/share/hwdata/pnp.ids";
-
 int fromEdid(const ConfigApi &api, const Options &options, const char *path)
 {
     std::vector<uint8_t> bytes;
@@ -389,7 +302,7 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
         describe.manufacturer = pnpName(options.pnpIds.empty() ? kPnpIds : options.pnpIds, monitor.pnpId);
     describe.model = options.model;
     const std::set<std::string> names = establishedNames(api);
-    describe.knownName = [&names](std::string_view name) { return names.count(upper(name)) > 0; };
+    describe.knownName = knownNameIn(names);
     const std::string text = edid::describe(monitor, describe);
 
     // The description must load as it is written; it is tried in a file of
@@ -399,32 +312,20 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
         const char *tmp = std::getenv("TMPDIR");
         target = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumenix-edid.vda";
     }
-    const std::string temp = writeBeside(target, text.data(), text.size());
-    if (temp.empty()) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
+    std::string error;
+    const Installed installed = installDescription(api, text, target, options.output.empty(), error);
+    if (installed == Installed::CannotWrite) {
+        std::fprintf(stderr, "lumenix vdif: %s\n", error.c_str());
         return 1;
     }
-    const int errorsBefore = *api.vesaErrors;
-    *api.vesaErrors = 0;
-    VDIFHeader *image = api.vdifQuery(temp.c_str());
-    const bool loads = image && *api.vesaErrors == 0;
-    *api.vesaErrors = errorsBefore;
-    Xfree(image);
-    if (!loads) {
+    if (installed == Installed::DoesNotLoad) {
         std::fprintf(stderr, "lumenix vdif: %s: the description made from it does not load; nothing written\n",
                      path);
-        unlink(temp.c_str());
         return 1;
     }
     if (options.output.empty()) {
-        unlink(temp.c_str());
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (std::rename(temp.c_str(), options.output.c_str()) != 0) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", options.output.c_str(), std::strerror(errno));
-        unlink(temp.c_str());
-        return 1;
     }
     return 0;
 }

@@ -24,6 +24,8 @@ struct Options {
     std::string manufacturer;  // --manufacturer NAME
     std::string model;         // --model NAME
     std::string pnpIds;        // --pnp-ids FILE
+    std::string sysfs;         // --sysfs DIR
+    std::string write;         // --write FILE
 };
 
 // A command's operands in the order given, the "--" that ends the options
@@ -53,6 +55,7 @@ int cmdCatalog(const Options &, const Args &);
 int cmdXserver(const Options &, const Args &);
 int cmdIdle(const Options &, const Args &);
 int cmdSetup(const Options &, const Args &);
+int cmdDetect(const Options &, const Args &);
 
 } // namespace lumenix
 

@@ -203,6 +203,34 @@ void resetGlobals()
     connBufWaterMark = kDefaultConnBufWaterMark;
 }
 
+namespace {
+
+// The detected paths, and the null-terminated lists handed out over them.
+struct DetectedLists {
+    std::vector<std::string> paths[2];
+    std::vector<const char *> lists[2];
+};
+DetectedLists &detectedLists()
+{
+    static DetectedLists lists;
+    return lists;
+}
+
+} // namespace
+
+void setDetected(std::vector<std::string> boards, std::vector<std::string> monitors)
+{
+    DetectedLists &d = detectedLists();
+    d.paths[0] = std::move(boards);
+    d.paths[1] = std::move(monitors);
+    for (int i = 0; i < 2; ++i) {
+        d.lists[i].clear();
+        for (const std::string &p : d.paths[i])
+            d.lists[i].push_back(p.c_str());
+        d.lists[i].push_back(nullptr);
+    }
+}
+
 LogCapture::LogCapture()
 {
     setLogSink([this](std::string_view s) { text_.append(s); });
@@ -222,6 +250,14 @@ const char *ddxGetConfigFile(void)
 }
 
 unsigned long ddxGetLogLines(void) { return g_logLines; }
+
+const char *const *ddxGetDetected(int which)
+{
+    if (which != 0 && which != 1)
+        return nullptr;
+    const std::vector<const char *> &list = lumenix::detectedLists().lists[which];
+    return list.size() > 1 ? list.data() : nullptr;
+}
 
 const char *ddxGetLogFile(void) { return g_logPath.empty() ? nullptr : g_logPath.c_str(); }
 

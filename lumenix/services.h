@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../host/host.h"
 
@@ -25,6 +26,10 @@ void setOSName(std::string_view name);
 std::string osNameFor(std::string_view kernelName);
 // osNameFor the running system's kernel name ("LINUX" on Linux).
 std::string systemOSName();
+
+// What ddxGetDetected hands out: the catalog paths of the boards and the
+// monitors found on this machine; empty lists: none.
+void setDetected(std::vector<std::string> boards, std::vector<std::string> monitors);
 
 // Log destination: a file (stderr by default) or, for tests, a sink that
 // receives every formatted piece. A sink wins over the file. path names the

@@ -355,3 +355,11 @@ void svupdatecfg()
     cvisual = firstVisual(currentBoard(), screen->numberOfColors);
     showValues();
 }
+
+ModeRec *svmakering(const uint16_t *sizes, int count)
+{
+    std::vector<RingEntry> ring;
+    for (int i = 0; i < count; ++i)
+        ring.push_back({sizes[2 * i], sizes[2 * i + 1], nullptr});
+    return ring.empty() ? nullptr : makeRing(ring);
+}

@@ -131,6 +131,10 @@ void svupdatecfg();
 // returned.
 int sselectvideo(int column);
 
+// A new mode ring of count sizes (width, height pairs), in order, each mode
+// otherwise cleared; null when count is 0 or memory runs out.
+ModeRec *svmakering(const uint16_t *sizes, int count);
+
 // Forgets what squeryvideo judged, so that its next run is a first run
 // again (a tool that starts over, and tests).
 void svreset();

@@ -631,7 +631,11 @@ TEST_F(BoardLibrary, CheckSetsUpEveryBoard)
         writeFile(home / "etc/Qorvel.ini", configurationFor(f, *board));
         const auto r = runCommand(quote(kLumenix) + " --home " + quote(home.string()) +
                                   " --os LINUX check");
-        EXPECT_EQ(r.status, 1) << "every screen has a mode it cannot run";
+        // A kernel mode-setting board's stand-in range passes every timing,
+        // 2048x2048 at 712 MHz included; every other board has a mode on
+        // every screen that it cannot run.
+        const bool limitless = board->numClocks == 0 && board->clocks[1] > 712000;
+        EXPECT_EQ(r.status, limitless ? 0 : 1);
 
         std::string head, screens;
         bool inScreens = false;
@@ -665,16 +669,19 @@ TEST_F(BoardLibrary, CheckSetsUpEveryBoard)
             if (!(f == "ibm/vga.xqa" && boundVisuals(*board)[i]->numberOfColors == 256)) {
                 EXPECT_NE(block.find("\n      Modeline \""), std::string::npos) << block;
             }
-            EXPECT_NE(block.find("\n      \"2048x2048@120\" (120.07 Hz): pixel clock 712.000 MHz "
-                                 "above the ceiling of "),
-                      std::string::npos)
-                << block;
+            if (!limitless) {
+                EXPECT_NE(block.find("\n      \"2048x2048@120\" (120.07 Hz): pixel clock 712.000 MHz "
+                                     "above the ceiling of "),
+                          std::string::npos)
+                    << block;
+            }
             // A virtual adapter limits no timing: every size it lists but
-            // 2048x2048 is set up, at its exact width (1366 stays 1366).
-            if (board->numClocks == 0 && board->clocks[1] == 600000) {
+            // 2048x2048 is set up, at its exact width (1366 stays 1366); a
+            // kernel mode-setting board sets up 2048x2048 too.
+            if (board->numClocks == 0 && board->clocks[1] >= 600000) {
                 const XQAVisual &v = *boundVisuals(*board)[i];
                 for (auto [w, h] : sizesOf(v.numResolutions, v.resolutions)) {
-                    if (w == 2048 && h == 2048)
+                    if (w == 2048 && h == 2048 && !limitless)
                         continue;
                     const std::string size = std::to_string(w) + "x" + std::to_string(h);
                     const size_t at = block.find("Modeline \"" + size + "\" ");

@@ -1,0 +1,134 @@
+// What the host's EDID imports share: PNP names, the home's established
+// timings, and a description put in place only once it loads.
+#include "edid_import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "services.h"
+
+namespace lumenix {
+
+bool readFile(const char *path, std::vector<uint8_t> &bytes)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+namespace {
+
+std::string upper(std::string_view s)
+{
+    std::string u(s);
+    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return std::toupper(c); });
+    return u;
+}
+
+} // namespace
+
+std::set<std::string> establishedNames(const ConfigApi &api)
+{
+    std::set<std::string> names;
+    const std::string path = std::string(ddxServerHome ? ddxServerHome : "") + "/etc/Xtimings";
+    VESAContext *root = api.vesaOpen(path.c_str());
+    if (!root)
+        return names;
+    for (VESAContext *s = api.vesaSection(root, nullptr, "[PREADJUSTED_TIMING]"); s;
+         s = api.vesaSection(s, &s, nullptr)) {
+        // The reader's token buffer: copied, never freed.
+        if (const char *name = api.vesaGetString(s, "PREADJUSTEDTIMINGNAME", ""))
+            names.insert(upper(name));
+    }
+    api.vesaDestroy(root);
+    return names;
+}
+
+std::string pnpName(const std::string &list, const std::string &id)
+{
+    std::FILE *file = std::fopen(list.c_str(), "r");
+    if (!file)
+        return {};
+    std::string name;
+    char line[512];
+    while (name.empty() && std::fgets(line, sizeof line, file)) {
+        std::string_view l = line;
+        if (l.size() > 4 && l.substr(0, 3) == id && (l[3] == '\t' || l[3] == ' ')) {
+            l.remove_prefix(4);
+            while (!l.empty() && std::isspace(static_cast<unsigned char>(l.back())))
+                l.remove_suffix(1);
+            while (!l.empty() && std::isspace(static_cast<unsigned char>(l.front())))
+                l.remove_prefix(1);
+            name = l;
+        }
+    }
+    std::fclose(file);
+    return name;
+}
+
+
+std::function<bool(std::string_view)> knownNameIn(const std::set<std::string> &names)
+{
+    return [&names](std::string_view name) { return names.count(upper(name)) > 0; };
+}
+
+std::string writeBeside(const std::string &path, const void *data, size_t size)
+{
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    std::FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    bool ok = file && std::fwrite(data, 1, size, file) == size;
+    if (file)
+        ok = std::fclose(file) == 0 && ok;
+    else if (fd >= 0)
+        close(fd);
+    if (ok)
+        ok = fchmodat(AT_FDCWD, temp.c_str(), 0644, 0) == 0;
+    if (!ok && fd >= 0) {
+        const int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+    }
+    return ok ? temp : std::string();
+}
+
+Installed installDescription(const ConfigApi &api, const std::string &text,
+                             const std::string &target, bool tryOnly, std::string &error)
+{
+    const std::string temp = writeBeside(target, text.data(), text.size());
+    if (temp.empty()) {
+        error = "cannot write " + target + ": " + std::strerror(errno);
+        return Installed::CannotWrite;
+    }
+    const int errorsBefore = *api.vesaErrors;
+    *api.vesaErrors = 0;
+    VDIFHeader *image = api.vdifQuery(temp.c_str());
+    const bool loads = image && *api.vesaErrors == 0;
+    *api.vesaErrors = errorsBefore;
+    Xfree(image);
+    if (!loads || tryOnly) {
+        unlink(temp.c_str());
+        return loads ? Installed::Done : Installed::DoesNotLoad;
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        error = "cannot write " + target + ": " + std::strerror(errno);
+        unlink(temp.c_str());
+        return Installed::CannotWrite;
+    }
+    return Installed::Done;
+}
+
+} // namespace lumenix

@@ -1,0 +1,27 @@
+// The video page's availability rule through the configuration library's
+// own acceptance of a timing.
+#include "video_offer.h"
+
+namespace lumenix {
+
+const XQAVisual *firstVisual(const XQABoard &board, uint32_t colours)
+{
+    for (int i = 0; i < board.numVisuals; ++i)
+        if (board.visuals[i].numberOfColors == colours)
+            return &board.visuals[i];
+    return nullptr;
+}
+
+bool videoOffers(const ConfigApi &, const XQABoard &board, const VDIFHeader *monitor,
+                 uint32_t colours, uint16_t width, uint16_t height)
+{
+    const XQAVisual *v = firstVisual(board, colours);
+    if (!v || !monitor)
+        return false;
+    for (int i = 0; i < v->numResolutions; ++i)
+        if (v->resolutions[i].width == width && v->resolutions[i].height == height)
+            return true; // PENDING: the acceptance predicate
+    return false;
+}
+
+} // namespace lumenix
