@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "config_api.h"
+#include "first_config.h"
 #include "modules.h"
 #include "services.h"
 
@@ -23,7 +24,7 @@ std::string absolutePath(const char *path)
 
 } // namespace
 
-int cmdSetup(const Options &, const Args &args)
+int cmdSetup(const Options &options, const Args &args)
 {
     if (!args.empty()) {
         std::fprintf(stderr, "lumenix setup: unexpected argument %s\n", args[0]);
@@ -45,6 +46,14 @@ int cmdSetup(const Options &, const Args &args)
     if (!module || !bind(module, kModule, "setup", run))
         return 1;
     api.siteInfo();
+    // The tool marks the hardware of this machine in its catalogs; the
+    // monitors found are put into monitors/detected first, where its scan
+    // finds them (a home it cannot write keeps what is there).
+    const Detected found = detectHardware(api, options, false);
+    std::vector<std::string> monitors;
+    for (const DetectedMonitor &m : found.monitors)
+        monitors.push_back(m.path);
+    setDetected(found.boards, std::move(monitors));
     run(XCFG_INTERFACE_VERSION);
     // The tool ends the process itself; it returns only when it refused the
     // interface version.

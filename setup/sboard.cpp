@@ -54,6 +54,7 @@ const Kind kBoards{
     .menuMessage = "BOARD_MENU",
     .helpTopic = "BOARD_HELP",
     .chosen = warnAboutMemory,
+    .detectedList = 0,
 };
 const Table kBoardTable{sboards, &nboards, &cboard, &ownedBoard, &sboardsunlisted};
 } // namespace scatalog

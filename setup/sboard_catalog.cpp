@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "host/terminal.h"
 #include "setup/sboard_names.h"
+#include "setup/sdetect.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
 
@@ -491,13 +492,33 @@ void select(const Kind &kind, const Table &table)
 {
     const int count = *table.count;
     int value = 0;
-    if (const char *path = table.current->path)
+    const char *current = table.current->path;
+    if (current)
         for (int i = 0; i < count; ++i)
-            if (strcmp(table.entries[i].path, path) == 0)
+            if (strcmp(table.entries[i].path, current) == 0)
                 value = i;
+    // The cursor starts on the first entry the host found on this machine
+    // while nothing but the standard VGA fallback is chosen; the choice
+    // itself changes only on Enter.
+    int start = value;
+    if (!current || !*current || strcmp(current, kind.configDefault) == 0)
+        if (const char *first = sfirstdetected(kind.detectedList))
+            for (int i = 0; i < count; ++i)
+                if (strcmp(table.entries[i].path, first) == 0) {
+                    start = i;
+                    break;
+                }
+    // Entries found on this machine carry a mark after their name.
+    std::vector<std::string> marked;
     std::vector<const char *> names(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        names[static_cast<size_t>(i)] = table.entries[i].name;
+        if (sdetected(kind.detectedList, table.entries[i].path))
+            marked.push_back(std::string(table.entries[i].name) + kDetectedMark);
+    marked.shrink_to_fit(); // no growth below: the pointers taken stay valid
+    for (int i = 0, m = 0; i < count; ++i)
+        names[static_cast<size_t>(i)] = sdetected(kind.detectedList, table.entries[i].path)
+                                            ? marked[static_cast<size_t>(m++)].c_str()
+                                            : table.entries[i].name;
 
     tfill(0, ' ', 0, 0, tcolums, tlines);
     tputm(0, 0, 0, kind.menuMessage);
@@ -505,8 +526,8 @@ void select(const Kind &kind, const Table &table)
     if (*table.unlisted > 0)
         tprintf(2, kListColumn, kListRow - 1, "catalog full: %d descriptions not listed",
                 *table.unlisted);
-    const int key = tscrollbox(kind.helpTopic, kListColumn, kListRow, tcolums - 2 * kListColumn,
-                               tlines - kListRow - 1, count, names.data(), &value);
+    const int key = tscrollboxfrom(kind.helpTopic, kListColumn, kListRow, tcolums - 2 * kListColumn,
+                                   tlines - kListRow - 1, count, names.data(), &value, start);
     if (key != TKEY_ENTER || value < 0 || value >= count)
         return;
     CatalogEntry &e = table.entries[value];

@@ -34,7 +34,11 @@ struct Kind {
     const char *helpTopic;
     // What the page shows after an entry was chosen; null: nothing.
     void (*chosen)(const void *info);
+    int detectedList; // the host's list of detected entries (ddxGetDetected)
 };
+
+// What follows the name of an entry the host found on this machine.
+inline constexpr const char *kDetectedMark = "  [detected]";
 
 // A catalog's storage.
 struct Table {

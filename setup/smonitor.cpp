@@ -58,6 +58,7 @@ const Kind kMonitors{
     .menuMessage = "MONITOR_MENU",
     .helpTopic = "MONITOR_HELP",
     .chosen = nullptr,
+    .detectedList = 1,
 };
 const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &ownedMonitor, &smonitorsunlisted};
 } // namespace scatalog

@@ -70,6 +70,10 @@ void thelp(const char *topic);
 // A framed list box; Enter stores the cursor's entry in *value.
 int tscrollbox(const char *topic, int x, int y, int w, int h, int count,
                const char *const *entries, int *value);
+// The same list box with its cursor starting on entry start, while the
+// entry *value stays the one shown in bold.
+int tscrollboxfrom(const char *topic, int x, int y, int w, int h, int count,
+                   const char *const *entries, int *value, int start);
 // Edits buffer in a field of w cells; insertion stops at max characters.
 // buffer has room for max + 1 bytes and for the text it holds; Enter
 // stores the edited text there.

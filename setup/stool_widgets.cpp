@@ -251,12 +251,18 @@ void thelp(const char *topic)
 int tscrollbox(const char *topic, int x, int y, int w, int h, int count,
                const char *const *entries, int *value)
 {
+    return tscrollboxfrom(topic, x, y, w, h, count, entries, value, value ? *value : -1);
+}
+
+int tscrollboxfrom(const char *topic, int x, int y, int w, int h, int count,
+                   const char *const *entries, int *value, int start)
+{
     count = entries ? std::max(count, 0) : 0;
     tbox(0, x, y, w, h);
     tstatus("@B?@B=help @BENTER@B=accept @BESC@B=cancel");
     const int rows = std::max(h - 2, 1);
     const int marked = value ? *value : -1;
-    int current = marked, top = 0;
+    int current = start, top = 0;
     std::string prefix;
     auto matches = [&](int i) {
         std::string_view entry = textOf(entries[i]);
