@@ -1,6 +1,8 @@
 // The pointer values of the main menu and the three pointer pages.
 #include "setup/smouse.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,19 @@ const MouseDevices *smousedevices(const char *osName)
         if (std::strcmp(row.osName, osName) == 0)
             return &row;
     return nullptr;
+}
+
+const char *smousedevice(const MouseDevices &row, int protocol)
+{
+    if (protocol < 0 || protocol >= MOUSE_PROTOCOLS)
+        return nullptr;
+    if (const char *present = row.present[protocol]) {
+        char path[4096];
+        struct stat st;
+        if (ddxExpandPath(present, path, sizeof path) && stat(path, &st) == 0)
+            return present;
+    }
+    return row.device[protocol];
 }
 
 void squerymouse()
@@ -81,8 +96,8 @@ void sselectmouse()
                               (entry == pointer.protocol || (serial(entry) && !ownPort(pointer.protocol)));
         // Where the host has no device for the protocol, the pointer keeps
         // the one it has.
-        if (!samePort && row && row->device[entry])
-            sreplace(&pointer.device, row->device[entry]);
+        if (const char *device = row ? smousedevice(*row, entry) : nullptr; !samePort && device)
+            sreplace(&pointer.device, device);
         pointer.source = 1;
         pointer.protocol = entry;
         if (row && row->eventQueue)

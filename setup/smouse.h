@@ -25,12 +25,14 @@ inline constexpr const char *emulations[] = {"Default", "Emulate 3 Buttons", "Ch
 inline constexpr const char *kUnusedDevice = "<unused>";
 
 // The default device files of one host system (ddxOSName, compared
-// exactly), one per protocol 0 to 4, null where the host has none; and
-// whether the host offers the event queue.
+// exactly), one per protocol 0 to 4, null where the host has none; whether
+// the host offers the event queue; and per protocol the device offered
+// instead where it exists on this machine (null: none).
 struct MouseDevices {
     const char *osName;
     const char *device[MOUSE_PROTOCOLS];
     bool eventQueue;
+    const char *present[MOUSE_PROTOCOLS] = {};
 };
 
 inline constexpr MouseDevices mouse_devices[] = {
@@ -39,7 +41,11 @@ inline constexpr MouseDevices mouse_devices[] = {
     {"SOLARIS", {"/dev/tty00", "/dev/tty00", "/dev/tty00", "/dev/logi", "/dev/kdmouse"}, false},
     {"SINIX", {"/dev/tty00", "/dev/tty00", "/dev/tty00", nullptr, nullptr}, true},
     {"SVR4", {"/dev/tty00", "/dev/tty00", "/dev/tty00", nullptr, nullptr}, true},
-    {"LINUX", {"/dev/ttyS0", "/dev/ttyS0", "/dev/ttyS0", "/dev/mouse", "/dev/mouse"}, false},
+    // Linux's mouse device multiplexes every PS/2 and USB mouse.
+    {"LINUX",
+     {"/dev/ttyS0", "/dev/ttyS0", "/dev/ttyS0", "/dev/mouse", "/dev/mouse"},
+     false,
+     {nullptr, nullptr, nullptr, nullptr, "/dev/input/mice"}},
     {"BSD/OS", {"/dev/tty00", "/dev/tty00", "/dev/tty00", "/dev/lms0", "/dev/pcaux0"}, false},
     {"FreeBSD", {"/dev/ttyd0", "/dev/ttyd0", "/dev/ttyd0", "/dev/mse0", "/dev/psm0"}, false},
     {"NetBSD", {"/dev/tty00", "/dev/tty00", "/dev/tty00", "/dev/mse0", "/dev/psm0"}, false},
@@ -51,6 +57,11 @@ enum { MOUSE_DEVICE_MAX = 2047 };
 
 // The row of the host system named osName, or null for any other name.
 const MouseDevices *smousedevices(const char *osName);
+
+// The device the row offers for protocol: the one it names as present
+// where that exists on this machine (looked for through the host's path
+// expansion), else its default; null where it has none.
+const char *smousedevice(const MouseDevices &row, int protocol);
 
 // Sets main-menu values 8 (type), 9 (device) and 10 (buttons) from the
 // pointer record of ddxInfo.

@@ -18,6 +18,7 @@
 #include "headless.h"
 #include "host/host.h"
 #include "lumenix/services.h"
+#include "scratch_dir.h"
 #include "setup_fixture.h"
 #include "setup/sdpms.h"
 #include "setup/setup.h"
@@ -292,8 +293,38 @@ void reportPointer()
            value(CFG_MOUSE_TYPE).c_str(), value(CFG_MOUSE_DEVICE).c_str());
 }
 
+// The device files the mouse pages look for lie under a scratch root
+// instead of the machine's /dev.
+std::string g_deviceRoot;
+
+bool confineDevices(std::string &path)
+{
+    if (path.rfind("/dev/", 0) == 0)
+        path = g_deviceRoot + path;
+    return true;
+}
+
+class DeviceRoot {
+public:
+    DeviceRoot() : dir_("mouse_devices.")
+    {
+        g_deviceRoot = dir_.path().string();
+        lumenix::setPathHook(confineDevices);
+    }
+    ~DeviceRoot() { lumenix::setPathHook(nullptr); }
+    void add(const std::string &path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(g_deviceRoot + path).parent_path());
+        std::ofstream(g_deviceRoot + path).put('\n');
+    }
+
+private:
+    lumenix_test::ScratchDir dir_;
+};
+
 TEST_F(PagesTest, TheMouseTypePageOnEachHost)
 {
+    const DeviceRoot devices; // none of the devices the pages look for
     // List entries: 0 Microsoft, 1 MouseSystems, 2 Logitech, 3 BusMouse,
     // 4 PS/2, 5 Xqueue. A popup is closed with Enter.
     const struct Case {
@@ -355,6 +386,43 @@ TEST_F(PagesTest, TheMouseTypePageOnEachHost)
             EXPECT_FALSE(shown(r, "Own device on"));
         }
         EXPECT_EQ(r.beeps(), 0u);
+    }
+}
+
+
+// Where Linux has its common mouse device, PS/2 is offered on it instead of
+// /dev/mouse; a device the pointer has while it keeps its port stays.
+TEST_F(PagesTest, LinuxOffersItsCommonMouseDeviceWhereItExists)
+{
+    const struct Case {
+        bool mice; // /dev/input/mice exists
+        Pointer in;
+        const char *keys;
+        const char *out;
+    } cases[] = {
+        {true, {1, 0, "/dev/ttyS0"}, "Down*4 Enter", "1 4 /dev/input/mice | PS/2 | /dev/input/mice\n"},
+        {false, {1, 0, "/dev/ttyS0"}, "Down*4 Enter", "1 4 /dev/mouse | PS/2 | /dev/mouse\n"},
+        {true, {1, 4, "/dev/mouse"}, "Enter", "1 4 /dev/mouse | PS/2 | /dev/mouse\n"},
+        {true, {1, 0, "/dev/ttyS0"}, "Down*3 Enter", "1 3 /dev/mouse | BusMouse | /dev/mouse\n"},
+        {true, {1, 4, "/dev/input/mice"}, "Home Enter", "1 0 /dev/ttyS0 | Microsoft / MouseMan | /dev/ttyS0\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mice ? "mice, " : "no mice, ") + c.in.device + ": " + c.keys);
+        DeviceRoot devices;
+        if (c.mice)
+            devices.add("/dev/input/mice");
+        lumenix::setOSName("LINUX");
+        PointerRec &p = ddxInfo.pointer;
+        p.source = c.in.source;
+        p.protocol = c.in.protocol;
+        std::free(p.device);
+        p.device = strdup(c.in.device);
+        HeadlessRun r = run(c.keys, [] {
+            squerymouse();
+            sselectmouse();
+            reportPointer();
+        });
+        EXPECT_EQ(r.report, c.out);
     }
 }
 
