@@ -3,6 +3,7 @@
 // pixels and lines; "compile" writes that image as a binary VDIF file;
 // "from-edid" writes the text description of a monitor from its EDID.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

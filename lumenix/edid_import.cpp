@@ -3,6 +3,7 @@
 #include "edid_import.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,18 @@ std::set<std::string> establishedNames(const ConfigApi &api)
     return names;
 }
 
+namespace {
+
+// Whether a pnp.ids name is the list's mark of an id withdrawn from use
+// ("DO NOT USE - PHI"), which names no maker.
+bool withdrawn(std::string_view name)
+{
+    constexpr std::string_view kMark = "DO NOT USE";
+    return name.size() >= kMark.size() && strncasecmp(name.data(), kMark.data(), kMark.size()) == 0;
+}
+
+} // namespace
+
 std::string pnpName(const std::string &list, const std::string &id)
 {
     std::FILE *file = std::fopen(list.c_str(), "r");
@@ -76,7 +89,7 @@ std::string pnpName(const std::string &list, const std::string &id)
         }
     }
     std::fclose(file);
-    return name;
+    return withdrawn(name) ? std::string() : name;
 }
 
 

@@ -23,7 +23,8 @@ inline constexpr const char *kPnpIds = "/usr/share/hwdata/pnp.ids";
 bool readFile(const char *path, std::vector<uint8_t> &bytes);
 
 // The manufacturer's name of a PNP id in a pnp.ids list ("ABC<TAB>Name"
-// lines), or empty.
+// lines); empty when the list has none or marks the id withdrawn, so that
+// the description names the maker by the bare id.
 std::string pnpName(const std::string &list, const std::string &id);
 
 // The names of the server home's established timings (etc/Xtimings), in

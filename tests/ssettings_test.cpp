@@ -358,7 +358,7 @@ TEST_F(SettingsTest, TheBundledHomeHasAValueForEveryEntry)
     squeryfont();
     const std::vector<std::string> expected = {
         "16 colors", "640x480, 640x350", "Disabled", "Default", "On", "English (US)",
-        "Microsoft / MouseMan", "/dev/tty00", "Default", share + "/etc/Xrgb", share + "/fonts/misc/"};
+        "PS/2", "/dev/input/mice", "Default", share + "/etc/Xrgb", share + "/fonts/misc/"};
     for (int i = CFG_COLORS; i <= CFG_FONT; ++i)
         EXPECT_EQ(value(i), expected[i - CFG_COLORS]) << cfg_headers[i];
     EXPECT_EQ(log.text(), "");

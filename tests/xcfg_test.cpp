@@ -830,9 +830,9 @@ TEST_F(XcfgTest, BundledServerHomeReadsCleanly)
     EXPECT_EQ(kb.source, 1);
     EXPECT_EQ(kb.hotKeyExit, 1);
     EXPECT_STREQ(ptr.name, "MOUSE");
-    EXPECT_STREQ(ptr.device, "/dev/tty00");
-    EXPECT_EQ(ptr.protocol, XCFG_PROTO_MICROSOFT);
-    EXPECT_EQ(ptr.baudRate, 1200);
+    EXPECT_STREQ(ptr.device, "/dev/input/mice");
+    EXPECT_EQ(ptr.protocol, XCFG_PROTO_PS2);
+    EXPECT_EQ(ptr.baudRate, 0);
     EXPECT_EQ(ptr.emulate3Timeout, 250);
     EXPECT_EQ(ptr.source, 1);
     std::vector<const char *> got = contacts();
