@@ -168,8 +168,8 @@ TEST_F(VideoPageTest, AColumnWithNothingToChooseKeepsTheCursor)
     EXPECT_EQ(r.frames[3].beeps, 1u);
     EXPECT_EQ(r.beeps(), 1u);
     EXPECT_EQ(r.frames[3].text(), r.frames[2].text());
-    // No resolution left: the ring stays as it was and reads "<illegal>".
-    EXPECT_EQ(r.report, "key 100000 ring 640x480 desktop 1024x768 colors 256\n"
+    // No resolution left: the ring is empty, as "<illegal>" shows.
+    EXPECT_EQ(r.report, "key 100000 ring  desktop 1024x768 colors 256\n"
                         "256 colors | <illegal> | 1024x768 | visual 1\n");
 }
 
@@ -209,12 +209,14 @@ TEST_F(VideoPageTest, WithoutPanningSpaceMovesTheOneResolution)
 
 TEST_F(VideoPageTest, ChoicesOfEveryColumnAreWrittenBack)
 {
-    startPanning({{640, 480}, {1366, 768}}, 256);
+    Image with1366 = buildImage(everySize({{1366, 768}}));
+    start(&panning_, &with1366, {{640, 480}, {1366, 768}}, 256);
     // 65536 colours, a 1280x1024 desktop, 800x600 and 1024x768; the mode
-    // the grid has no entry for stays after them.
+    // the grid has no entry for, which the monitor times, stays among
+    // them, all largest first.
     HeadlessRun r = page(3, "Down Down Space Left Space Left Down Space Down Space Up Up Space Enter");
-    EXPECT_EQ(r.report, "key 100000 ring 1024x768 800x600 1366x768 desktop 1280x1024 colors 65536\n"
-                        "65536 colors | 1024x768, 800x600, 1366x768 | 1280x1024 | visual 2\n");
+    EXPECT_EQ(r.report, "key 100000 ring 1366x768 1024x768 800x600 desktop 1280x1024 colors 65536\n"
+                        "65536 colors | 1366x768, 1024x768, 800x600 | 1280x1024 | visual 2\n");
 }
 
 TEST_F(VideoPageTest, EscapeForgetsTheChanges)
