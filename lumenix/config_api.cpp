@@ -15,6 +15,7 @@ bool ConfigApi::load(bool global)
     ok &= bind(module, kModule, "XcfgSiteInfo", siteInfo);
     ok &= bind(module, kModule, "XcfgSetupScreen", setupScreen);
     ok &= bind(module, kModule, "XcfgCalculateClocks", calculateClocks);
+    ok &= bind(module, kModule, "XcfgModeStatus", modeStatus);
     ok &= bind(module, kModule, "XQAQuery", xqaQuery);
     ok &= bind(module, kModule, "VDIFQuery", vdifQuery);
     ok &= bind(module, kModule, "VESAErrors", vesaErrors);

@@ -14,6 +14,7 @@ struct ConfigApi {
     decltype(&XcfgSiteInfo) siteInfo = nullptr;
     decltype(&XcfgSetupScreen) setupScreen = nullptr;
     decltype(&XcfgCalculateClocks) calculateClocks = nullptr;
+    decltype(&XcfgModeStatus) modeStatus = nullptr;
     decltype(&XQAQuery) xqaQuery = nullptr;
     decltype(&VDIFQuery) vdifQuery = nullptr;
     int *vesaErrors = nullptr; // the reader's error counter

@@ -77,6 +77,7 @@ constexpr MessageArgs kMessageArgs[] = {
     {"BOARD_WARNING", "d"},
     {"XQUEUE_ERROR", "s"},
     {"XQUEUE_WARNING", "s"},
+    {"DROPPED_MODES", "s"},
 };
 
 } // namespace

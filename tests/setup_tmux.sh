@@ -119,6 +119,11 @@ keys choose Down Enter
 expect choose "Choose the monitor connected" "the monitor page did not open"
 keys choose -l "Test M"
 keys choose Enter
+# 640x350 of the configuration is no size of this monitor: the tool says
+# it is dropped, once.
+expect choose "Resolutions removed" "the dropped mode was not named"
+shows choose "│   640x350  " || fail "choose: the notice does not name 640x350"
+keys choose Enter
 expect choose "Monitor: Test Multisync" "the monitor was not chosen"
 expect choose "Colors: 256 colors" "the colours were not judged anew"
 save choose "~/chosen.ini"
@@ -130,7 +135,7 @@ for line in "  board                Test Test SVGA, chip TESTCHIP, RAMDAC TESTDA
     grep -qxF -- "$line" <<<"$chosen" || fail "choose: lumenix check lacks '$line':$(printf '\n')$chosen"
 done
 modes=$(awk '/^  modes:/ { on = 1; next } on && /^    [0-9]/ { printf "%s ", $1 }' <<<"$chosen")
-[ "$modes" = "640X480 640X350 " ] || fail "choose: the saved modes are '$modes'"
+[ "$modes" = "640X480 " ] || fail "choose: the saved modes are '$modes'"
 
 # --- An illegal byte: the read warning, the log in a file and never on the
 # screen, and a save over the file asks first.
