@@ -73,6 +73,8 @@ Detected detectHardware(const ConfigApi &api, const Options &options, bool repor
             break;
         }
         const edid::Decoded decoded = edid::decode(o.edid.data(), o.edid.size());
+        if (report && !decoded.monitor.warnings.empty())
+            std::fflush(stdout); // the warnings follow the lines before them
         for (const std::string &w : decoded.monitor.warnings)
             if (report)
                 std::fprintf(stderr, "lumenix detect: %s: %s\n", o.name.c_str(), w.c_str());

@@ -41,6 +41,40 @@ std::vector<std::string> entries(const std::string &directory)
     return names;
 }
 
+// Names in the order a person counts them: runs of digits by their
+// value, so card0-DP-2 comes before card0-DP-10.
+bool naturalLess(const std::string &a, const std::string &b)
+{
+    size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei]))
+                ++ei;
+            while (ej < b.size() && digit(b[ej]))
+                ++ej;
+            std::string_view x(a.data() + i, ei - i), y(b.data() + j, ej - j);
+            while (x.size() > 1 && x.front() == '0')
+                x.remove_prefix(1);
+            while (y.size() > 1 && y.front() == '0')
+                y.remove_prefix(1);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (x != y)
+                return x < y;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j])
+                return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+}
+
 bool exists(const std::string &path)
 {
     struct stat st;
@@ -152,7 +186,9 @@ std::vector<Output> outputs(const std::string &sysfs)
 {
     std::vector<Output> found;
     const std::string drm = sysfs + "/class/drm";
-    for (const std::string &name : entries(drm)) {
+    std::vector<std::string> names = entries(drm);
+    std::sort(names.begin(), names.end(), naturalLess);
+    for (const std::string &name : names) {
         Output o;
         o.name = name;
         o.edidPath = drm + "/" + name + "/edid";

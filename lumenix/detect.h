@@ -29,7 +29,8 @@ struct Output {
     std::string error;         // Unreadable: why
 };
 
-// Every connector with an edid file, by name; an empty edid is a
+// Every connector with an edid file, by name (numbers by their value); an
+// empty edid is a
 // disconnected connector. Nothing when the tree has no class/drm.
 std::vector<Output> outputs(const std::string &sysfs);
 
