@@ -1,7 +1,8 @@
 #!/bin/bash
 # lumenix setup on the real terminal, in tmux at 80 x 25, on a home of its
 # own with several boards and monitors: the start screen with the contacts,
-# help, the first-run text, the main menu, the exit dialog, a save under ~/
+# help, the first-run text, the main menu, the exit dialog, the hardware of
+# a fake sysfs tree marked on the board and monitor pages, a save under ~/
 # that lumenix check reads back, open-and-save without a change, and the
 # read warning of a configuration with an illegal byte. Nothing of the log
 # shows on the screen, and the terminal modes are as they were.
@@ -26,14 +27,20 @@ mkdir -p "$user"
 first_run=yes
 [ -e /etc/Qorvel.ini ] && first_run=no
 
-# run NAME CONFIG: lumenix setup in a session of its own, the terminal
-# modes saved before and after, its exit status and standard error kept.
+# The sysfs tree the tool's host finds the hardware in: an empty one, so
+# that nothing of this machine shows, unless a run names another.
+nosys=$work/nosys
+mkdir -p "$nosys"
+
+# run NAME CONFIG [SYSFS]: lumenix setup in a session of its own, the
+# terminal modes saved before and after, its exit status and standard
+# error kept.
 run() {
-    local name=$1 config=$2
+    local name=$1 config=$2 sysfs=${3:-$nosys}
     local d="$work/$name"
     mkdir -p "$d/tmp"
     tm new-session -d -x 80 -y 25 -s "$name" \
-        "stty -a >$d/before; env TERM=xterm-256color LC_ALL=C.UTF-8 TMPDIR=$d/tmp HOME=$user $lumenix --home $home --config $config setup 2>$d/err; echo \$? >$d/status; stty -a >$d/after"
+        "stty -a >$d/before; env TERM=xterm-256color LC_ALL=C.UTF-8 TMPDIR=$d/tmp HOME=$user LUMENIX_SYSFS=$sysfs $lumenix --home $home --config $config setup 2>$d/err; echo \$? >$d/status; stty -a >$d/after"
 }
 dir() { echo "$work/$1"; }
 screen() { tm capture-pane -p -t "$1"; }
@@ -136,6 +143,39 @@ for line in "  board                Test Test SVGA, chip TESTCHIP, RAMDAC TESTDA
 done
 modes=$(awk '/^  modes:/ { on = 1; next } on && /^    [0-9]/ { printf "%s ", $1 }' <<<"$chosen")
 [ "$modes" = "640X480 " ] || fail "choose: the saved modes are '$modes'"
+
+# --- The machine's own hardware, from a fake sysfs tree: the board and
+# monitor pages mark what was found and start on it while the standard VGA
+# is configured, Enter takes it, and the saved file reads cleanly.
+sys=$work/sys
+mkdir -p "$sys/class/drm/card0-DP-1" "$sys/class/drm/card0-HDMI-A-1" "$sys/bus/pci/devices/0000:00:02.0"
+cp "$source/tests/data/edid/ed_dell-3007wfp-dvi.bin" "$sys/class/drm/card0-DP-1/edid"
+: >"$sys/class/drm/card0-HDMI-A-1/edid"
+printf '0x030000\n' >"$sys/bus/pci/devices/0000:00:02.0/class"
+printf '0x8086\n' >"$sys/bus/pci/devices/0000:00:02.0/vendor"
+printf '0x3e92\n' >"$sys/bus/pci/devices/0000:00:02.0/device"
+run found "$home/etc/Qorvel.ini" "$sys"
+expect found "Phone: +1 555 0100" "the start screen did not show"
+past_start found
+expect found "Graphics Board: IBM VGA, 256k" "the configured board changed before a choice"
+keys found Enter
+expect found "Intel KMS display (any Intel GPU)  [detected]" "the board page does not mark the detected board"
+keys found Enter
+expect found "Graphics Board: Intel KMS display (any Intel GPU)" "the list did not start on the detected board"
+keys found Down Enter
+expect found "Dell Inc. DELL 3007WFP  [detected]" "the monitor page does not mark the detected monitor"
+keys found Enter
+# The configured 640x480 and 640x350 are no sizes of this monitor.
+expect found "Resolutions removed" "the dropped modes were not named"
+keys found Enter
+expect found "Monitor: Dell Inc. DELL 3007WFP" "the list did not start on the detected monitor"
+expect found "Colors: 16 million colors" "the colours were not judged anew"
+save found "~/found.ini"
+ended found 0
+"$lumenix" --home "$home" --config "$user/found.ini" check >"$work/found.check" 2>&1 ||
+    fail "found: lumenix check refuses the saved file: $(cat "$work/found.check")"
+grep -qF 'Monitor = "detected/dell-inc-dell-3007wfp.vda";' "$user/found.ini" ||
+    fail "found: the saved file does not name the detected monitor: $(cat "$user/found.ini")"
 
 # --- An illegal byte: the read warning, the log in a file and never on the
 # screen, and a save over the file asks first.
