@@ -333,7 +333,7 @@ std::string slug(std::string_view name)
 }
 
 MonitorLibrary::MonitorLibrary(const ConfigApi &api, std::string home, std::string pnpIds)
-    : api_(api), home_(std::move(home)), pnpIds_(std::move(pnpIds))
+    : api_(api), home_(std::move(home)), pnpIds_(std::move(pnpIds)), established_(establishedNames(api))
 {
     const std::string directory = home_ + "/monitors";
     // The names the index lists, by path, as the setup tool's catalog has
@@ -413,10 +413,9 @@ std::string MonitorLibrary::maker(const std::string &pnpId) const
 
 bool MonitorLibrary::import(const edid::Monitor &monitor, Imported &result, std::string &error)
 {
-    const std::set<std::string> established = establishedNames(api_);
     edid::DescribeOptions options;
     options.manufacturer = maker(monitor.pnpId);
-    options.knownName = knownNameIn(established);
+    options.knownName = knownNameIn(established_);
     const std::string maker = edid::quotable(options.manufacturer);
 
     // The same monitor found before (or on another connector): its

@@ -6,6 +6,7 @@
 #define LUMENIX_DETECT_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,7 @@ private:
     std::vector<std::pair<std::string, std::string>> makers_; // PNP id, maker
     std::vector<Detected> detected_;
     std::vector<std::string> files_; // file names under detected/
+    std::set<std::string> established_; // the home's established timing names
 };
 
 // A file name of a display name: lower case, every run of other characters
