@@ -189,8 +189,8 @@ TEST_F(BoardLibrary, GeneratorOnEdgeRows)
     const fs::path dir = kData / "generator";
     expectGolden(generate(dir / "edge.csv", out), dir / "edge.out");
     const std::vector<std::string> files = filesUnder(out);
-    EXPECT_EQ(files, (std::vector<std::string>{"test-vm/virtual.xqa", "test/tiny-1mb.xqa",
-                                               "test/zeros-and-fixed.xqa"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"test-kms/display.xqa", "test-vm/virtual.xqa",
+                                               "test/tiny-1mb.xqa", "test/zeros-and-fixed.xqa"}));
     for (const std::string &f : files)
         expectGolden(readFile(out / f), dir / "edge" / f);
 
