@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "config/xqa.h"
+#include "lumenix/services.h"
 #include "setup/sboard.h"
+#include "setup/sboard_catalog.h"
 #include "setup/setup.h"
 
 #include "catalog_home.h"
@@ -21,6 +23,7 @@ using lumenix_test::CatalogHome;
 using lumenix_test::Frame;
 using lumenix_test::HeadlessRun;
 using lumenix_test::report;
+using scatalog::kDetectedMark;
 
 const std::string kCatalog = LUMENIX_SOURCE_DIR "/tests/data/sboard/Xsetup";
 
@@ -235,6 +238,52 @@ TEST_F(CatalogPageTest, AnEmptyCatalogHandsBackNothing)
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.report, "-|-|");
     EXPECT_EQ(r.beeps(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Entries the host found on this machine carry the mark; while the
+// standard VGA is configured the cursor starts on the first one found,
+// another configured entry keeps the cursor; the bold current entry and
+// the choice change only on Enter.
+TEST_F(CatalogPageTest, DetectedEntriesAreMarkedAndTheCursorStartsOnOne)
+{
+    board("ibm/vga.xqa", "IBM", "VGA", 256);
+    monitor("ibm/vga.vda", "IBM", "VGA");
+    const std::string zen = std::string("Zen Zeta, 4MB") + kDetectedMark;
+    const std::string narrow = std::string("Acme Narrow") + kDetectedMark;
+    const struct Case {
+        const char *configuredBoard;
+        bool boards;
+        const char *keys;
+        std::vector<std::string> entries;
+        int cursor, current;
+        const char *report;
+    } cases[] = {
+        {"ibm/vga.xqa", true, "Escape", {"Acme Alpha, 1MB", "Acme Beta, 2MB", "IBM VGA, 256k", zen}, 3, 2,
+         "ibm/vga.xqa|IBM VGA, 256k|IBM VGA, 256k|256"},
+        {"ibm/vga.xqa", true, "Enter", {"Acme Alpha, 1MB", "Acme Beta, 2MB", "IBM VGA, 256k", zen}, 3, 2,
+         "zen/z.xqa|Zen Zeta, 4MB|Zen Zeta, 4MB|4096"},
+        {"acme/b.xqa", true, "Enter", {"Acme Alpha, 1MB", "Acme Beta, 2MB", "IBM VGA, 256k", zen}, 1, 1,
+         "acme/b.xqa|Acme Beta, 2MB|Acme Beta, 2MB|2048"},
+        {"ibm/vga.xqa", false, "Enter", {narrow, "Acme Wide", "IBM VGA"}, 0, 2,
+         "acme/n.vda|Acme Narrow|Acme Narrow"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.configuredBoard) + (c.boards ? " boards " : " monitors ") + c.keys);
+        configure(c.configuredBoard, "ibm/vga.vda");
+        lumenix::setDetected({"zen/z.xqa"}, {"acme/n.vda", "acme/w-gone.vda"});
+        HeadlessRun r = runPage(c.keys, c.boards);
+        lumenix::setDetected({}, {});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        ASSERT_GE(r.frames.size(), 1u);
+        const std::vector<std::string> menu =
+            c.boards ? kBoardMenu : std::vector<std::string>{"Monitors: choose one."};
+        EXPECT_EQ(shown(r.frames[0]), page(menu, "", listBox(c.entries, c.cursor, c.current)));
+        EXPECT_EQ(r.report, c.report);
+    }
 }
 
 } // namespace
