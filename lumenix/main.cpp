@@ -30,7 +30,7 @@ constexpr Command kCommands[] = {
      "run a headless X server with XLull: print its display, or run CMD in it", cmdXserver},
     {"idle", "idle [--display :N]",
      "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
-    {"detect", "detect [--sysfs DIR] [--write FILE]",
+    {"detect", "detect [--write FILE]",
      "find the machine's monitors and display devices; --write: a first configuration for them",
      cmdDetect},
     {"setup", "setup", "run the interactive setup tool on this terminal and save a configuration",
