@@ -273,6 +273,7 @@ TEST_F(CatalogPageTest, DetectedEntriesAreMarkedAndTheCursorStartsOnOne)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.configuredBoard) + (c.boards ? " boards " : " monitors ") + c.keys);
+        lumenix::releaseConfiguration(); // the case before's
         configure(c.configuredBoard, "ibm/vga.vda");
         lumenix::setDetected({"zen/z.xqa"}, {"acme/n.vda", "acme/w-gone.vda"});
         HeadlessRun r = runPage(c.keys, c.boards);
