@@ -4,6 +4,8 @@
 // puts into monitors/detected, and the first configuration it writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -52,10 +54,11 @@ void replaceAll(std::string &text, const std::string &from, const std::string &t
 // What an edid file of a connector holds.
 constexpr const char *kEmpty = "";       // a disconnected connector
 constexpr const char *kUnreadable = "/"; // a directory where the file should be
+constexpr const char *kFifo = "|";       // a FIFO, which must not block the read
 
 struct Connector {
     std::string name;
-    std::string edid; // a file of tests/data/edid or tools/data/edid, or kEmpty, or kUnreadable
+    std::string edid; // a file of tests/data/edid or tools/data/edid, or kEmpty, kUnreadable, kFifo
 };
 
 struct PciDevice {
@@ -90,6 +93,8 @@ public:
         fs::create_directories(edid.parent_path());
         if (c.edid == kUnreadable)
             fs::create_directories(edid);
+        else if (c.edid == kFifo)
+            ASSERT_EQ(mkfifo(edid.c_str(), 0644), 0);
         else if (c.edid == kEmpty)
             writeFile(edid, "");
         else
@@ -185,7 +190,8 @@ TEST(Detect, MonitorsOfOneTwoAndTenConnectors)
     }
 }
 
-// A disconnected connector, an unreadable EDID and one the import refuses
+// A disconnected connector, an unreadable EDID (a directory, a FIFO that
+// would block a plain read) and one the import refuses
 // are reported and skipped; the same monitor on two connectors gives one
 // description; a monitor the bundled library has under the same name gets
 // its PNP id and product code added to the model.
@@ -196,6 +202,7 @@ TEST(Detect, ConnectorsThatGiveNoMonitorAndTheSameMonitorTwice)
     m.connect({"card0-DP-2", kEmpty});
     m.connect({"card0-HDMI-A-1", "ed_dell-3007wfp-dvi.bin"});
     m.connect({"card0-HDMI-A-2", kUnreadable});
+    m.connect({"card0-HDMI-A-3", kFifo});
     m.connect({"card0-VGA-1", "lh_Digital__HP__HWP4218__F0B1657110F8.bin"});
     m.connect({"card1-DVI-D-1", "tools/data/edid/Samsung-LC27T55-066A84.bin"});
     const auto r = m.detect();
