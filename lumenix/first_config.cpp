@@ -114,7 +114,7 @@ bool writeFirstConfiguration(const ConfigApi &api, const Detected &found, const 
     const auto at = std::find(sizes.begin(), sizes.end(), preferred);
     if (at != sizes.end())
         std::rotate(sizes.begin(), at, at + 1);
-    else
+    else if (preferred.first != 0)
         std::printf("The monitor's preferred size %ux%u is not offered on this board; the largest "
                     "size offered comes first.\n",
                     preferred.first, preferred.second);
