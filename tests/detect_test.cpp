@@ -241,7 +241,9 @@ TEST(Detect, DisplayDevicesByTheirPciIds)
 // --write: a configuration that check accepts, on the detected board and
 // monitor, with the EDID's first detailed timing as the first mode (even
 // where the monitor has a larger one) at the largest colour count at which
-// the board offers it, then the other sizes offered there, largest first.
+// the board offers it, then the other sizes offered there, largest first;
+// where no count offers it, the largest size of the largest count that
+// offers any.
 TEST(Detect, WriteGivesAConfigurationCheckAccepts)
 {
     const PciDevice qemuCirrus{"0000:00:02.0", "0x030000", "0x1013", "0x00b8", "0x1af4", "0x1100"};
@@ -256,6 +258,9 @@ TEST(Detect, WriteGivesAConfigurationCheckAccepts)
         {"write_kms", kIntel, "ed_dell-3007wfp-dvi.bin", "1280x800", "24"},
         // The board's 24-bit format holds at most 1440x900: 65536 colours.
         {"write_cirrus", qemuCirrus, "lh_Digital__Acer__ACR02CA__171CAC5B2B7B.bin", "1920x1080", "16"},
+        // 3840x2160 fits the board's memory at no colour count: the largest
+        // count that offers any size, its largest size first, and a note.
+        {"write_not_offered", qemuCirrus, "ed_dell-up3218k-dp1-tile0.bin", "1280x1024", "24"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
