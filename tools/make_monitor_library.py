@@ -39,6 +39,8 @@ CREDIT = ("EDID data from linuxhw/EDID (https://github.com/linuxhw/EDID, Linux H
           "CC BY 4.0; serial numbers removed.")
 # The first line every description from an EDID has (see lumenix/edid_vdif.cpp).
 MARK = "a monitor description made from its EDID."
+# The folder of the monitors lumenix detect found (lumenix/detect.cpp).
+DETECTED = "detected"
 CRT_LIKE = 150
 DIGITAL = 150
 
@@ -149,7 +151,7 @@ def hand_written(monitors):
     display names they take, read from their MANUFACTURER and MODELNUMBER."""
     names = set()
     for f in sorted(monitors.glob("*/*")):
-        if not f.is_file() or f.suffix.lower() not in (".vda", ".vdb"):
+        if not f.is_file() or f.suffix.lower() not in (".vda", ".vdb") or f.parent.name == DETECTED:
             continue
         if generated(f):
             continue
@@ -181,9 +183,10 @@ def main(argv):
     home = Path(args.home)
     monitors = home / "monitors"
     rows = read_manifest(DATA / "MANIFEST.csv")
-    # Earlier output goes; hand-written descriptions stay.
+    # Earlier output goes; hand-written descriptions stay, and so do those
+    # lumenix detect put into detected/ for the machine's own monitors.
     for f in monitors.glob("*/*.vda"):
-        if generated(f):
+        if f.parent.name != DETECTED and generated(f):
             f.unlink()
     for d in monitors.iterdir():
         if d.is_dir() and not any(d.iterdir()):
