@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -462,6 +463,83 @@ TEST_F(BoardLibrary, IndexFilesListTheLibrary)
         EXPECT_EQ(listed, files);
     }
     EXPECT_EQ(VESAErrors, 0);
+}
+
+// Whether text names a memory of kib in any usual spelling ("8MB", "8 MB",
+// "8 MiB"; "512k", "512 KB"), as a word of its own, in any case.
+bool saysMemory(std::string text, int kib)
+{
+    std::ostringstream number;
+    number << (kib >= 1024 ? kib / 1024.0 : kib);
+    const std::vector<std::string> units =
+        kib >= 1024 ? std::vector<std::string>{"mb", "mib"} : std::vector<std::string>{"k", "kb", "kib"};
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (const std::string &unit : units) {
+        for (const std::string &spelling : {number.str() + unit, number.str() + " " + unit}) {
+            for (size_t at = text.find(spelling); at != std::string::npos; at = text.find(spelling, at + 1)) {
+                const size_t end = at + spelling.size();
+                const bool before = at == 0 || !(std::isdigit(static_cast<unsigned char>(text[at - 1])) ||
+                                                 text[at - 1] == '.');
+                const bool after = end == text.size() || !isAlnum(text[end]);
+                if (before && after)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(BoardNames, MemorySpellings)
+{
+    const struct {
+        const char *text;
+        int kib;
+        bool says;
+    } cases[] = {
+        {"3D Rage Pro board, 8 MB", 8192, true}, {"Mystique 2MB", 2048, true},
+        {"69000 (2 MB SGRAM)", 2048, true},      {"Card 512k", 512, true},
+        {"SpeedStar 64", 1024, false},           {"Board 12MB", 2048, false},
+        {"ET6000 2.25 MB", 2048, false},         {"Card 2MBit", 2048, false},
+        {"Level 12", 1024, false},               {"Graphics 4.5 mb", 4608, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(saysMemory(c.text, c.kib), c.says) << c.text;
+}
+
+// Every bundled board and monitor reads well by the name the catalogs
+// show: no separator or blank at its end, no memory size said twice ("ATI
+// 3D Rage Pro board, 8 MB, 8MB"), and no maker named by the PNP list's mark
+// of a withdrawn id ("DO NOT USE - PHI"). The index files hold the names
+// the catalogs give, which IndexFilesListTheLibrary checks.
+TEST_F(BoardLibrary, BundledNamesReadWell)
+{
+    auto endsBadly = [](const std::string &name) {
+        return name.empty() || name.back() == ' ' || name.back() == ',' || name.back() == '\t';
+    };
+    auto withdrawn = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        return name.find("DO NOT USE") != std::string::npos;
+    };
+    for (const IndexLine &l : readIndex(kShare / "etc/Xboards")) {
+        SCOPED_TRACE(l.path);
+        EXPECT_FALSE(endsBadly(l.name)) << '"' << l.name << '"';
+        EXPECT_FALSE(withdrawn(l.name)) << l.name;
+        Board board = loadBoard(l.path);
+        ASSERT_TRUE(board);
+        const std::string word = sname::memoryWord(board->videoMemory);
+        if (word.empty())
+            continue;
+        const std::string tail = ", " + word;
+        ASSERT_TRUE(l.name.size() > tail.size() && l.name.ends_with(tail)) << l.name;
+        EXPECT_FALSE(saysMemory(l.name.substr(0, l.name.size() - tail.size()), board->videoMemory))
+            << l.name;
+    }
+    for (const IndexLine &l : readIndex(kShare / "etc/Xmonitors")) {
+        SCOPED_TRACE(l.path);
+        EXPECT_FALSE(endsBadly(l.name)) << '"' << l.name << '"';
+        EXPECT_FALSE(withdrawn(l.name)) << l.name;
+    }
 }
 
 struct CommandRun {

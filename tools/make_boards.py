@@ -11,6 +11,9 @@ gone are removed; other files are left alone.
 
 What a description holds, and where the table leaves a gap:
 
+- Name: the table's model name, less its memory size where the setup tool's
+  catalog adds the memory's word to the display name; the file name keeps
+  the table's model name, so paths stay as configurations name them.
 - Clocks: the fixed clocks in select order (zeros kept: a driver selects a
   clock by its position) or the programmable range. Virtual adapters have no
   clock chip and get a programmable range as a stand-in. A physical board
@@ -96,6 +99,11 @@ WIDTH_LIMITS = [
 ]
 
 WIDTH = 78  # of a comment line
+
+# The word the setup tool's catalog adds to a board's display name for its
+# video memory in KiB ("ATI Mach64 board, 2MB"); other sizes get none.
+MEMORY_WORDS = {256: "256k", 512: "512k", 1024: "1MB", 2048: "2MB", 3072: "3MB",
+                4096: "4MB", 4608: "4.5MB", 6144: "6MB", 8192: "8MB"}
 
 
 class Skip(Exception):
@@ -199,6 +207,25 @@ def size_lines(sizes):
     return lines
 
 
+def board_string(board, kib):
+    """The BOARD string: the table's model name less its memory size where
+    the catalog's display name adds the memory's word, so that the name says
+    it once ("Mystique 2MB" becomes "Mystique", named "Matrox Mystique, 2MB").
+    Where the size has no word the model name keeps it."""
+    if kib not in MEMORY_WORDS:
+        return board
+    size = (rf"{kib / 1024:g} ?MiB|{kib / 1024:g} ?MB" if kib >= 1024 else
+            rf"{kib} ?KiB|{kib} ?KB|{kib}K")
+    text = re.sub(rf"(?<![\w.])(?:{size})(?![\w.])", "", board, flags=re.IGNORECASE)
+    text = re.sub(r"\(\s+", "(", text)
+    text = re.sub(r"\s+\)", ")", text)
+    text = re.sub(r"\(\)", "", text)
+    text = re.sub(r"\s+,", ",", text)
+    text = re.sub(r",(\s*,)+", ",", text)
+    text = re.sub(r"\s{2,}", " ", text)
+    return text.strip().strip(",").strip()
+
+
 def dac_bits(row):
     return 8 if re.search(r"dac_8_bit|8-bit DAC", row["notes"]) else 6
 
@@ -213,9 +240,14 @@ class Board:
         self.path = f"{slug(row['vendor'])}/{slug(row['board'])}.xqa"
         # What the comment says of each part, in this order.
         self.derivation = dict.fromkeys(
-            ("memory", "window", "base", "clocks", "undocumented", "palette", "direct",
+            ("name", "memory", "window", "base", "clocks", "undocumented", "palette", "direct",
              "depth24", "left out", "sizes"))
         self.memory = self._memory()
+        self.board = board_string(row["board"], self.memory)
+        if self.board != row["board"]:
+            self.derivation["name"] = (
+                f"Name: the table's model name \"{row['board']}\" without its memory size, which "
+                f"the catalog names by the word {MEMORY_WORDS[self.memory]}.")
         self.clocks = self._clocks()
         self.visuals = self._visuals()
 
@@ -312,7 +344,7 @@ class Board:
         row = self.row
         statements = [
             ("VENDOR", quoted(row["vendor"])),
-            ("BOARD", quoted(row["board"])),
+            ("BOARD", quoted(self.board)),
             ("GRAPHICSCHIP", quoted(row["chip"])),
         ]
         if row["ramdac"]:
