@@ -120,12 +120,12 @@ TEST(Headless, DumpFormat)
     });
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.report, "key 100000\n");
-    EXPECT_EQ(run.dump, "frame 1 before Enter cursor 2 1 marked 7 sent 7 beeps 0\n"
+    EXPECT_EQ(run.dump, "frame 1 before Enter cursor 2 1 marked 7 sent 7 beeps 0 size 6x2\n"
                         "ab\u00e9\u2592  \n"
                         "\u250c\u2500\u2518   \n"
                         "1311..\n"
                         "444...\n"
-                        "frame 2 exit cursor 2 1 marked 0 sent 0 beeps 1\n"
+                        "frame 2 exit cursor 2 1 marked 0 sent 0 beeps 1 size 6x2\n"
                         "ab\u00e9\u2592  \n"
                         "\u250c\u2500\u2518   \n"
                         "1311..\n"
@@ -263,7 +263,7 @@ TEST(Headless, RefusesBadSettings)
         {"tty", "", "LUMENIX_TERMINAL=tty: expected curses, headless or headless:COLSxLINES"},
         {"headless", "Dwn", "LUMENIX_KEYS: key script word Dwn: unknown key"},
         // The real terminal, with standard input and output redirected.
-        {"curses", "", "the setup tool needs a terminal: standard input and output must not be redirected"},
+        {"curses", "", "lumenix: setup needs a terminal; input or output is redirected\n"},
     };
     for (const auto &c : cases) {
         HeadlessRun run = runHeadless({80, 25, c.keys, "", c.terminal}, [] { report("opened\n"); });
