@@ -359,8 +359,11 @@ void tinit(const char *path)
         std::exit(kTerminalFailed);
     }
     holdSignals();
+    // NO_COLOR set to anything but the empty text asks for no colour.
+    const char *noColour = std::getenv("NO_COLOR");
+    const bool colour = f.colour && !(noColour && *noColour);
     f.backend = headless ? terminal::openHeadless(f.screen, selection)
-                         : terminal::openCurses(f.screen, f.colour);
+                         : terminal::openCurses(f.screen, colour);
     sizeImage();
     tcatalog = loadCatalog(path);
     f.open = true;
