@@ -332,9 +332,11 @@ void runTool(int version)
             if (std::strcmp(ddxOSName, name) == 0)
                 dirent_adjust = -2;
     tinit(homeFile("etc/Xsetup").c_str());
-    // Escape while the terminal is too small to start on leaves at once.
+    // Escape while the terminal is too small to start on leaves at once;
+    // before the main menu there is nothing to save.
     tonsizeescape(texit);
-    tsizewait();
+    if (tsizewait())
+        texit();
     drawStartScreen();
     readConfiguration(version);
     tstatus("@B?@B=help @BENTER@B=continue");

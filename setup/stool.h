@@ -97,8 +97,9 @@ void trelayout();
 // (tonsizeescape) runs once the size allows it. Clicks come back only when
 // asked for; the wheel comes as Up and Down.
 int tkey(bool clicks = false);
-// The notice's wait when the terminal is too small now.
-void tsizewait();
+// The notice's wait when the terminal is too small now; 1 when Escape
+// ended it, 0 once the terminal is large enough (or was).
+int tsizewait();
 // What an Escape during the notice's wait does: ends the tool at the start,
 // opens the exit dialog later.
 void tonsizeescape(void (*action)());

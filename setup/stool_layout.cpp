@@ -48,13 +48,15 @@ void drawNotice()
 }
 
 // Waits until the terminal is large enough; true when Escape was pressed
-// meanwhile, the one key taken.
-bool waitForSize()
+// meanwhile, the one key taken, which ends the wait at once when asked to.
+bool waitForSize(bool escapeEnds = false)
 {
     bool escape = false;
     while (!fits()) {
         drawNotice();
         const int key = tgetc();
+        if (key == TKEY_ESCAPE && escapeEnds)
+            return true;
         if (key == TKEY_ESCAPE)
             escape = true;
         else if (key == TKEY_REDRAW)
@@ -103,10 +105,16 @@ unsigned long tscreenepoch() { return g_epoch; }
 
 void tonsizeescape(void (*action)()) { g_sizeEscape = action; }
 
-void tsizewait()
+int tsizewait()
 {
-    if (!fits())
-        takeNewSize();
+    if (fits())
+        return 0;
+    ++g_epoch;
+    if (waitForSize(true))
+        return 1;
+    trelayout();
+    trefresh(0);
+    return 0;
 }
 
 int tkey(bool clicks)
