@@ -78,6 +78,11 @@ TEST(KeyScript, RefusesWhatIsNoKey)
         {"\"a\tb\"", "text holds a control character"},
         {"\x01", "a control character is no key"},
         {"\"\x85\"", "text holds a control character"},
+        {"Resize:0x25", "Resize takes COLSxLINES, each 1 to 4096"},
+        {"Resize:80x", "Resize takes COLSxLINES"},
+        {"Resize:80x25x", "Resize takes COLSxLINES"},
+        {"Click:5", "Click takes X,Y, each 0 to 4095"},
+        {"Click:-1,2", "Click takes X,Y"},
     };
     for (const auto &c : cases) {
         std::vector<ScriptKey> keys;
@@ -97,6 +102,8 @@ TEST(KeyScript, NamesReadBackAsTheSameKey)
         if (c < 127 || c >= 160)
             all.push_back({c, false});
     all.push_back({0, true});
+    all.push_back({TKEY_RESIZE, false, 100, 40});
+    all.push_back({TKEY_CLICK, false, 0, 7});
     for (const ScriptKey &k : all) {
         std::vector<ScriptKey> back;
         std::string error;
@@ -105,6 +112,8 @@ TEST(KeyScript, NamesReadBackAsTheSameKey)
         ASSERT_EQ(back.size(), 1u) << name;
         EXPECT_EQ(back[0].code, k.code) << name;
         EXPECT_EQ(back[0].hangup, k.hangup) << name;
+        EXPECT_EQ(back[0].x, k.x) << name;
+        EXPECT_EQ(back[0].y, k.y) << name;
     }
 }
 
