@@ -81,19 +81,23 @@ constexpr ExtraSequence kExtraSequences[] = {
 
 constexpr int kEscapeDelayMs = 25;
 
-// Colour pairs of the attributes, in the manner of dialog: the screen blue,
-// what is inverse (the selection, the status line, the popups) black on
-// white, bold yellow, bold inverse dark blue on white.
+// Colour pairs of the attributes, in the manner of dialog: what is inverse
+// (the selection, the status line, the popups) white on blue, bold inverse
+// (the current value under the cursor) bold yellow on blue. Plain and bold
+// text keep the terminal's own colours: an update of ncurses ends by
+// putting the terminal back to them, which costs nothing more then.
 struct ColourPair {
-    short foreground, background;
+    short foreground, background; // -1: the terminal's own
     attr_t extra;
 };
 constexpr ColourPair kPairs[4] = {
-    /* normal */ {COLOR_WHITE, COLOR_BLUE, A_NORMAL},
-    /* inverse */ {COLOR_BLACK, COLOR_WHITE, A_NORMAL},
-    /* bold */ {COLOR_YELLOW, COLOR_BLUE, A_BOLD},
-    /* bold inverse */ {COLOR_BLUE, COLOR_WHITE, A_BOLD},
+    /* normal */ {-1, -1, A_NORMAL},
+    /* inverse */ {COLOR_WHITE, COLOR_BLUE, A_NORMAL},
+    /* bold */ {-1, -1, A_BOLD},
+    /* bold inverse */ {COLOR_YELLOW, COLOR_BLUE, A_BOLD},
 };
+// The pair of each attribute: the plain ones are pair 0.
+constexpr short kPairOf[4] = {0, 1, 0, 2};
 
 // How long the name of a terminal type may be in a message, which must fit
 // one line of 80 columns.
@@ -149,11 +153,11 @@ public:
         for (const ExtraSequence &e : kExtraSequences)
             if (key_defined(e.sequence) == 0)
                 define_key(e.sequence, e.curses);
-        colour_ = colour && has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 4;
+        colour_ = colour && has_colors() && start_color() == OK && use_default_colors() == OK &&
+                  COLORS >= 8 && COLOR_PAIRS > 2;
         if (colour_) {
-            for (short i = 0; i < 4; ++i)
-                init_pair(static_cast<short>(i + 1), kPairs[i].foreground, kPairs[i].background);
-            bkgdset(COLOR_PAIR(1));
+            init_pair(kPairOf[1], kPairs[1].foreground, kPairs[1].background);
+            init_pair(kPairOf[3], kPairs[3].foreground, kPairs[3].background);
         }
         // Clicks and the wheel where the terminal reports them; a click is
         // the button's press, so that none waits for a release.
@@ -174,7 +178,7 @@ public:
         short pair = 0;
         if (colour_) {
             const int which = attr & (TATTR_INVERSE | TATTR_BOLD);
-            pair = static_cast<short>(which + 1);
+            pair = kPairOf[which];
             a = kPairs[which].extra;
         } else {
             if (attr & TATTR_INVERSE)

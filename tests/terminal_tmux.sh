@@ -92,14 +92,11 @@ else
 fi
 
 # How the attributes look: colour pairs where the terminal has colour
-# (the screen white on blue, inverse black on white, bold yellow), reverse
-# video and bold where it has none or NO_COLOR is set.
+# (inverse white on blue, plain and bold text in the terminal's own
+# colours), reverse video and bold where it has none or NO_COLOR is set.
 if [ "$term" = vt100 ]; then colour=no; else colour=yes; fi
-if [ $colour = yes ]; then
-    inverse=$'\e[30m\e[47m' bold=$'\e[1m\e[33m' normal=$'\e[37m\e[44m'
-else
-    inverse=$'\e[7m' bold=$'\e[1m' normal=
-fi
+bold=$'\e[1m'
+if [ $colour = yes ]; then inverse=$'\e[37m\e[44m' normal=yes; else inverse=$'\e[7m' normal=; fi
 # attributes_shown NAME: the probe's screen shows them so, and never the
 # others.
 attributes_shown() {
@@ -109,8 +106,7 @@ attributes_shown() {
     printf '%s' "$row1" | grep -qF "${bold}bold" || fail "$1: no bold: $(printf '%s' "$row1" | cat -v)"
     printf '%s' "$status" | grep -qF "$inverse" || fail "$1: the status line is not inverse: $(printf '%s' "$status" | cat -v)"
     if [ -n "$normal" ]; then
-        printf '%s' "$row1" | grep -qF "${normal} plain" || fail "$1: plain text not in the screen's colours: $(printf '%s' "$row1" | cat -v)"
-        printf '%s' "$row1" | grep -qF $'\e[7m' && fail "$1: reverse video beside colour"
+        screen_e "$1" | grep -qF $'\e[7m' && fail "$1: reverse video beside colour"
     else
         screen_e "$1" | grep -qE $'\e\\[[0-9;]*(3[0-7]|4[0-7])m' && fail "$1: colour on a terminal without it: $(screen_e "$1" | head -n 3 | cat -v)"
     fi
@@ -161,10 +157,10 @@ fi
 if [ $colour = yes ]; then
     NO_COLOR=1 start nocolour 80 25 screen
     if wait_for 10 has_line nocolour ready && wait_for 5 shows nocolour "q=quit"; then
-        saved=("$inverse" "$bold" "$normal")
-        inverse=$'\e[7m' bold=$'\e[1m' normal=
+        saved=("$inverse" "$normal")
+        inverse=$'\e[7m' normal=
         attributes_shown nocolour
-        inverse=${saved[0]} bold=${saved[1]} normal=${saved[2]}
+        inverse=${saved[0]} normal=${saved[1]}
         tm send-keys -t nocolour q
         ended nocolour 0
     else
@@ -180,6 +176,15 @@ if wait_for 10 has_line widgets ready && wait_for 5 shows widgets "Logitech"; th
     [ "$(cursor widgets)" = "11 8" ] || fail "list box cursor at $(cursor widgets)"
     tm send-keys -t widgets m o BSpace Down
     wait_for 5 cursor_is widgets "11 7" || fail "after m o BSpace Down the cursor is at $(cursor widgets)"
+    if [ "$term" = xterm-256color ]; then
+        # The mouse as xterm reports it (SGR form): the wheel moves the
+        # cursor, a click puts it on the entry, its release is nothing.
+        tm send-keys -t widgets -l $'\e[<64;13;8M'
+        wait_for 5 cursor_is widgets "11 6" || fail "the wheel up left the cursor at $(cursor widgets)"
+        tm send-keys -t widgets -l $'\e[<0;13;8M'
+        tm send-keys -t widgets -l $'\e[<0;13;8m'
+        wait_for 5 cursor_is widgets "11 7" || fail "a click left the cursor at $(cursor widgets)"
+    fi
     tm send-keys -t widgets Enter
     wait_for 5 has_line widgets "list 100000 1" || fail "list box: $(cat "$(dir widgets)/notes")"
     wait_for 5 shows widgets "/etc" || fail "the editor does not show"
