@@ -274,6 +274,21 @@ else
     fail "the stopafter probe did not start"
 fi
 
+# --- A terminal without line graphics (xterm-r5 has no acsc) in the C
+# locale: the boxes in ASCII. Once, with the vt100 run.
+if [ "$term" = vt100 ] && infocmp xterm-r5 >/dev/null 2>&1; then
+    mkdir -p "$work/ascii"
+    tm new-session -d -x 80 -y 25 -s ascii \
+        "env TERM=xterm-r5 LC_ALL=C $probe screen $work/ascii/notes 2>$work/ascii/err; echo \$? >$work/ascii/status"
+    if wait_for 10 has_line ascii ready && wait_for 5 shows ascii "q=quit"; then
+        [ "$(row ascii 0)" = "+------------------+" ] || fail "ascii: row 0 is '$(row ascii 0)'"
+        [ "$(row ascii 1)" = "| reverse plain    |     bold" ] || fail "ascii: row 1 is '$(row ascii 1)'"
+        tm send-keys -t ascii q
+    else
+        fail "the probe did not start under xterm-r5: $(cat "$work/ascii/err")"
+    fi
+fi
+
 # --- The log goes to a private file while the terminal is open, and its
 # path is printed afterwards; a run that logged nothing leaves no file.
 start log 80 25 log
