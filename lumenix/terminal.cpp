@@ -51,23 +51,34 @@ struct Front {
 Front g_front;
 volatile sig_atomic_t g_signal; // the first signal that ends the tool
 volatile sig_atomic_t g_stop;   // SIGTSTP came in
+volatile sig_atomic_t g_cont;   // SIGCONT came in: stopped by a signal not taken
 volatile sig_atomic_t g_resize; // SIGWINCH came in
 
 void recordSignal(int signo)
 {
     if (signo == SIGTSTP)
         g_stop = 1;
+    else if (signo == SIGCONT)
+        g_cont = 1;
     else if (signo == SIGWINCH)
         g_resize = 1;
     else if (!g_signal)
         g_signal = signo;
 }
 
-constexpr int kHeldSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGTSTP, SIGWINCH};
+constexpr int kHeldSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGTSTP, SIGWINCH, SIGCONT};
 // Put back when the terminal closes: neither a stop nor a resize may find a
 // handler of the closed terminal.
-constexpr int kRestoredSignals[] = {SIGTSTP, SIGWINCH};
-struct sigaction g_oldActions[2];
+constexpr int kRestoredSignals[] = {SIGTSTP, SIGWINCH, SIGCONT};
+struct sigaction g_oldActions[std::size(kRestoredSignals)];
+
+struct sigaction *oldAction(int signo)
+{
+    for (size_t i = 0; i < std::size(kRestoredSignals); ++i)
+        if (kRestoredSignals[i] == signo)
+            return &g_oldActions[i];
+    return nullptr;
+}
 
 void installHandler(int signo, struct sigaction *old)
 {
@@ -105,8 +116,7 @@ void holdSignals()
     for (int s : kHeldSignals)
         sigdelset(&g_front.waitMask, s);
     for (int s : kHeldSignals) {
-        if (s == SIGTSTP || s == SIGWINCH) {
-            struct sigaction *before = &g_oldActions[s == SIGTSTP ? 0 : 1];
+        if (struct sigaction *before = oldAction(s)) {
             sigaction(s, nullptr, before);
             // A stop signal that the caller ignores stays ignored (a shell
             // without job control).
@@ -127,10 +137,13 @@ void stopHere()
     sigset_t only, old;
     sigemptyset(&only);
     sigaddset(&only, SIGTSTP);
+    sigaddset(&only, SIGCONT);
     raise(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &only, &old); // the pending stop is taken here
     sigprocmask(SIG_SETMASK, &old, nullptr);
     sigaction(SIGTSTP, &tstp, nullptr);
+    g_cont = 0; // this stop's own continue: the caller repaints
+
 }
 
 // Reads the whole catalog; null when it cannot be read.
@@ -320,6 +333,13 @@ bool signalEvent(Event &event)
 {
     switch (g_signal) {
     case 0:
+        if (g_cont) {
+            // A stop the layer did not see (SIGSTOP): the modes and the
+            // screen may be anything now.
+            g_cont = 0;
+            event = Event::Continued;
+            return true;
+        }
         if (g_stop) {
             g_stop = 0;
             event = Event::Stop;
@@ -402,6 +422,14 @@ int tgetc(void)
         case Event::Stop:
             f.backend->suspend();
             stopHere();
+            f.backend->resume();
+            if (takeSize())
+                return TKEY_RESIZE;
+            break;
+        case Event::Continued:
+            // Leaving the tool's modes and entering them again sets them
+            // all, whatever the stop left.
+            f.backend->suspend();
             f.backend->resume();
             if (takeSize())
                 return TKEY_RESIZE;

@@ -67,8 +67,9 @@ std::string screenAttributeRows(const unsigned char *attribs, int columns, int l
 namespace terminal {
 
 // How a wait for a key ended. Resize: the back end has set the screen's
-// size anew (it may be the same). Stop: SIGTSTP came in.
-enum class Event { Key, Resize, Stop, Hangup, Interrupt, Terminate, ScriptEnd };
+// size anew (it may be the same). Stop: SIGTSTP came in. Continued: SIGCONT
+// after a stop the layer did not make itself.
+enum class Event { Key, Resize, Stop, Continued, Hangup, Interrupt, Terminate, ScriptEnd };
 
 // Why the terminal is closing.
 enum class Close { Exit, Hangup, Interrupt, Terminate, ScriptEnd };
@@ -115,7 +116,7 @@ struct Screen {
 Backend *openCurses(Screen &screen, bool colour);
 Backend *openHeadless(Screen &screen, const std::string &selection);
 
-// SIGHUP, SIGTERM, SIGINT, SIGTSTP and SIGWINCH are held off while the
+// SIGHUP, SIGTERM, SIGINT, SIGTSTP, SIGWINCH and SIGCONT are held off while the
 // terminal is open, so that they never cut a file being saved in half nor
 // stop the tool with the terminal in its modes; a back end lets them in only
 // while it waits for a key. Their handlers just record them. Having handlers

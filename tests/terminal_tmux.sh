@@ -256,6 +256,15 @@ if wait_for 10 grep -q '^pid ' "$(dir stop)/notes" && wait_for 5 shows stop "q=q
     kill -CONT "$pid"
     wait_for 5 row_is stop 1 "${want_rows[1]}" ||
         fail "stop: after SIGCONT row 1 is '$(row stop 1)'"
+    # SIGSTOP cannot be taken: the shell may set the modes meanwhile. On
+    # SIGCONT the layer sets its own again and repaints.
+    kill -STOP "$pid"
+    wait_for 5 stopped "$pid" || fail "stop: SIGSTOP did not stop the probe"
+    stty -F "$(tty_of stop)" sane
+    tm send-keys -R -t stop
+    kill -CONT "$pid"
+    wait_for 5 row_is stop 1 "${want_rows[1]}" || fail "stop: after SIGSTOP and SIGCONT row 1 is '$(row stop 1)'"
+    stty -a -F "$(tty_of stop)" | grep -q -- '-icanon' || fail "stop: the tool's modes are not back after SIGCONT"
     tm send-keys -t stop q
     ended stop 0
 else
