@@ -47,8 +47,13 @@ const Frame &before(const HeadlessRun &r, const std::string &when, int nth = 1)
 
 const char *const kMice[] = {"Microsoft", "MouseSystems", "Logitech"};
 
-// A page with its text on row 0, drawn anew at every size.
-void page() { tdraw(0, 0, 0, "the page"); }
+// A page with its text on row 0 and a word centred on row 12, drawn anew
+// at every size.
+void page()
+{
+    tdraw(0, 0, 0, "the page");
+    tdraw(0, (tcolums - 6) / 2, 12, "centre");
+}
 
 // --- Resizing --------------------------------------------------------------
 
@@ -75,8 +80,14 @@ TEST(Resize, PopupCentredAnewAndPageDrawnUnderIt)
     EXPECT_EQ(row(large, 39), std::string(43, ' ') + "ENTER=continue");
     const Frame &after = r.last();
     EXPECT_EQ(row(after, 0), "the page");
-    for (int y = 1; y < 40; ++y)
-        EXPECT_EQ(row(after, y), "") << "row " << y;
+    // The screen saved under the popup at 80 x 25 held the word at column
+    // 37; written back it would show twice.
+    EXPECT_EQ(row(after, 12), std::string(47, ' ') + "centre");
+    for (int y = 1; y < 40; ++y) {
+        if (y != 12) {
+            EXPECT_EQ(row(after, y), "") << "row " << y;
+        }
+    }
 }
 
 // A list box placed by a layout follows the screen's size, keeping its

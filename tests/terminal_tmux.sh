@@ -244,7 +244,8 @@ refused pipe "setup needs a terminal; input or output is redirected"
 # on SIGCONT the screen comes back. A stop that arrives just after the
 # terminal is closed finds it restored and leaves it so.
 tty_of() { tm display-message -p -t "$1" '#{pane_tty}'; }
-stopped() { ps -o stat= -p "$1" | grep -q '^T'; }
+# The process's state in /proc: T while stopped.
+stopped() { [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = T ]; }
 modes_as_before() { stty -a -F "$(tty_of "$1")" | diff - "$(dir "$1")/before" >/dev/null; }
 job=$foreground start stop 80 25 wait
 if wait_for 10 grep -q '^pid ' "$(dir stop)/notes" && wait_for 5 shows stop "q=quit"; then
