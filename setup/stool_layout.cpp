@@ -95,6 +95,8 @@ void trelayout()
     if (!fits())
         return;
     tfill(0, ' ', 0, 0, tcolums, tlines);
+    // Where a screen without layers leaves it; a layer puts it anew.
+    tcursor(0, 0);
     // A layer may push or pop none while it draws; a copy keeps the walk safe.
     const std::vector<const std::function<void()> *> layers = g_layers;
     for (const std::function<void()> *draw : layers)
