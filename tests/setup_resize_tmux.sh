@@ -162,13 +162,6 @@ keys leave Escape
 ended leave 0
 
 # --- Refused in one line within 80 columns: TERM=dumb and a pipe.
-refused() {
-    local name=$1 want=$2
-    ended "$name" 1
-    [ "$(wc -l <"$(dir "$name")/err")" -eq 1 ] && [ "$(wc -L <"$(dir "$name")/err")" -le 80 ] ||
-        fail "$name: not one line within 80 columns: '$(cat "$(dir "$name")/err")'"
-    grep -qF -- "$want" "$(dir "$name")/err" || fail "$name: message '$(cat "$(dir "$name")/err")'"
-}
 run dumb 80 25 dumb
 refused dumb 'lumenix: terminal type "dumb" cannot address the cursor'
 run pipe 80 25 xterm-256color "| cat"

@@ -222,23 +222,21 @@ wait_for 10 grep -q '^pid ' "$(dir small)/notes" || fail "40 x 10: the probe did
 tm send-keys -t small q
 ended small 0
 
-refused() {
-    local name=$1 want=$2
-    ended "$name" 1
-    [ "$(wc -l <"$(dir "$name")/err")" -eq 1 ] && [ "$(wc -L <"$(dir "$name")/err")" -le 80 ] ||
-        fail "$name: not one line within 80 columns: '$(cat "$(dir "$name")/err")'"
-    grep -qF -- "$want" "$(dir "$name")/err" || fail "$name: message '$(cat "$(dir "$name")/err")'"
+# Refused before anything is drawn.
+refused_early() {
+    local name=$1
+    refused "$@"
     [ -e "$(dir "$name")/notes" ] && fail "$name: the probe went on"
     [ -z "$(screen "$name" | grep -v '^Pane is dead' | tr -d ' \n')" ] || fail "$name: something was drawn: $(screen "$name")"
 }
 mkdir -p "$work/dumb"
 tm new-session -d -x 80 -y 25 -s dumb \
     "stty -a >$work/dumb/before; env TERM=dumb $probe quiet $work/dumb/notes 2>$work/dumb/err; echo \$? >$work/dumb/status; stty -a >$work/dumb/after"
-refused dumb 'terminal type "dumb" cannot address the cursor'
+refused_early dumb 'terminal type "dumb" cannot address the cursor'
 mkdir -p "$work/pipe"
 tm new-session -d -x 80 -y 25 -s pipe \
     "stty -a >$work/pipe/before; env TERM=$term $probe quiet $work/pipe/notes 2>$work/pipe/err | cat; echo \${PIPESTATUS[0]} >$work/pipe/status; stty -a >$work/pipe/after"
-refused pipe "setup needs a terminal; input or output is redirected"
+refused_early pipe "setup needs a terminal; input or output is redirected"
 
 # --- Stop and continue: while stopped the terminal is as it was before;
 # on SIGCONT the screen comes back. A stop that arrives just after the
