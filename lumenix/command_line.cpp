@@ -39,6 +39,8 @@ constexpr OptionSpec kOptions[] = {
      "from-edid: the MODELNUMBER to write (default: the EDID's product name)"},
     {"--pnp-ids", "FILE", &Options::pnpIds, nullptr, "vdif",
      "from-edid: the list of PNP ids (default: /usr/share/hwdata/pnp.ids)"},
+    {"--monochrome", nullptr, nullptr, &Options::monochrome, "setup",
+     "draw in reverse video and bold only, even where the terminal has colour"},
     {kHelpOption, nullptr, nullptr, nullptr, nullptr,
      "show this help; after a command, that command's use"},
 };

@@ -24,6 +24,7 @@ struct Options {
     std::string manufacturer;  // --manufacturer NAME
     std::string model;         // --model NAME
     std::string pnpIds;        // --pnp-ids FILE
+    bool monochrome = false;   // --monochrome: setup draws without colour
 };
 
 // A command's operands in the order given, the "--" that ends the options

@@ -83,6 +83,7 @@ int main(int argc, char **argv)
         setLogFile(log, options.log);
         setTerminalLogPath(options.log);
     }
+    setTerminalColour(!options.monochrome);
     int status = command->run(options, line.args());
     if (log)
         std::fclose(log);

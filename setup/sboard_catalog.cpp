@@ -539,14 +539,21 @@ void select(const Kind &kind, const Table &table)
     for (int i = 0; i < count; ++i)
         names[static_cast<size_t>(i)] = table.entries[i].name;
 
-    tfill(0, ' ', 0, 0, tcolums, tlines);
-    tputm(0, 0, 0, kind.menuMessage);
-    // Drawn after the page's text, which cannot hide it then.
-    if (*table.unlisted > 0)
-        tprintf(2, kListColumn, kListRow - 1, "catalog full: %d descriptions not listed",
-                *table.unlisted);
-    const int key = tscrollbox(kind.helpTopic, kListColumn, kListRow, tcolums - 2 * kListColumn,
-                               tlines - kListRow - 1, count, names.data(), &value);
+    auto drawPage = [&kind, &table] {
+        tfill(0, ' ', 0, 0, tcolums, tlines);
+        tputm(0, 0, 0, kind.menuMessage);
+        // Drawn after the page's text, which cannot hide it then.
+        if (*table.unlisted > 0)
+            tprintf(2, kListColumn, kListRow - 1, "catalog full: %d descriptions not listed",
+                    *table.unlisted);
+    };
+    TLayer page(drawPage);
+    drawPage();
+    // The list takes the screen below the page's text, whatever its size.
+    const int key = tscrollbox(
+        kind.helpTopic,
+        [] { return TRect{kListColumn, kListRow, tcolums - 2 * kListColumn, tlines - kListRow - 1}; },
+        count, names.data(), &value);
     if (key != TKEY_ENTER || value < 0 || value >= count)
         return;
     CatalogEntry &e = table.entries[value];

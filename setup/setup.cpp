@@ -195,8 +195,12 @@ void readConfiguration(int version)
 
 void waitForStart()
 {
+    TLayer start([] {
+        drawStartScreen();
+        tstatus("@B?@B=help @BENTER@B=continue");
+    });
     for (;;) {
-        int key = tgetc();
+        int key = tkey();
         if (key == kKeyEnter)
             return;
         if (key == '?') {
@@ -294,15 +298,26 @@ void runEntry(int index)
             query();
 }
 
+// The main menu's form: as wide as the screen.
+TRect menuBox() { return {1, 9, tcolums - 2, 15}; }
+
+void drawMainMenu(int cursor)
+{
+    tfill(0, ' ', 0, 0, tcolums, tlines);
+    tputm(0, 0, 0, "MAIN_MENU");
+    tstatus("@B?@B=help @BESC@B=exit @BENTER@B=select");
+    tdrawselection(menuBox(), CFG_ITEMS, cfg_headers, cfg_items, cursor);
+}
+
 void mainMenu()
 {
     int cursor = 0;
+    // Under every page the menu opens that does not cover the screen.
+    TLayer menu([&cursor] { drawMainMenu(cursor); });
+    tonsizeescape(sabort);
     for (;;) {
-        tfill(0, ' ', 0, 0, tcolums, tlines);
-        tputm(0, 0, 0, "MAIN_MENU");
-        tstatus("@B?@B=help @BESC@B=exit @BENTER@B=select");
-        int key = tselection("MAIN_HELP", 1, 9, tcolums - 2, 15, CFG_ITEMS, cfg_headers, cfg_items,
-                             &cursor);
+        drawMainMenu(cursor);
+        int key = tselection("MAIN_HELP", menuBox, CFG_ITEMS, cfg_headers, cfg_items, &cursor);
         if (key == kKeyEscape)
             sabort();
         else if (key == kKeyEnter)
@@ -317,6 +332,11 @@ void runTool(int version)
             if (std::strcmp(ddxOSName, name) == 0)
                 dirent_adjust = -2;
     tinit(homeFile("etc/Xsetup").c_str());
+    // Escape while the terminal is too small to start on leaves at once;
+    // before the main menu there is nothing to save.
+    tonsizeescape(texit);
+    if (tsizewait())
+        texit();
     drawStartScreen();
     readConfiguration(version);
     tstatus("@B?@B=help @BENTER@B=continue");
@@ -331,11 +351,21 @@ void runTool(int version)
 
 void sabort()
 {
-    const int x = (tcolums - 24) / 2, y = (tlines - 5) / 2;
-    TRegion *area = tsave(x, y, 24, 5);
+    // Escape given while the terminal was too small asks for the dialog
+    // even when it is open already.
+    static bool open = false;
+    if (open)
+        return;
+    struct Open {
+        Open() { open = true; }
+        ~Open() { open = false; }
+    } opened;
+    auto place = [] { return TRect{(tcolums - 24) / 2, (tlines - 5) / 2, 24, 5}; };
+    const TRect box = place();
+    TRegion *area = tsave(box.x, box.y, box.w, box.h);
     TRegion *status = tsave(0, tlines - 1, tcolums, 1);
     int choice = EXIT_RETURN;
-    int key = tscrollbox("EXIT_HELP", x, y, 24, 5, EXIT_ENTRIES, exit_dialog, &choice);
+    int key = tscrollbox("EXIT_HELP", place, EXIT_ENTRIES, exit_dialog, &choice);
     if (key == kKeyEnter && choice == EXIT_NO_SAVE)
         texit();
     if (key == kKeyEnter && choice == EXIT_SAVE)

@@ -77,11 +77,17 @@ constexpr MessageArgs kMessageArgs[] = {
     {"BOARD_WARNING", "d"},
     {"XQUEUE_ERROR", "s"},
     {"XQUEUE_WARNING", "s"},
+    {"TERM_SIZE", "dddd"},
 };
 
 } // namespace
 
 namespace stool {
+
+// Kept in front of a saved region: the layout it was saved from.
+struct alignas(alignof(TRegion)) RegionHead {
+    unsigned long epoch;
+};
 
 void drawMarkup(int attr, int x, int y, std::string_view text, int right, int bottom)
 {
@@ -149,6 +155,15 @@ std::string vformat(const char *format, va_list args, size_t limit)
     std::string out(len + 1, '\0');
     std::vsnprintf(out.data(), out.size(), format, args);
     out.resize(len);
+    return out;
+}
+
+std::string format(const char *format, size_t limit, ...)
+{
+    va_list args;
+    va_start(args, limit);
+    std::string out = vformat(format, args, limit);
+    va_end(args);
     return out;
 }
 
@@ -239,10 +254,11 @@ TRegion *tsave(int x, int y, int w, int h)
     if (r.empty())
         r.x1 = r.x0, r.y1 = r.y0;
     const size_t cw = static_cast<size_t>(r.x1 - r.x0), ch = static_cast<size_t>(r.y1 - r.y0);
-    void *block = std::malloc(sizeof(TRegion) + 2 * cw * ch);
+    void *block = std::malloc(sizeof(stool::RegionHead) + sizeof(TRegion) + 2 * cw * ch);
     if (!block)
         return nullptr;
-    TRegion *region = static_cast<TRegion *>(block);
+    static_cast<stool::RegionHead *>(block)->epoch = tscreenepoch();
+    TRegion *region = reinterpret_cast<TRegion *>(static_cast<stool::RegionHead *>(block) + 1);
     *region = {r.x0, r.y0, static_cast<int>(cw), static_cast<int>(ch)};
     unsigned char *chars = reinterpret_cast<unsigned char *>(region + 1);
     unsigned char *attribs = chars + cw * ch;
@@ -258,6 +274,13 @@ void trestore(TRegion *region)
 {
     if (!region)
         return;
+    stool::RegionHead *head = reinterpret_cast<stool::RegionHead *>(region) - 1;
+    // Saved from a screen of another size: what lay there is drawn anew.
+    if (head->epoch != tscreenepoch()) {
+        std::free(head);
+        trelayout();
+        return;
+    }
     const size_t cw = static_cast<size_t>(region->w), ch = static_cast<size_t>(region->h);
     const unsigned char *chars = reinterpret_cast<const unsigned char *>(region + 1);
     const unsigned char *attribs = chars + cw * ch;
@@ -269,7 +292,7 @@ void trestore(TRegion *region)
                 static_cast<unsigned char>(attribs[i] | kChanged));
         }
     }
-    std::free(region);
+    std::free(head);
 }
 
 int tmessage(const char *name, const char **text, int *length)

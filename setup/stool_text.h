@@ -21,6 +21,8 @@ int visibleWidth(std::string_view text);
 // printf into a string of at most limit characters.
 std::string vformat(const char *format, va_list args, size_t limit) __attribute__((format(printf, 1, 0)));
 
+std::string format(const char *format, size_t limit, ...) __attribute__((format(printf, 1, 3)));
+
 // The catalog message's text, at most limit characters; false when missing.
 bool messageCopy(const char *name, size_t limit, std::string &out);
 

@@ -108,20 +108,28 @@ void drawGrid()
 int sselectvideo(int column)
 {
     squeryvideo();
-    tfill(0, ' ', 0, 0, tcolums, tlines);
-    tputm(0, 0, 0, "VIDEO_MENU");
-    tstatus("@B?@B=help @BENTER@B=accept @BESC@B=cancel");
+    auto drawPage = [] {
+        tfill(0, ' ', 0, 0, tcolums, tlines);
+        tputm(0, 0, 0, "VIDEO_MENU");
+        tstatus("@B?@B=help @BENTER@B=accept @BESC@B=cancel");
+    };
+    drawPage();
 
     const int start = column == 2 ? VIDEO_FIRST_DESKTOP : column == 3 ? VIDEO_FIRST_COLOR : VIDEO_FIRST_RESOLUTION;
     int cursor = firstAvailable(start, downOf);
     if (cursor < 0)
         cursor = start;
+    TLayer page([&] {
+        drawPage();
+        drawGrid();
+        tcursor(item[cursor].x + 1, item[cursor].y);
+    });
     for (;;) {
         svrecompute();
         drawGrid();
         trefresh(0);
         tcursor(item[cursor].x + 1, item[cursor].y);
-        switch (actionFor(tgetc())) {
+        switch (actionFor(tkey())) {
         case Action::Choose: choose(cursor); break;
         case Action::Up: cursor = moveAlong(cursor, upOf); break;
         case Action::Down: cursor = moveAlong(cursor, downOf); break;

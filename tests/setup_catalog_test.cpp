@@ -158,6 +158,7 @@ const Message kMessages[] = {
     {"SAVE_CONFIRM", Use::Popup, 0, "", nullptr},
     {"READ_WARNING", Use::Popup, 0, "is", kLog},
     {"EDIT_ERROR", Use::Popup, 0, "", nullptr},
+    {"TERM_SIZE", Use::Popup, 0, "iiii", nullptr},
     {"BOARD_MENU", Use::Menu, 11, "", nullptr},
     {"BOARD_HELP", Use::Help, 0, "", nullptr},
     {"BOARD_WARNING", Use::Popup, 0, "i", nullptr},

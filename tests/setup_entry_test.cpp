@@ -90,6 +90,7 @@ struct Run {
     std::string logName{};       // the log file's name the host tells; empty: standard error
     bool reportAtExit = false;   // report dirent_adjust when the tool ends
     void (*host)() = nullptr;    // the host's own doings after the contacts are read
+    int columns = 80, lines = 25; // the terminal's size at the start
 };
 
 // Runs the tool as lumenix setup does: the host's paths, the support
@@ -102,7 +103,8 @@ HeadlessRun runTool(const Home &home, const Run &run)
         writeFile(systemConfig, "// the machine's configuration\n");
     const std::string log = (scratch.path() / "log").string();
     const std::string catalog = home.path("etc/Xsetup").string();
-    HeadlessRun r = lumenix_test::runHeadless({80, 25, run.keys, catalog, ""}, [&] {
+    const std::string size = "headless:" + std::to_string(run.columns) + "x" + std::to_string(run.lines);
+    HeadlessRun r = lumenix_test::runHeadless({run.columns, run.lines, run.keys, catalog, size}, [&] {
         lumenix::setServerHome(home.root());
         lumenix::setConfigFile(run.config);
         lumenix::setOSName(run.os);
@@ -227,6 +229,42 @@ TEST_F(SetupEntry, HelpOnTheStartScreenLeadsStraightToTheMenu)
     ASSERT_EQ(r.frames.size(), 3u) << r.errors;
     expectScreen(r, 1, home_, "start_help");
     expectScreen(r, 2, home_, "main_menu");
+}
+
+// --- The terminal's size -------------------------------------------------
+
+// Too small at the start: the notice waits, every key but Escape beeps,
+// and the start screen follows once the terminal is large enough.
+TEST_F(SetupEntry, ASmallTerminalWaitsAtTheStart)
+{
+    HeadlessRun r = runTool(home_, {.keys = "x Resize:80x25 Enter", .columns = 80, .lines = 24});
+    ASSERT_GE(r.frames.size(), 3u) << r.errors;
+    EXPECT_NE(r.frames[0].text().find("It has 80 x 24 cells; the setup tool needs 80 x 25."),
+              std::string::npos)
+        << r.frames[0].text();
+    EXPECT_EQ(r.frames[1].beeps, 1u);
+    expectScreen(r, 2, home_, "start");
+}
+
+// Escape in the notice at the start ends the tool, writing nothing.
+TEST_F(SetupEntry, EscapeOnASmallTerminalEndsWithoutSaving)
+{
+    const std::string before = readFile(home_.path("etc/Qorvel.ini"));
+    HeadlessRun r = runTool(home_, {.keys = "Escape", .columns = 60, .lines = 20});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.last().when, "exit");
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(readFile(home_.path("etc/Qorvel.ini")), before);
+}
+
+// The main menu at 100 x 40 and back at 80 x 25 as it was.
+TEST_F(SetupEntry, TheMainMenuFollowsTheTerminalsSize)
+{
+    HeadlessRun r = runTool(home_, {.keys = "Enter Down Resize:100x40 Resize:80x25 Up Escape"});
+    ASSERT_GE(r.frames.size(), 5u) << r.errors;
+    expectScreen(r, 3, home_, "main_menu_100x40");
+    EXPECT_EQ(screenOf(r.frames[4], home_), screenOf(r.frames[2], home_));
+    expectScreen(r, 5, home_, "main_menu");
 }
 
 TEST(SetupVersion, AnotherVersionDoesNothing)
