@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,11 +79,22 @@ std::string printable(std::string_view s)
     return out;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// A relative directory as an absolute one, from here.
+std::string absolute(std::string_view path)
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path), ec);
+    std::string text = ec ? std::string(path) : p.lexically_normal().string();
+    if (!path.empty() && path.back() == '/' && (text.empty() || text.back() != '/'))
+        text += '/';
+    return text;
+}
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string option(const char *name, const std::string &value)
 {
-    return std::string("    Option \"") + name + "\" " + quoted(value) + "\n";
+    return std::string("    Option \"") + name + "\" " + inQuotes(value) + "\n";
 }
 std::string option(const char *name, bool value) { return option(name, std::string(value ? "true" : "false")); }
 
@@ -281,8 +293,7 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
                 notes.push_back("font path element \"" + printable(element) +
                                 "\" left out: X.Org's configuration cannot hold its characters");
             else if (element.substr(0, 4) != "tcp/" && element.front() != '/')
-                notes.push_back("font path element \"" + printable(element) +
-                                "\" left out: X.Org takes only absolute directories");
+                fontPath.push_back(absolute(element)); // X.Org starts elsewhere
             else
                 fontPath.emplace_back(element);
         }
@@ -294,7 +305,7 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
     if (!fontPath.empty()) {
         out += "\nSection \"Files\"\n";
         for (const std::string &element : fontPath)
-            out += "    FontPath " + quoted(element) + "\n";
+            out += "    FontPath " + inQuotes(element) + "\n";
         out += "EndSection\n";
     }
 
@@ -384,9 +395,9 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
                                 std::to_string(virtualW) + "x" + std::to_string(virtualH));
         }
 
-        out += "\nSection \"Device\"\n    Identifier \"Card" + n + "\"\n    Driver " + quoted(request.driver) + "\n";
+        out += "\nSection \"Device\"\n    Identifier \"Card" + n + "\"\n    Driver " + inQuotes(request.driver) + "\n";
         if (s->boardName && quotable(s->boardName))
-            out += "    BoardName " + quoted(s->boardName) + "\n";
+            out += "    BoardName " + inQuotes(s->boardName) + "\n";
         if (dummy) {
             // The driver's limits, so that it takes every timing computed:
             // its memory holds the largest frame, its clock ceiling (300 MHz
@@ -424,6 +435,9 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
         for (const Mode &m : modes)
             out += "    " + m.modeline + "\n";
         out += option("DefaultModes", false);
+        // The desktop: the screen is that large, the display pans over it.
+        if (desktop)
+            out += option("Panning", std::to_string(virtualW) + "x" + std::to_string(virtualH));
         if (reduced)
             out += option("ReducedBlanking", true);
         out += option("DPMS", (s->flags & XCFG_FLAG_ENERGYSTAR) != 0);
@@ -441,7 +455,7 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
                 if (w.value == s->visualClass && !visual)
                     visual = &w;
             if (visual && visual->spelling && visualAtDepth(s->visualClass, depth))
-                out += "        Visual " + quoted(visual->spelling) + "\n";
+                out += "        Visual " + inQuotes(visual->spelling) + "\n";
             else
                 notes.push_back("screen " + n + ": the visual " + (visual ? visual->spelling : "?") +
                                 " is not one X.Org offers at depth " + std::to_string(depth) +
@@ -450,7 +464,7 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
         if (!modes.empty()) {
             out += "        Modes";
             for (const Mode &m : modes)
-                out += " " + quoted(m.name);
+                out += " " + inQuotes(m.name);
             out += "\n";
         }
         out += "    EndSubSection\nEndSection\n";
@@ -467,14 +481,14 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
     for (int i = 0; i < numScreens; ++i) {
         if (!ddxInfo.screens[i])
             continue;
-        const std::string id = quoted("Screen" + std::to_string(i));
+        const std::string id = inQuotes("Screen" + std::to_string(i));
         out += "    Screen " + std::to_string(i) + " " + id;
         if (i == 0)
             out += " 0 0";
         else if (i % columns != 0)
-            out += " RightOf " + quoted("Screen" + std::to_string(i - 1));
+            out += " RightOf " + inQuotes("Screen" + std::to_string(i - 1));
         else
-            out += " Below " + quoted("Screen" + std::to_string(i - columns));
+            out += " Below " + inQuotes("Screen" + std::to_string(i - columns));
         out += "\n";
     }
     if (hasKeyboard)
