@@ -24,20 +24,20 @@ namespace {
 
 // The keyboard layout files of etc/Xkeyboards as XKB names them.
 constexpr XkbLayout kXkbLayouts[] = {
-    {"ar_SA.xkm", "ara", "", ""},   {"bg_BG.xkm", "bg", "", ""},    {"cs_CZ.xkm", "cz", "", ""},
-    {"da_DK.xkm", "dk", "", ""},    {"de_AT.xkm", "at", "", ""},    {"de_CH.xkm", "ch", "", ""},
-    {"de_DE.xkm", "de", "", ""},    {"el_GR.xkm", "gr", "", ""},    {"en_GB.xkm", "gb", "", ""},
-    {"en_IE.xkm", "ie", "", ""},    {"en_US.xkm", "us", "", ""},    {"es_ES.xkm", "es", "", ""},
-    {"es_MX.xkm", "latam", "", ""}, {"et_EE.xkm", "ee", "", ""},    {"fi_FI.xkm", "fi", "", ""},
-    {"fr_BE.xkm", "be", "", ""},    {"fr_CA.xkm", "ca", "", ""},    {"fr_CH.xkm", "ch", "fr", ""},
-    {"fr_FR.xkm", "fr", "", ""},    {"he_IL.xkm", "il", "", ""},    {"hr_HR.xkm", "hr", "", ""},
-    {"hu_HU.xkm", "hu", "", ""},    {"is_IS.xkm", "is", "", ""},    {"it_IT.xkm", "it", "", ""},
-    {"ja_JP.xkm", "jp", "", "jp106"}, {"ko_KR.xkm", "kr", "", ""},  {"lt_LT.xkm", "lt", "", ""},
-    {"lv_LV.xkm", "lv", "", ""},    {"nb_NO.xkm", "no", "", ""},    {"nl_NL.xkm", "nl", "", ""},
-    {"pl_PL.xkm", "pl", "", ""},    {"pt_BR.xkm", "br", "", ""},    {"pt_PT.xkm", "pt", "", ""},
-    {"ro_RO.xkm", "ro", "", ""},    {"ru_RU.xkm", "ru", "", ""},    {"sk_SK.xkm", "sk", "", ""},
-    {"sl_SI.xkm", "si", "", ""},    {"sr_RS.xkm", "rs", "", ""},    {"sv_SE.xkm", "se", "", ""},
-    {"th_TH.xkm", "th", "", ""},    {"tr_TR.xkm", "tr", "", ""},    {"uk_UA.xkm", "ua", "", ""},
+    {"ar_SA.xkm", "ara", ""},   {"bg_BG.xkm", "bg", ""},    {"cs_CZ.xkm", "cz", ""},
+    {"da_DK.xkm", "dk", ""},    {"de_AT.xkm", "at", ""},    {"de_CH.xkm", "ch", ""},
+    {"de_DE.xkm", "de", ""},    {"el_GR.xkm", "gr", ""},    {"en_GB.xkm", "gb", ""},
+    {"en_IE.xkm", "ie", ""},    {"en_US.xkm", "us", ""},    {"es_ES.xkm", "es", ""},
+    {"es_MX.xkm", "latam", ""}, {"et_EE.xkm", "ee", ""},    {"fi_FI.xkm", "fi", ""},
+    {"fr_BE.xkm", "be", ""},    {"fr_CA.xkm", "ca", ""},    {"fr_CH.xkm", "ch", "fr"},
+    {"fr_FR.xkm", "fr", ""},    {"he_IL.xkm", "il", ""},    {"hr_HR.xkm", "hr", ""},
+    {"hu_HU.xkm", "hu", ""},    {"is_IS.xkm", "is", ""},    {"it_IT.xkm", "it", ""},
+    {"ja_JP.xkm", "jp", ""}, {"ko_KR.xkm", "kr", ""},  {"lt_LT.xkm", "lt", ""},
+    {"lv_LV.xkm", "lv", ""},    {"nb_NO.xkm", "no", ""},    {"nl_NL.xkm", "nl", ""},
+    {"pl_PL.xkm", "pl", ""},    {"pt_BR.xkm", "br", ""},    {"pt_PT.xkm", "pt", ""},
+    {"ro_RO.xkm", "ro", ""},    {"ru_RU.xkm", "ru", ""},    {"sk_SK.xkm", "sk", ""},
+    {"sl_SI.xkm", "si", ""},    {"sr_RS.xkm", "rs", ""},    {"sv_SE.xkm", "se", ""},
+    {"th_TH.xkm", "th", ""},    {"tr_TR.xkm", "tr", ""},    {"uk_UA.xkm", "ua", ""},
 };
 
 // The mouse driver's names of the mouse protocols. MouseMan reads as
@@ -330,8 +330,6 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
             out += option("XkbLayout", std::string(layout->layout));
             if (*layout->variant)
                 out += option("XkbVariant", std::string(layout->variant));
-            if (*layout->model)
-                out += option("XkbModel", std::string(layout->model));
         } else {
             notes.push_back("keyboard layout \"" + printable(keyboard.layout ? keyboard.layout : "") +
                             "\" has no XKB layout: X.Org's default one is used");

@@ -39,7 +39,6 @@ struct XkbLayout {
     const char *file;    // "de_CH.xkm"
     const char *layout;  // "ch"
     const char *variant; // "" for the layout's own
-    const char *model;   // "" for X.Org's default
 };
 
 // Every layout file the bundled etc/Xkeyboards lists.
