@@ -151,9 +151,10 @@ class XServer {
 public:
     ~XServer() { stop(); }
 
-    // Starts the server on the X.Org configuration conf; terminate: it ends
-    // when its last client leaves. False with the reason shown on stderr.
-    bool start(const std::string &conf, bool terminate);
+    // Starts the server on the X.Org configuration conf, with these
+    // arguments besides the ones it always gets. False with the reason
+    // shown on stderr.
+    bool start(const std::string &conf, const std::vector<std::string> &extra);
     // Stops it (SIGTERM, then SIGKILL) and removes its files.
     void stop();
     pid_t pid() const { return pid_; }
@@ -183,7 +184,7 @@ private:
     } socket_;
 };
 
-bool XServer::start(const std::string &confText, bool terminate)
+bool XServer::start(const std::string &confText, const std::vector<std::string> &extra)
 {
     std::string xorg = findXorg();
     if (xorg.empty()) {
@@ -235,11 +236,11 @@ bool XServer::start(const std::string &confText, bool terminate)
         return false;
     }
     std::vector<std::string> args = {xorg, "-displayfd", "", "-config", conf, "-modulepath",
-                                     ours + "," + system, terminate ? "-terminate" : "-noreset",
-                                     "-nolisten", "tcp",
+                                     ours + "," + system, "-nolisten", "tcp",
                                      "-logfile", logPath(), "-novtswitch"};
     if (swappedOption)
         args.push_back("+byteswappedclients");
+    args.insert(args.end(), extra.begin(), extra.end());
     std::string out = dir_ + "/Xorg.out";
     pid_t parent = getpid();
     pid_ = fork();
@@ -447,7 +448,12 @@ int cmdXserver(const Options &options, const Args &args)
 
     BlockedSignals signals;
     XServer server;
-    if (!server.start(conf.text, terminateAtReset != 0))
+    // What the server's command line holds better than its file: the end at
+    // reset, and backing store, which the file's option does not decide
+    // alone (the compositing extension asks for it on its own).
+    const std::vector<std::string> extra = {terminateAtReset ? "-terminate" : "-noreset",
+                                            disableBackingStore ? "-bs" : "+bs"};
+    if (!server.start(conf.text, extra))
         return 1;
     const int display = server.display();
 

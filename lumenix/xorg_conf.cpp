@@ -254,6 +254,14 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
     }
     if (request.server)
         out += option("AutoAddGPU", false);
+    if (numScreens == 1) {
+        // X.Org adds every mode of its own that the monitor ranges admit
+        // beside the configured ones, unless Xinerama is asked for; with one
+        // screen it changes nothing else, and the screen runs the
+        // configured modes alone.
+        out += "    # One screen: only the configured modes, none of X.Org's own.\n";
+        out += option("Xinerama", true);
+    }
     if (keyboard.source != 0) {
         out += option("DontZap", !keyboard.hotKeyExit);
         out += option("DontVTSwitch", request.server || !keyboard.hotKeyVT);
@@ -444,6 +452,13 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
         out += "\nSection \"Screen\"\n    Identifier \"Screen" + n + "\"\n    Device \"Card" + n +
                "\"\n    Monitor \"Monitor" + n + "\"\n    DefaultDepth " + std::to_string(depth) + "\n";
         out += option("BackingStore", !disableBackingStore);
+        // X.Org's backing store comes with its compositing, which it does
+        // not run over an 8-bit screen of pseudo or static colour (its
+        // default visual at that depth).
+        const bool indexed = s->visualClass == -1 || s->visualClass == 2 || s->visualClass == 3;
+        if (!disableBackingStore && depth <= 8 && indexed)
+            notes.push_back("screen " + n + ": X.Org offers no backing store on a screen of " +
+                            (s->visualClass == 2 ? "StaticColor" : "PseudoColor") + " at depth 8");
         out += "    SubSection \"Display\"\n        Depth " + std::to_string(depth) + "\n";
         if (desktop)
             out += "        Virtual " + std::to_string(virtualW) + " " + std::to_string(virtualH) + "\n";

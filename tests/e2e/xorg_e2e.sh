@@ -119,6 +119,7 @@ run_case() {
       s=$((s + 1))
     done
     xset q >"$0/xset" 2>&1
+    xdpyinfo -queryExtensions >"$0/extensions" 2>&1
     "$2" idle --display "$DISPLAY" >"$0/idle" 2>&1
   ' "$dir" "$screens" "$lumenix" >"$dir/xserver.out" 2>"$dir/xserver.err"
   local status=$?
@@ -157,6 +158,11 @@ run_case() {
       done <"$dir/want.$s"
     }
     check "$name: screen $s: no configured size runs at another timing" no_other
+    if [ "$screens" -eq 1 ]; then
+      # One screen runs the configured modes and none of X.Org's own.
+      only_configured() { diff <(sed 's/ current$//' "$dir/shown.$s" | sort -u) <(sort -u "$dir/want.$s") >&2; }
+      check "$name: screen $s: xrandr lists no mode beside the configured ones" only_configured
+    fi
     current_first() { [ "$(grep ' current$' "$dir/shown.$s" | head -n 1 | sed 's/ current$//')" = "$(head -n 1 "$dir/want.$s")" ]; }
     check "$name: screen $s: the current mode is the first of the ring" current_first
 
@@ -182,10 +188,38 @@ run_case() {
   font_path="$(sed -n '/^Font path:$/,/^Colour database:/p' "$dir/check.out" | sed '1d;$d;s/^  //' | paste -sd, -)"
   fonts_there() { grep -A1 '^Font Path:' "$dir/xset" | tail -n 1 | grep -q -F "  $font_path,"; }
   check "$name: xset q shows the font path $font_path" fonts_there
+  # The settings X.Org has a place for, as check read them.
+  setting() { sed -n "s/^  $1  *\([a-z]*\)$/\1/p" "$dir/check.out" | head -n 1; }
+  extension_as_read() {
+    local listed=no
+    grep -Eq "^[[:space:]]+$2[[:space:]]+\(opcode" "$dir/extensions" && listed=yes
+    [ "$listed" = "$(setting "$1")" ]
+  }
+  check "$name: MIT-SHM is there as shared memory is $(setting 'shared memory')" extension_as_read 'shared memory' MIT-SHM
+  check "$name: XTEST is there as test extensions are $(setting 'test extensions')" extension_as_read 'test extensions' XTEST
+  backing_as_read() {
+    local shown
+    shown="$(sed -n 's/^  options: *backing-store \([A-Z ]*\),.*/\1/p' "$dir/extensions" | head -n 1)"
+    if [ "$(setting 'backing store')" = no ]; then
+      [ "$shown" = NO ]
+    elif grep -q "screen 0: X.Org offers no backing store" "$dir/xserver.err"; then
+      [ "$shown" = NO ] # and said so
+    else
+      [ "$shown" != NO ]
+    fi
+  }
+  check "$name: backing store is $(setting 'backing store')" backing_as_read
   check "$name: lumenix idle answers ($(cat "$dir/idle"))" grep -Eq '^[0-9]+$' "$dir/idle"
   gone() { [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ]; }
   check "$name: the server on $display is gone with its socket and lock file" gone
 }
+
+# What the servers of lumenix xserver leave while they run: their folders
+# and processes. Whatever was there before is not ours.
+leftovers() {
+  { ls -d /tmp/lumenix-xserver.* 2>/dev/null; pgrep -f -- '-config /tmp/lumenix-xserver\.' 2>/dev/null; } | sort
+}
+leftovers >"$work/before"
 
 home="$build/share"
 run_case "bundled configuration" --home "$home"
@@ -194,6 +228,7 @@ run_case "two modes at depth 16" --home "$fixtures" --config "$fixtures/depth16.
 run_case "depth 24, a desktop larger than the display" --home "$fixtures" --config "$fixtures/desktop24.ini"
 run_case "two screens" --home "$fixtures" --config "$fixtures/two-screens.ini"
 run_case "3840x2160 at over 300 MHz" --home "$fixtures" --config "$fixtures/uhd.ini"
+run_case "every setting X.Org has a place for" --home "$fixtures"
 
 # --- broken configurations start nothing ---
 for broken in no-monitor no-timing; do
@@ -240,6 +275,9 @@ if [ -n "$raw_number" ]; then
   raw_pid=""
   check "and ends with its socket gone" test ! -e "/tmp/.X11-unix/X$raw_number"
 fi
+
+no_leftovers() { leftovers | comm -13 "$work/before" - >"$work/left"; [ ! -s "$work/left" ] || { cat "$work/left" >&2; return 1; }; }
+check "no server of lumenix xserver is left, nor its folder" no_leftovers
 
 if [ "$failed" -ne 0 ]; then
   echo "xorg e2e: $failed of $((passed + failed)) checks FAILED"
