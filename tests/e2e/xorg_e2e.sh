@@ -217,7 +217,7 @@ run_case() {
 # What the servers of lumenix xserver leave while they run: their folders
 # and processes. Whatever was there before is not ours.
 leftovers() {
-  { ls -d /tmp/lumenix-xserver.* 2>/dev/null; pgrep -f -- '-config /tmp/lumenix-xserver\.' 2>/dev/null; } | sort
+  { ls -d /tmp/lumenix-xserver.* 2>/dev/null || true; pgrep -f -- '-config /tmp/lumenix-xserver\.' 2>/dev/null || true; } | sort
 }
 leftovers >"$work/before"
 
