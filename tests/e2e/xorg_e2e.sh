@@ -120,6 +120,9 @@ run_case() {
     done
     xset q >"$0/xset" 2>&1
     xdpyinfo -queryExtensions >"$0/extensions" 2>&1
+    # The server is our parent'"'"'s other child; its log names what it refused.
+    log="$(ps -o args= --ppid "$PPID" | sed -n "s/.* -logfile \([^ ]*\).*/\1/p" | head -n 1)"
+    [ -n "$log" ] && cp "$log" "$0/Xorg.log"
     "$2" idle --display "$DISPLAY" >"$0/idle" 2>&1
   ' "$dir" "$screens" "$lumenix" >"$dir/xserver.out" 2>"$dir/xserver.err"
   local status=$?
@@ -183,6 +186,14 @@ run_case() {
       check "$name: screen $s: xdpyinfo's physical size is ${mm} mm and its DPI follows from it" dpi_follows
     fi
   done
+
+  # X.Org validates the modes twice, for its own list and for the output;
+  # neither may refuse a configured one.
+  none_refused() {
+    [ -s "$dir/Xorg.log" ] || { echo "    no server log" >&2; return 1; }
+    ! grep -E '\(II\) [A-Z]+\([0-9]+\): Not using mode "[0-9]+x[0-9]+"' "$dir/Xorg.log" >&2
+  }
+  check "$name: the server's log refuses no configured mode" none_refused
 
   local font_path
   font_path="$(sed -n '/^Font path:$/,/^Colour database:/p' "$dir/check.out" | sed '1d;$d;s/^  //' | paste -sd, -)"
