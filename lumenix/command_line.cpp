@@ -40,7 +40,7 @@ constexpr OptionSpec kOptions[] = {
     {"--pnp-ids", "FILE", &Options::pnpIds, nullptr, "vdif",
      "from-edid: the list of PNP ids (default: /usr/share/hwdata/pnp.ids)"},
     {"--driver", "NAME", &Options::driver, nullptr, "xorg-conf",
-     "the X.Org video driver to write (default: dummy; modesetting for KMS)"},
+     "X.Org video driver to write (default: dummy; KMS: modesetting)"},
     {kHelpOption, nullptr, nullptr, nullptr, nullptr,
      "show this help; after a command, that command's use"},
 };

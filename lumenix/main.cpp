@@ -27,10 +27,9 @@ constexpr Command kCommands[] = {
     {"catalog", "catalog index",
      "write the setup tool's index files etc/Xboards and etc/Xmonitors for the home", cmdCatalog},
     {"xserver", "xserver [-- CMD ARGS...]",
-     "run the configuration in a headless X.Org server with XLull: print its display, "
-     "or run CMD in it", cmdXserver},
-    {"xorg-conf", "xorg-conf [-o FILE] [--driver NAME]",
-     "print the configuration as an X.Org configuration file", cmdXorgConf},
+     "run the configuration in headless X.Org: print its display, or run CMD", cmdXserver},
+    {"xorg-conf", "xorg-conf [-o FILE]", "print the configuration as an X.Org configuration file",
+     cmdXorgConf},
     {"idle", "idle [--display :N]",
      "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
     {"setup", "setup", "run the interactive setup tool on this terminal and save a configuration",
