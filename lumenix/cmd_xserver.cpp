@@ -448,11 +448,10 @@ int cmdXserver(const Options &options, const Args &args)
 
     BlockedSignals signals;
     XServer server;
-    // What the server's command line holds better than its file: the end at
-    // reset, and backing store, which the file's option does not decide
-    // alone (the compositing extension asks for it on its own).
-    const std::vector<std::string> extra = {terminateAtReset ? "-terminate" : "-noreset",
-                                            disableBackingStore ? "-bs" : "+bs"};
+    // Backing store is decided on the server's command line: the file's
+    // option does not decide it alone (compositing asks for it on its own).
+    // The server never resets: it lives until lumenix stops it.
+    const std::vector<std::string> extra = {"-noreset", disableBackingStore ? "-bs" : "+bs"};
     if (!server.start(conf.text, extra))
         return 1;
     const int display = server.display();

@@ -528,8 +528,9 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
         unmapped.push_back("StackLimit");
     if (limitDataSpace != -1)
         unmapped.push_back("DataLimit");
-    if (terminateAtReset && !request.server)
-        unmapped.push_back("TerminateAtReset (X.Org's -terminate)");
+    if (terminateAtReset)
+        unmapped.push_back(request.server ? "TerminateAtReset (this server lives until lumenix stops it)"
+                                          : "TerminateAtReset (X.Org's -terminate)");
     if (ddxNoBanner)
         unmapped.push_back("NoBanner");
     std::string line = "not in X.Org's configuration: ";

@@ -180,6 +180,9 @@ TEST(CommandGolden, BrokenConfigurationsGiveChecksReport)
         const char *last;
     };
     const Refusal refusals[] = {
+        {"nonexistent.ini", "xserver",
+         "lumenix: xserver: the configuration has problems (lumenix check shows them above); no X "
+         "server was started\n"},
         {"no-monitor.ini", "xserver -- true",
          "lumenix: xserver: the configuration has problems (lumenix check shows them above); no X "
          "server was started\n"},
