@@ -78,6 +78,12 @@ int cmdXorgConf(const Options &options, const Args &args)
     request.source = ddxGetConfigFile();
     request.clockPerByte = options.clockPerByte;
     const XorgConf conf = makeXorgConf(request);
+    if (!conf.error.empty()) {
+        for (const std::string &note : conf.notes)
+            std::fprintf(stderr, "lumenix: note: %s\n", note.c_str());
+        std::fprintf(stderr, "lumenix: xorg-conf: %s; nothing was written\n", conf.error.c_str());
+        return 1;
+    }
     if (options.output.empty() || options.output == "-") {
         std::fputs(conf.text.c_str(), stdout);
         std::fflush(stdout);

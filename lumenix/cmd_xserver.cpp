@@ -445,6 +445,10 @@ int cmdXserver(const Options &options, const Args &args)
     const XorgConf conf = makeXorgConf(request);
     for (const std::string &note : conf.notes)
         std::fprintf(stderr, "lumenix: note: %s\n", note.c_str());
+    if (!conf.error.empty()) {
+        std::fprintf(stderr, "lumenix: xserver: %s; no X server was started\n", conf.error.c_str());
+        return 1;
+    }
 
     BlockedSignals signals;
     XServer server;

@@ -143,6 +143,7 @@ struct Mode {
     double clockMHz;
     long width, height;   // the frame's lines
     bool reducedBlanking; // the shape X.Org takes for a reduced-blanking mode
+    bool interlaced;
 };
 
 // The modes of a screen's ring with a timing, each size once, in ring order.
@@ -166,7 +167,8 @@ std::vector<Mode> modesOf(const ScreenRec &s, bool clockPerByte)
                                  refreshRate(*m, pixelClock), pixelClock / 1000.0, m->width, height,
                                  ((hDisplay * 5 / 4) & ~7L) > hTotal && hTotal - hDisplay == 160 &&
                                      hSyncEnd - hDisplay == 80 && m->hSync == 32 &&
-                                     m->vSyncStart - m->height == 3});
+                                     m->vSyncStart - m->height == 3,
+                                 interlaced});
             }
         }
         m = m->next;
@@ -240,6 +242,8 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
     const KeyboardRec &keyboard = ddxInfo.keyboard;
     const PointerRec &pointer = ddxInfo.pointer;
     std::string &out = conf.text;
+    if (numScreens == 0)
+        conf.error = "the configuration has no screen";
 
     out += "# Written by Lumenix from " + printable(request.source) + ".\n";
     out += request.server ? "# The server lumenix xserver runs: headless, without input devices.\n"
@@ -375,7 +379,17 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
         if (!s)
             continue;
         const std::string n = std::to_string(i);
-        const std::vector<Mode> modes = modesOf(*s, request.clockPerByte);
+        std::vector<Mode> modes = modesOf(*s, request.clockPerByte);
+        if (dummy) {
+            // Its outputs take no interlaced mode.
+            for (const Mode &m : modes)
+                if (m.interlaced)
+                    notes.push_back("screen " + n + ": the dummy driver runs no interlaced mode: " + m.name +
+                                    " is left out");
+            std::erase_if(modes, [](const Mode &m) { return m.interlaced; });
+        }
+        if (modes.empty() && conf.error.empty())
+            conf.error = "screen " + n + " has no mode that X.Org's " + request.driver + " driver can run";
         std::string depthNote;
         const int depth = depthFor(s->numberOfColors, &depthNote);
         if (!depthNote.empty())

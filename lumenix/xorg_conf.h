@@ -25,6 +25,9 @@ struct XorgConf {
     // What could not be carried over as it is, one line each, without a line
     // feed: the settings X.Org has no counterpart for, all in one line.
     std::vector<std::string> notes;
+    // Set: X.Org could not run it (no screen, or a screen without a mode
+    // it can run); text and notes are still made.
+    std::string error;
 };
 
 // After the configuration was read and every screen's timings computed (as

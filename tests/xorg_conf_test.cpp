@@ -216,4 +216,31 @@ TEST_F(XorgConfScreens, ModesAreTheComputedOnesAndTheDriverHoldsThem)
     EXPECT_NE(conf.text.find("    VideoRam 1200\n    DacSpeed 26\n"), std::string::npos) << conf.text;
 }
 
+// The dummy driver's outputs run no interlaced mode: it is left out, said
+// in a note, and a screen left without a mode is an error; another driver
+// gets it with its flag.
+TEST_F(XorgConfScreens, InterlacedModesAndTheDummyDriver)
+{
+    Screen s(256);
+    s.mode.scanType = 1;
+    s.mode.height = 384; // lines of a field
+    s.mode.width = 1024;
+    lumenix::XorgConf conf = make({&s});
+    EXPECT_EQ(conf.text.find("Modeline \"1024x768\""), std::string::npos);
+    EXPECT_TRUE(hasNote(conf, "the dummy driver runs no interlaced mode: 1024x768 is left out"));
+    EXPECT_EQ(conf.error, "screen 0 has no mode that X.Org's dummy driver can run");
+
+    lumenix::XorgConfRequest modesetting;
+    modesetting.driver = "modesetting";
+    conf = lumenix::makeXorgConf(modesetting);
+    EXPECT_NE(conf.text.find("Modeline \"1024x768\""), std::string::npos);
+    EXPECT_NE(conf.text.find(" Interlace\n"), std::string::npos);
+    EXPECT_EQ(conf.error, "");
+}
+
+TEST_F(XorgConfScreens, NoScreenIsAnError)
+{
+    EXPECT_EQ(make({}).error, "the configuration has no screen");
+}
+
 } // namespace
