@@ -153,7 +153,9 @@ std::vector<Mode> modesOf(const ScreenRec &s, bool clockPerByte)
     const ModeRec *first = s.modes;
     const ModeRec *m = first;
     const int64_t factor = xcfg::timing::factorsFor(s, clockPerByte, 0).clock;
-    while (m) {
+    // A ring holds at most the 256 resolutions a screen section may list;
+    // the bound keeps a damaged one from holding us.
+    for (int steps = 0; m && steps < 4096; ++steps) {
         if (m->clock != 0 && m->hTotal != 0) {
             const double pixelClock = static_cast<double>(m->clock) / static_cast<double>(factor);
             const bool interlaced = m->scanType == 1;
