@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "../setup/ssave_file.h"
-#include "check.h"
 #include "commands.h"
 #include "services.h"
 #include "xorg_conf.h"

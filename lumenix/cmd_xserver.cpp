@@ -24,7 +24,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "check.h"
 #include "commands.h"
 #include "modules.h"
 #include "services.h"

@@ -16,7 +16,7 @@
 
 #include "../config/Xcfg_timing.h"
 #include "../config/Xcfg_words.h"
-#include "check.h"
+#include "modeline.h"
 #include "services.h"
 
 namespace lumenix {
