@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../config/Xcfg_timing.h"
@@ -180,20 +182,35 @@ std::vector<Mode> modesOf(const ScreenRec &s, bool clockPerByte)
     return modes;
 }
 
-// Ranges that hold exactly the given values, to a hundredth: so that the
-// monitor admits the configured modes and few of X.Org's own.
+// Ranges that hold exactly the given values, to a hundredth, so that the
+// monitor admits the configured modes and few of X.Org's own. X.Org reads
+// at most eight ranges: beyond that the two nearest are joined.
 std::string rangesOf(std::vector<double> values)
 {
+    constexpr size_t kMaxRanges = 8;
     std::sort(values.begin(), values.end());
-    std::string text;
-    double last = -1;
+    std::vector<std::pair<double, double>> ranges;
     for (double v : values) {
-        const double lo = std::floor(v * 100) / 100, hi = std::ceil(v * 100) / 100;
-        if (lo == last)
-            continue;
-        last = lo;
-        text += (text.empty() ? "" : ", ") + fixed(lo, 2) + "-" + fixed(hi == lo ? hi + 0.01 : hi, 2);
+        const double lo = std::floor(v * 100) / 100;
+        double hi = std::ceil(v * 100) / 100;
+        if (hi <= lo)
+            hi = lo + 0.01;
+        if (!ranges.empty() && lo <= ranges.back().second)
+            ranges.back().second = std::max(ranges.back().second, hi);
+        else
+            ranges.emplace_back(lo, hi);
     }
+    while (ranges.size() > kMaxRanges) {
+        size_t nearest = 0;
+        for (size_t i = 1; i + 1 < ranges.size(); ++i)
+            if (ranges[i + 1].first - ranges[i].second < ranges[nearest + 1].first - ranges[nearest].second)
+                nearest = i;
+        ranges[nearest].second = ranges[nearest + 1].second;
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(nearest) + 1);
+    }
+    std::string text;
+    for (const auto &[lo, hi] : ranges)
+        text += (text.empty() ? "" : ", ") + fixed(lo, 2) + "-" + fixed(hi, 2);
     return text;
 }
 

@@ -4,6 +4,7 @@
 // small hand-made screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -241,6 +242,36 @@ TEST_F(XorgConfScreens, InterlacedModesAndTheDummyDriver)
 TEST_F(XorgConfScreens, NoScreenIsAnError)
 {
     EXPECT_EQ(make({}).error, "the configuration has no screen");
+}
+
+// X.Org reads at most eight sync ranges a monitor: a ring of more modes
+// gets eight ranges that still hold every mode's rates.
+TEST_F(XorgConfScreens, ManyModesFitXorgsEightSyncRanges)
+{
+    Screen s(256);
+    ModeRec more[11];
+    ModeRec *last = &s.mode;
+    for (int i = 0; i < 11; ++i) {
+        more[i] = s.mode;
+        more[i].width = static_cast<uint16_t>(640 + 8 * (i + 1)); // a name of its own
+        more[i].clock = static_cast<uint32_t>(25175 + 2000 * (i + 1));
+        last->next = &more[i];
+        more[i].prev = last;
+        last = &more[i];
+    }
+    last->next = &s.mode;
+    s.mode.prev = last;
+    const lumenix::XorgConf conf = make({&s});
+    for (const char *key : {"    HorizSync ", "    VertRefresh "}) {
+        SCOPED_TRACE(key);
+        const size_t at = conf.text.find(key);
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = conf.text.substr(at, conf.text.find('\n', at) - at);
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << line;
+    }
+    // Every mode's line rate lies in one of them: 31.47 kHz to 59.0 kHz.
+    EXPECT_NE(conf.text.find("    HorizSync 31.46-"), std::string::npos) << conf.text;
+    EXPECT_NE(conf.text.find("-58.97\n"), std::string::npos) << conf.text;
 }
 
 } // namespace

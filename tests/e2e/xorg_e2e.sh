@@ -238,6 +238,7 @@ run_case "three modes at depth 8, pseudo colour" --home "$fixtures" --config "$f
 run_case "two modes at depth 16" --home "$fixtures" --config "$fixtures/depth16.ini"
 run_case "depth 24, a desktop larger than the display" --home "$fixtures" --config "$fixtures/desktop24.ini"
 run_case "two screens" --home "$fixtures" --config "$fixtures/two-screens.ini"
+run_case "eleven modes, more rates than X.Org's eight ranges" --home "$fixtures" --config "$fixtures/many.ini"
 run_case "3840x2160 at over 300 MHz on a bundled virtual adapter" --home "$home" --config "$fixtures/uhd-bundled.ini"
 run_case "every setting X.Org has a place for" --home "$fixtures"
 
