@@ -1,9 +1,10 @@
 // lumenix xorg-conf: the configuration written as an X.Org configuration
-// file, for administrators who run X.Org themselves; and the quiet run of
-// check that it and lumenix xserver read the configuration with.
+// file, for administrators who run X.Org themselves; and the reading, as
+// check reads it, that it and lumenix xserver make that file of.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +15,10 @@
 
 namespace lumenix {
 
+namespace {
+
+// Runs lumenix check with everything it prints held back: its exit status,
+// and what it printed (output and log in the order written) in report.
 int checkQuietly(const Options &options, std::string *report)
 {
     std::fflush(stdout);
@@ -53,6 +58,30 @@ int checkQuietly(const Options &options, std::string *report)
     return status;
 }
 
+} // namespace
+
+std::optional<XorgConf> xorgConfFor(const Options &options, XorgConfRequest request, const char *command,
+                                    const char *outcome)
+{
+    std::string report;
+    if (checkQuietly(options, &report) != 0) {
+        std::fputs(report.c_str(), stderr);
+        std::fprintf(stderr, "lumenix: %s: the configuration has problems (lumenix check shows them above); %s\n",
+                     command, outcome);
+        return std::nullopt;
+    }
+    request.source = ddxGetConfigFile();
+    request.clockPerByte = options.clockPerByte;
+    XorgConf conf = makeXorgConf(request);
+    for (const std::string &note : conf.notes)
+        std::fprintf(stderr, "lumenix: note: %s\n", note.c_str());
+    if (!conf.error.empty()) {
+        std::fprintf(stderr, "lumenix: %s: %s; %s\n", command, conf.error.c_str(), outcome);
+        return std::nullopt;
+    }
+    return conf;
+}
+
 int cmdXorgConf(const Options &options, const Args &args)
 {
     if (!args.empty()) {
@@ -67,31 +96,16 @@ int cmdXorgConf(const Options &options, const Args &args)
                      request.driver.c_str());
         return 2;
     }
-    std::string report;
-    if (checkQuietly(options, &report) != 0) {
-        std::fputs(report.c_str(), stderr);
-        std::fprintf(stderr, "lumenix: xorg-conf: the configuration has problems (lumenix check shows "
-                             "them above); nothing was written\n");
+    const std::optional<XorgConf> conf = xorgConfFor(options, request, "xorg-conf", "nothing was written");
+    if (!conf)
         return 1;
-    }
-    request.source = ddxGetConfigFile();
-    request.clockPerByte = options.clockPerByte;
-    const XorgConf conf = makeXorgConf(request);
-    if (!conf.error.empty()) {
-        for (const std::string &note : conf.notes)
-            std::fprintf(stderr, "lumenix: note: %s\n", note.c_str());
-        std::fprintf(stderr, "lumenix: xorg-conf: %s; nothing was written\n", conf.error.c_str());
-        return 1;
-    }
     if (options.output.empty() || options.output == "-") {
-        std::fputs(conf.text.c_str(), stdout);
+        std::fputs(conf->text.c_str(), stdout);
         std::fflush(stdout);
         return std::ferror(stdout) ? 1 : 0;
     }
-    for (const std::string &note : conf.notes)
-        std::fprintf(stderr, "lumenix: note: %s\n", note.c_str());
     errno = 0;
-    if (!ssavefile(options.output.c_str(), conf.text)) {
+    if (!ssavefile(options.output.c_str(), conf->text)) {
         std::fprintf(stderr, "lumenix: xorg-conf: cannot write %s%s%s; the file is as it was\n",
                      options.output.c_str(), errno ? ": " : "", errno ? std::strerror(errno) : "");
         return 1;

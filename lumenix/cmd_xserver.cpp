@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -430,32 +431,18 @@ int cmdXserver(const Options &options, const Args &args)
 
     // The configuration as the server reads it: a configuration with
     // problems starts no server.
-    std::string report;
-    if (checkQuietly(options, &report) != 0) {
-        std::fputs(report.c_str(), stderr);
-        std::fprintf(stderr, "lumenix: xserver: the configuration has problems (lumenix check shows them "
-                             "above); no X server was started\n");
-        return 1;
-    }
     XorgConfRequest request;
-    request.source = ddxGetConfigFile();
     request.server = true;
-    request.clockPerByte = options.clockPerByte;
-    const XorgConf conf = makeXorgConf(request);
-    for (const std::string &note : conf.notes)
-        std::fprintf(stderr, "lumenix: note: %s\n", note.c_str());
-    if (!conf.error.empty()) {
-        std::fprintf(stderr, "lumenix: xserver: %s; no X server was started\n", conf.error.c_str());
+    const std::optional<XorgConf> conf = xorgConfFor(options, request, "xserver", "no X server was started");
+    if (!conf)
         return 1;
-    }
-
     BlockedSignals signals;
     XServer server;
     // Backing store is decided on the server's command line: the file's
     // option does not decide it alone (compositing asks for it on its own).
     // The server never resets: it lives until lumenix stops it.
     const std::vector<std::string> extra = {"-noreset", disableBackingStore ? "-bs" : "+bs"};
-    if (!server.start(conf.text, extra))
+    if (!server.start(conf->text, extra))
         return 1;
     const int display = server.display();
 

@@ -48,11 +48,6 @@ struct Command {
 };
 
 int cmdCheck(const Options &, const Args &);
-// Runs lumenix check with everything it prints held back: its exit status,
-// and what it printed (output and log in the order written) in report. The
-// configuration stays read in ddxInfo and the globals, with every screen's
-// timings computed.
-int checkQuietly(const Options &options, std::string *report);
 int cmdVdif(const Options &, const Args &);
 int cmdBoard(const Options &, const Args &);
 int cmdCatalog(const Options &, const Args &);

@@ -4,10 +4,13 @@
 #ifndef LUMENIX_XORG_CONF_H
 #define LUMENIX_XORG_CONF_H
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "commands.h"
 
 namespace lumenix {
 
@@ -33,6 +36,15 @@ struct XorgConf {
 // After the configuration was read and every screen's timings computed (as
 // lumenix check does): the X.Org configuration of ddxInfo and the globals.
 XorgConf makeXorgConf(const XorgConfRequest &request);
+
+// Reads the configuration as lumenix check does, with all check prints
+// held back, and makes its X.Org configuration, whose notes it prints on
+// standard error. When check finds problems, or X.Org could not run the
+// result: prints check's whole report, or the reason, and a line "lumenix:
+// COMMAND: ...; OUTCOME", and returns none. Afterwards the configuration
+// stays read in ddxInfo and the globals, every screen's timings computed.
+std::optional<XorgConf> xorgConfFor(const Options &options, XorgConfRequest request, const char *command,
+                                    const char *outcome);
 
 // A video driver's name as it may be written: letters, digits, "_" and "-".
 bool isDriverName(std::string_view name);

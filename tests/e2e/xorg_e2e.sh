@@ -21,14 +21,9 @@ lumenix="$(realpath "${1:?usage: xorg_e2e.sh PATH/TO/lumenix}")"
 build="$(dirname "$lumenix")"
 fixtures="$source_dir/tests/data/xorg"
 
-skip() {
-  if [ "${LUMENIX_E2E_REQUIRED:-0}" = 1 ]; then
-    echo "xorg e2e: cannot run: $* (scripts/install-deps.sh installs what it needs)" >&2
-    exit 1
-  fi
-  echo "xorg e2e: skipped: $*"
-  exit 77
-}
+e2e_name="xorg e2e"
+# shellcheck source=e2e_common.sh
+source "$here/e2e_common.sh"
 xorg_bin=/usr/lib/xorg/Xorg
 [ -x "$xorg_bin" ] || xorg_bin="$(command -v Xorg || true)"
 [ -n "$xorg_bin" ] || skip "no X.Org server installed"
@@ -50,18 +45,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-check() {
-  local name="$1"
-  shift
-  if "$@"; then
-    echo "ok - $name"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $name"
-    failed=$((failed + 1))
-  fi
-}
 
 # What check computed, one line a mode: "SCREEN W S E T H VS VE VT ±hsync
 # ±vsync CLOCK REFRESH", in ring order; and a line a screen:
