@@ -28,7 +28,7 @@ xorg_bin=/usr/lib/xorg/Xorg
 [ -x "$xorg_bin" ] || xorg_bin="$(command -v Xorg || true)"
 [ -n "$xorg_bin" ] || skip "no X.Org server installed"
 [ -f "$build/modules/xorg/libxlull.so" ] || skip "the X.Org module was not built (no xserver-xorg-dev)"
-for tool in xrandr xdpyinfo xset; do
+for tool in xrandr xdpyinfo xset setxkbmap; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -265,6 +265,12 @@ if [ -n "$raw_number" ]; then
   }
   check "X.Org reports nothing but missing devices" other_errors
   check "X.Org read its keyboard and mouse sections" grep -q -e 'Keyboard0' "$work/raw.log"
+  # fr_CH.xkm is the Swiss layout's French variant.
+  layout_set() {
+    setxkbmap -display ":$raw_number" -query >"$work/xkb" 2>&1
+    grep -Eq '^layout: +ch$' "$work/xkb" && grep -Eq '^variant: +fr$' "$work/xkb"
+  }
+  check "the keyboard runs the XKB layout ch, variant fr" layout_set
   kill -TERM "$raw_pid"
   wait "$raw_pid" 2>/dev/null || true
   raw_pid=""
