@@ -480,6 +480,9 @@ XorgConf makeXorgConf(const XorgConfRequest &request)
         if (reduced)
             out += option("ReducedBlanking", true);
         out += option("DPMS", (s->flags & XCFG_FLAG_ENERGYSTAR) != 0);
+        if (dummy && (s->flags & XCFG_FLAG_ENERGYSTAR))
+            notes.push_back("screen " + n + ": the dummy driver has no power saving (no DPMS): EnergyStar "
+                            "and its times apply on a real driver only");
         out += "EndSection\n";
 
         out += "\nSection \"Screen\"\n    Identifier \"Screen" + n + "\"\n    Device \"Card" + n +
