@@ -17,6 +17,7 @@
 #include "../config/Xcfg_words.h"
 #include "../config/vdif_walk.h"
 #include "check.h"
+#include "modeline.h"
 #include "services.h"
 
 namespace lumenix {
@@ -105,41 +106,6 @@ std::string visualText(const ScreenRec &s)
 std::string pairText(long a, long b, const char *separator = "x")
 {
     return std::to_string(a) + separator + std::to_string(b);
-}
-
-// The mode as an X Modeline, whose clock is the pixel clock: pixelClock
-// (kHz) is the mode's clock divided by the bytes the board clocks out per
-// pixel. Sync start and end are hSyncStart and
-// hSyncStart + hSync, the totals hTotal and vTotal. An interlaced mode holds
-// the lines of one field; X counts the frame: twice the field's lines, and
-// an odd total, since each field holds whole lines plus the half line that
-// interlacing adds (a field of 408 lines is a frame of 817).
-std::string modeline(const ModeRec &m, double pixelClock)
-{
-    const bool interlaced = m.scanType == 1;
-    const int factor = interlaced ? 2 : 1;
-    const long vDisplay = static_cast<long>(m.height) * factor;
-    const long vSyncStart = static_cast<long>(m.vSyncStart) * factor;
-    const long vSyncEnd = (static_cast<long>(m.vSyncStart) + m.vSync) * factor;
-    const long vTotal = static_cast<long>(m.vTotal) * factor + (interlaced ? 1 : 0);
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "Modeline \"%dx%d\" %s %d %d %d %d %ld %ld %ld %ld %chsync %cvsync%s",
-                  m.width, static_cast<int>(vDisplay), megahertz(std::lround(pixelClock)).c_str(), m.width, m.hSyncStart,
-                  m.hSyncStart + m.hSync, m.hTotal, vDisplay, vSyncStart, vSyncEnd, vTotal,
-                  m.horSyncPolarity ? '+' : '-', m.verSyncPolarity ? '+' : '-',
-                  interlaced ? " Interlace" : "");
-    return buf;
-}
-
-// Frames (progressive) or fields (interlaced) per second, as X computes it
-// from the Modeline.
-double refreshRate(const ModeRec &m, double pixelClock)
-{
-    const bool interlaced = m.scanType == 1;
-    const double lines = interlaced ? 2.0 * m.vTotal + 1 : m.vTotal;
-    if (m.hTotal == 0 || lines == 0)
-        return 0;
-    return pixelClock * 1000.0 / (m.hTotal * lines) * (interlaced ? 2 : 1);
 }
 
 std::string timingText(const vdif::Walk &image, const VDIFTiming &t)

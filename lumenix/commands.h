@@ -25,6 +25,7 @@ struct Options {
     std::string model;         // --model NAME
     std::string pnpIds;        // --pnp-ids FILE
     bool monochrome = false;   // --monochrome: setup draws without colour
+    std::string driver;        // --driver NAME
 };
 
 // A command's operands in the order given, the "--" that ends the options
@@ -52,6 +53,7 @@ int cmdVdif(const Options &, const Args &);
 int cmdBoard(const Options &, const Args &);
 int cmdCatalog(const Options &, const Args &);
 int cmdXserver(const Options &, const Args &);
+int cmdXorgConf(const Options &, const Args &);
 int cmdIdle(const Options &, const Args &);
 int cmdSetup(const Options &, const Args &);
 

@@ -34,6 +34,14 @@ packages=(
   xdotool
   xprintidle
   python3-xlib
+  # Configurations run in X.Org: its modes (xrandr), font path (xset), the
+  # keyboard layouts lumenix xorg-conf names (XKB data and tools), and the
+  # keyboard and mouse drivers of the files it writes.
+  x11-xserver-utils
+  x11-xkb-utils
+  xkb-data
+  xserver-xorg-input-kbd
+  xserver-xorg-input-mouse
 )
 
 # clang's fuzzer and sanitizer runtimes come with clang or, on releases that
