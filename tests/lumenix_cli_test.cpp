@@ -286,7 +286,7 @@ TEST(LumenixOptions, BeforeAndAfterTheCommand)
     // After "--" a word like an option is a file name.
     Result odd = run(lumenix("board -- --home"));
     EXPECT_EQ(odd.status, 1);
-    EXPECT_CONTAINS(odd.err, "--home: cannot read a board description");
+    EXPECT_EQ(odd.err, "lumenix: board: --home: No such file or directory\n");
 }
 
 // --help after a command shows that command's use, and only the options
