@@ -9,6 +9,9 @@
 #include "../host/records.h"
 #include "vesa.h"
 
+struct VDIFLimits;
+struct VDIFTiming;
+
 /* What these set in ddxInfo and the host's globals (strings, screens,
  * modes, boards, monitor images) belongs to the host and is never released
  * by the module; strings they replace are the host's to free first. */
@@ -47,6 +50,39 @@ LX_EXPORT int XcfgXQA(ScreenRec *screen, const char *path) LX_NOEXCEPT;
  * 1, also for a screen without monitor or modes. 0, reported, at the first
  * mode that gets no timing; the modes before it keep theirs. */
 LX_EXPORT int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte) LX_NOEXCEPT;
+/* What the mode timing makes of a size or of one monitor timing: accepted,
+ * or the check it fails. The failures stand in the order the checks are
+ * applied, so of two failing timings the one with the larger status came
+ * nearer to acceptance. */
+typedef enum XcfgModeResult {
+    XCFG_MODE_OK = 0,        /* a timing is accepted */
+    XCFG_MODE_NO_TIMING,     /* no timing of the size */
+    XCFG_MODE_SYNC_ON_GREEN, /* sync on green, the board has none */
+    XCFG_MODE_CLOCK_HIGH,    /* pixel clock above the ceiling */
+    XCFG_MODE_INTERLACED,    /* interlaced, the board cannot interlace */
+    XCFG_MODE_MALFORMED,     /* no pixel clock or no line time */
+    XCFG_MODE_NO_CLOCK,      /* no board clock runs it */
+    XCFG_MODE_HOR_TOTAL,     /* horizontal total above the board's maximum */
+    XCFG_MODE_VER_TOTAL      /* vertical total above the board's maximum */
+} XcfgModeResult;
+
+/* Whether XcfgSetupScreen would give a width x height mode of the screen a
+ * timing of its monitor, with the same flags, without changing anything:
+ * XCFG_MODE_OK, or the failure of the timing of that size that came
+ * nearest (XCFG_MODE_NO_TIMING without monitor or such a timing). The
+ * screen's fields are those the board binding sets; its pixel clock ceiling
+ * is lowered to what its clocks allow, as the set-up does. */
+LX_EXPORT int XcfgModeStatus(const ScreenRec *screen, int width, int height, int clockPerByte,
+                             int horTotalPerByte) LX_NOEXCEPT;
+/* The same for timing, one timing of the limits block limits of the
+ * screen's monitor (or of another image). */
+LX_EXPORT int XcfgTimingStatus(const ScreenRec *screen, const struct VDIFLimits *limits,
+                               const struct VDIFTiming *timing, int width, int height,
+                               int clockPerByte, int horTotalPerByte) LX_NOEXCEPT;
+/* The words for a status, a constant string: "accepted", "mode clock too
+ * high" and so on; "unknown status" for a value outside the enumeration. */
+LX_EXPORT const char *XcfgModeStatusText(int status) LX_NOEXCEPT;
+
 /* Replaces the screen's clock table with clocks derived from measurements,
  * in an array the module keeps (the one replaced is released only when the
  * module made it). Without positions or a known one among them (reported),

@@ -55,18 +55,6 @@ void logBoardLine(const ScreenRec &screen, const Clocks &clocks)
     ErrorF("MHz])\n");
 }
 
-// The highest clock the board can generate, in kHz; 0 without clocks.
-int64_t highestClock(const Clocks &clocks)
-{
-    if (clocks.count == 0)
-        return clocks.values[1];
-    int64_t m = 0;
-    for (int32_t i = 0; i < clocks.count; ++i)
-        if (i == 0 || clocks.values[i] > m)
-            m = clocks.values[i];
-    return clocks.count > 0 ? m : 0;
-}
-
 uint32_t refreshRate(const VDIFTiming &t) { return t.scanType == 1 ? t.verFrequency >> 1 : t.verFrequency; }
 
 // Looks for the best timing of the monitor for one mode and writes it into
@@ -88,10 +76,10 @@ bool setupMode(ScreenRec &screen, ModeRec &mode, const Clocks &clocks, const Fac
             continue;
         for (VDIFTiming t; image.nextTiming(t);) {
             const Examined e = examine(screen, clocks, factors, limits, t, w, h);
-            if (e.failed == Check::Size)
+            if (e.failed == XCFG_MODE_NO_TIMING)
                 continue;
             sizeSeen = true;
-            if (e.failed != Check::Passed)
+            if (e.failed != XCFG_MODE_OK)
                 continue;
             if (previous && refreshRate(*previous) > refreshRate(t))
                 continue;
@@ -156,11 +144,7 @@ int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte) no
 
     const Factors factors = factorsFor(*screen, clockPerByte, horTotalPerByte);
 
-    // Both ceilings are compared as unsigned numbers: a visual whose ceiling
-    // could not be read (-1) has none of its own, and the board's stands.
-    const int64_t ceiling = (106 * highestClock(clocks) / 100) / factors.clock;
-    if (static_cast<uint32_t>(ceiling) < static_cast<uint32_t>(screen->maxPixelClock))
-        screen->maxPixelClock = static_cast<int32_t>(ceiling);
+    screen->maxPixelClock = loweredCeiling(*screen, clocks, factors);
 
     ModeRec *first = screen->modes;
     if (!first)
@@ -192,4 +176,78 @@ int XcfgSetupScreen(ScreenRec *screen, int clockPerByte, int horTotalPerByte) no
     screen->viewportY =
         static_cast<int16_t>(((screen->desktopHeight - height) / 2) & -screen->panAlignY);
     return 1;
+}
+
+namespace {
+
+// The status of the one timing t of limits block l, judged on a screen
+// whose ceiling is already lowered.
+Check timingStatus(const ScreenRec &lowered, const Clocks &clocks, const Factors &factors,
+                   const VDIFLimits &l, const VDIFTiming &t, int width, int height)
+{
+    if (width < 0 || height < 0)
+        return XCFG_MODE_NO_TIMING;
+    return examine(lowered, clocks, factors, l, t, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height))
+        .failed;
+}
+
+// The screen as the set-up judges it: its ceiling lowered.
+ScreenRec loweredScreen(const ScreenRec &screen, const Clocks &clocks, const Factors &factors)
+{
+    ScreenRec lowered = screen;
+    lowered.maxPixelClock = loweredCeiling(screen, clocks, factors);
+    return lowered;
+}
+
+} // namespace
+
+int XcfgModeStatus(const ScreenRec *screen, int width, int height, int clockPerByte,
+                   int horTotalPerByte) noexcept
+{
+    if (!screen || !screen->monitor)
+        return XCFG_MODE_NO_TIMING;
+    const Clocks clocks = boardClocks(*screen);
+    const Factors factors = factorsFor(*screen, clockPerByte, horTotalPerByte);
+    const ScreenRec lowered = loweredScreen(*screen, clocks, factors);
+    // The walk the set-up makes; any accepted timing will do, and of the
+    // others the one that came nearest tells why.
+    Check nearest = XCFG_MODE_NO_TIMING;
+    vdif::Walk image(screen->monitor);
+    for (VDIFLimits limits; image.nextLimits(limits);)
+        for (VDIFTiming t; image.nextTiming(t);) {
+            const Check c = timingStatus(lowered, clocks, factors, limits, t, width, height);
+            if (c == XCFG_MODE_OK)
+                return XCFG_MODE_OK;
+            if (c > nearest)
+                nearest = c;
+        }
+    return nearest;
+}
+
+int XcfgTimingStatus(const ScreenRec *screen, const VDIFLimits *limits, const VDIFTiming *timing,
+                     int width, int height, int clockPerByte, int horTotalPerByte) noexcept
+{
+    if (!screen || !limits || !timing)
+        return XCFG_MODE_NO_TIMING;
+    const Clocks clocks = boardClocks(*screen);
+    const Factors factors = factorsFor(*screen, clockPerByte, horTotalPerByte);
+    return timingStatus(loweredScreen(*screen, clocks, factors), clocks, factors, *limits, *timing,
+                        width, height);
+}
+
+const char *XcfgModeStatusText(int status) noexcept
+{
+    switch (status) {
+    case XCFG_MODE_OK: return "accepted";
+    case XCFG_MODE_NO_TIMING: return "no timing of this size";
+    case XCFG_MODE_SYNC_ON_GREEN: return "sync on green not supported";
+    case XCFG_MODE_CLOCK_HIGH: return "mode clock too high";
+    case XCFG_MODE_INTERLACED: return "interlace not supported";
+    case XCFG_MODE_MALFORMED: return "timing without clock or line time";
+    case XCFG_MODE_NO_CLOCK: return "no board clock for the mode clock";
+    case XCFG_MODE_HOR_TOTAL: return "horizontal total too large";
+    case XCFG_MODE_VER_TOTAL: return "vertical total too large";
+    }
+    return "unknown status";
 }

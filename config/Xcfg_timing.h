@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "../host/records.h"
+#include "Xcfg.h"
 #include "vdif.h"
 
 namespace xcfg::timing {
@@ -57,6 +58,30 @@ inline Factors factorsFor(const ScreenRec &screen, int clockPerByte, int horTota
     return f;
 }
 
+// The highest clock the board can generate, in kHz; 0 without clocks.
+inline int64_t highestClock(const Clocks &clocks)
+{
+    if (clocks.count == 0)
+        return clocks.values[1];
+    int64_t m = 0;
+    for (int32_t i = 0; i < clocks.count; ++i)
+        if (i == 0 || clocks.values[i] > m)
+            m = clocks.values[i];
+    return clocks.count > 0 ? m : 0;
+}
+
+// The pixel clock ceiling of the screen once lowered to 106 % of its
+// highest clock (divided by the clock factor). Both are compared as
+// unsigned numbers: a visual whose ceiling could not be read (-1) has none
+// of its own, and the board's stands. Lowering twice changes nothing.
+inline int32_t loweredCeiling(const ScreenRec &screen, const Clocks &clocks, const Factors &factors)
+{
+    const int64_t ceiling = (106 * highestClock(clocks) / 100) / factors.clock;
+    if (static_cast<uint32_t>(ceiling) < static_cast<uint32_t>(screen.maxPixelClock))
+        return static_cast<int32_t>(ceiling);
+    return screen.maxPixelClock;
+}
+
 struct ClockChoice {
     int64_t clock = 0;
     int32_t index = -1;
@@ -101,24 +126,15 @@ inline bool chooseClock(const Clocks &clocks, int64_t f, ClockChoice &choice)
     return true;
 }
 
-// The checks, in the order they are applied; a timing is examined up to the
-// first one it breaks.
-enum class Check {
-    Passed,      // every check passed
-    SyncOnGreen, // its limits block has sync on green, the board has none
-    Size,        // not the mode's width and height
-    Ceiling,     // pixel clock above the screen's pixel clock ceiling
-    Interlace,   // interlaced, the board cannot interlace
-    Malformed,   // no pixel clock or no line period: nothing to divide by
-    Clock,       // no board clock runs the wanted clock
-    HorTotal,    // horizontal total (times its factor) above maxHorTotal
-    VerTotal,    // vertical total above maxVerTotal
-};
+// The checks and what a timing may fail, in the order they are applied:
+// the exported status of the mode predicate (Xcfg.h), one enumeration for
+// the mode timing, the setup tool's page and the host's explanations.
+using Check = XcfgModeResult;
 
 // What the checks found for one timing; the values are those computed up to
 // the check that failed.
 struct Examined {
-    Check failed = Check::Passed;
+    Check failed = XCFG_MODE_OK;
     int64_t wanted = 0;  // pixel clock times the clock factor, kHz
     ClockChoice choice;  // the board clock
     Real pixel = 0;      // ns per pixel
@@ -144,28 +160,28 @@ inline Examined examine(const ScreenRec &screen, const Clocks &clocks, const Fac
         e.failed = c;
         return e;
     };
-    if (skipsBlock(screen, l))
-        return fail(Check::SyncOnGreen);
     if (t.horPixel != width || t.verPixel != height)
-        return fail(Check::Size);
+        return fail(XCFG_MODE_NO_TIMING);
+    if (skipsBlock(screen, l))
+        return fail(XCFG_MODE_SYNC_ON_GREEN);
     if (t.pixelClock > static_cast<uint32_t>(screen.maxPixelClock))
-        return fail(Check::Ceiling);
+        return fail(XCFG_MODE_CLOCK_HIGH);
     if (t.scanType == 1 && !(screen.flags & XCFG_FLAG_INTERLACE))
-        return fail(Check::Interlace);
+        return fail(XCFG_MODE_INTERLACED);
     if (t.pixelClock == 0 || t.horTotalTime == 0)
-        return fail(Check::Malformed);
+        return fail(XCFG_MODE_MALFORMED);
     e.wanted = static_cast<int64_t>(t.pixelClock) * factors.clock;
     // A chosen clock of 0 kHz or less gives no pixel period at all.
     if (!chooseClock(clocks, e.wanted, e.choice) || e.choice.clock <= 0)
-        return fail(Check::Clock);
+        return fail(XCFG_MODE_NO_CLOCK);
     e.pixel = 1000000.0L / e.choice.clock * factors.clock;
     e.line = t.horTotalTime / 1000.0L;
     e.hTotal = rounded(t.horTotalTime / e.pixel) * factors.total;
     e.vTotal = rounded(t.verTotalTime / e.line);
     if (static_cast<uint64_t>(e.hTotal) > static_cast<uint32_t>(screen.maxHorTotal))
-        return fail(Check::HorTotal);
+        return fail(XCFG_MODE_HOR_TOTAL);
     if (static_cast<uint64_t>(e.vTotal) > static_cast<uint32_t>(screen.maxVerTotal))
-        return fail(Check::VerTotal);
+        return fail(XCFG_MODE_VER_TOTAL);
     return e;
 }
 

@@ -82,6 +82,75 @@ LX_EXPORT XQABoard *XQAQuery(const char *path) LX_NOEXCEPT;
 #ifdef __cplusplus
 #include "../host/host.h"
 
+#include "../host/records.h"
+
+/* Sets what the screen takes from the board: its strings and clock array
+ * (shared, not copied), memory, windows, clocks, totals and signal flags.
+ * The frame buffer address is left to the caller. Defined here, so the
+ * screen loader and whatever judges modes on a board bind it alike. */
+inline void xqaBindBoard(ScreenRec *screen, const XQABoard *board)
+{
+    screen->vendor = board->vendor;
+    screen->boardName = board->board;
+    screen->graphicsChip = board->graphicsChip;
+    screen->ramdac = board->ramdac;
+    screen->clockChip = board->clockChip;
+    screen->videoMemory = board->videoMemory;
+    screen->winAAttributes = board->winAAttributes;
+    screen->winBAttributes = board->winBAttributes;
+    screen->winGranularity = board->winGranularity;
+    screen->winSize = board->winSize;
+    screen->winABase = board->winABase;
+    screen->winBBase = board->winBBase;
+    screen->memoryClock = board->memoryClock;
+    screen->numClocks = board->numClocks;
+    screen->clocks = board->clocks;
+    screen->maxHorTotal = board->maxHorTotal;
+    screen->maxVerTotal = board->maxVerTotal;
+    const struct {
+        uint8_t board, screen;
+    } flags[] = {{XQA_INTERLACED, XCFG_FLAG_INTERLACE},
+                 {XQA_SYNCONGREEN, XCFG_FLAG_SYNCONGREEN},
+                 {XQA_COMPOSITESYNC, XCFG_FLAG_COMPOSITESYNC}};
+    for (const auto &f : flags)
+        screen->flags = static_cast<uint8_t>((board->flags & f.board) ? screen->flags | f.screen
+                                                                       : screen->flags & ~f.screen);
+}
+
+/* Sets the screen's pixel format, colour count and pixel clock ceiling from
+ * a visual of its board, and whether the visual has desktops. */
+inline void xqaBindVisual(ScreenRec *screen, const XQAVisual *v)
+{
+    screen->bitsPerPixel = v->bitsPerPixel;
+    screen->memoryModel = v->memoryModel;
+    screen->colorModel = v->colorModel;
+    screen->bitsRgb = v->bitsRgb;
+    screen->redSize = v->redSize;
+    screen->redPosition = v->redPosition;
+    screen->greenSize = v->greenSize;
+    screen->greenPosition = v->greenPosition;
+    screen->blueSize = v->blueSize;
+    screen->bluePosition = v->bluePosition;
+    screen->blackPixel = v->blackPixel;
+    screen->whitePixel = v->whitePixel;
+    screen->numberOfColors = v->numberOfColors;
+    screen->maxPixelClock = v->maxPixelClock;
+    screen->flags = static_cast<uint8_t>(v->numDesktops != 0 ? screen->flags | XCFG_FLAG_DESKTOPS
+                                                             : screen->flags & ~XCFG_FLAG_DESKTOPS);
+}
+
+/* The visual the screen loader binds for a colour count: the first of the
+ * board's visuals with that count, or null. */
+inline const XQAVisual *xqaVisualFor(const XQABoard *board, uint32_t colors)
+{
+    if (!board || !board->visuals)
+        return nullptr;
+    for (int32_t i = 0; i < board->numVisuals; ++i)
+        if (board->visuals[i].numberOfColors == colors)
+            return &board->visuals[i];
+    return nullptr;
+}
+
 /* Releases a board record from XQAQuery with everything it owns, through
  * the host's Xfree. Defined in the header, so the module and the hosts that
  * release the boards it handed out do it the same way. */

@@ -158,38 +158,37 @@ std::string timingText(const vdif::Walk &image, const VDIFTiming &t)
 std::string brokenCheck(const ScreenRec &s, const VDIFTiming &t, const xcfg::timing::Examined &e,
                         const xcfg::timing::Factors &factors)
 {
-    using xcfg::timing::Check;
     const xcfg::timing::Clocks clocks = xcfg::timing::boardClocks(s);
     const std::string perByte =
         factors.clock > 1 ? " (" + std::to_string(factors.clock) + " bytes per pixel)" : "";
     switch (e.failed) {
-    case Check::Passed:
-    case Check::Size:
+    case XCFG_MODE_OK:
+    case XCFG_MODE_NO_TIMING:
         break;
-    case Check::SyncOnGreen:
+    case XCFG_MODE_SYNC_ON_GREEN:
         return "sync on green, which the board does not support";
-    case Check::Ceiling:
+    case XCFG_MODE_CLOCK_HIGH:
         return "pixel clock " + megahertz(t.pixelClock) + " MHz above the ceiling of " +
                megahertz(static_cast<uint32_t>(s.maxPixelClock)) + " MHz";
-    case Check::Interlace:
+    case XCFG_MODE_INTERLACED:
         return "interlaced, which the board does not support";
-    case Check::Malformed:
+    case XCFG_MODE_MALFORMED:
         return t.pixelClock == 0 ? "no pixel clock" : "no line period (horizontal total time 0)";
-    case Check::Clock:
+    case XCFG_MODE_NO_CLOCK:
         if (clocks.count < 0)
             return "the board has no clock information";
         if (clocks.count == 0)
             return "the board's highest clock " + megahertz(clocks.values[1]) + " MHz cannot run it";
         return "no board clock within " + megahertz((e.wanted + 8) / 16) + " MHz of " +
                megahertz(e.wanted) + " MHz" + perByte;
-    case Check::HorTotal: {
+    case XCFG_MODE_HOR_TOTAL: {
         std::string total = "horizontal total " + std::to_string(e.hTotal);
         if (factors.total > 1)
             total += " (" + std::to_string(e.hTotal / factors.total) + " pixels of " +
                      std::to_string(factors.total) + " bytes)";
         return total + " above the board's maximum of " + std::to_string(s.maxHorTotal);
     }
-    case Check::VerTotal:
+    case XCFG_MODE_VER_TOTAL:
         return "vertical total " + std::to_string(e.vTotal) + " above the board's maximum of " +
                std::to_string(s.maxVerTotal);
     }
@@ -215,7 +214,7 @@ void explainNoTiming(const ScreenRec &s, const ModeRec &m, const xcfg::timing::F
             candidates = true;
             const xcfg::timing::Examined e =
                 xcfg::timing::examine(s, clocks, factors, l, t, m.width, m.height);
-            if (e.failed == xcfg::timing::Check::Passed)
+            if (e.failed == XCFG_MODE_OK)
                 acceptable = true;
             else
                 std::printf("      %s: %s\n", timingText(image, t).c_str(),

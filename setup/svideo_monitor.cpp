@@ -19,8 +19,8 @@ bool drivable(const ScreenRec &judged, const VDIFLimits &limits, const VDIFTimin
     const Check failed = xcfg::timing::examine(judged, {}, {}, limits, t, static_cast<unsigned>(width),
                                                static_cast<unsigned>(height))
                              .failed;
-    return failed != Check::SyncOnGreen && failed != Check::Size && failed != Check::Ceiling &&
-           failed != Check::Interlace;
+    return failed != XCFG_MODE_SYNC_ON_GREEN && failed != XCFG_MODE_NO_TIMING &&
+           failed != XCFG_MODE_CLOCK_HIGH && failed != XCFG_MODE_INTERLACED;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // record, XcfgSetupScreen's results and log compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -937,6 +938,98 @@ TEST_F(TimingTest, UnalignedImage)
     ModeRec &m = s.addMode("640x480", 640, 480);
     EXPECT_EQ(s.setup(), 1);
     EXPECT_EQ(m.hTotal, 800);
+}
+
+} // namespace
+
+namespace {
+
+// The mode predicate: on each screen below it answers as the set-up would
+// (a timing accepted, or the check that stopped the nearest timing), and
+// changes nothing in the screen.
+TEST_F(TimingTest, ModeStatusAgreesWithTheSetUp)
+{
+    const VDIFTiming xga = makeTiming({1024, 768, 65000, 1048, 1184, 1344, 771, 777, 806});
+    VDIFTiming fast = xga;
+    fast.pixelClock = 94500;
+    VDIFTiming interlaced = xga;
+    interlaced.scanType = 1;
+    VDIFTiming noClock = xga;
+    noClock.pixelClock = 0;
+    VDIFTiming odd = xga;
+    odd.pixelClock = 52000; // no table clock within 3250 kHz
+    struct Case {
+        const char *what;
+        std::vector<LimitsSpec> blocks;
+        int maxHorTotal = 65535, maxVerTotal = 65535;
+        uint8_t flags = 0;
+        int expected;
+    } cases[] = {
+        {"accepted", {{makeLimits(), {xga}}}, 65535, 65535, 0, XCFG_MODE_OK},
+        {"no timing of the size", {{makeLimits(), {vga640x480()}}}, 65535, 65535, 0, XCFG_MODE_NO_TIMING},
+        {"no limits blocks", {}, 65535, 65535, 0, XCFG_MODE_NO_TIMING},
+        {"sync on green", {{makeLimits(3), {xga}}}, 65535, 65535, 0, XCFG_MODE_SYNC_ON_GREEN},
+        {"sync on green, board has it", {{makeLimits(3), {xga}}}, 65535, 65535, XCFG_FLAG_SYNCONGREEN,
+         XCFG_MODE_OK},
+        {"above the lowered ceiling", {{makeLimits(), {fast}}}, 65535, 65535, 0, XCFG_MODE_CLOCK_HIGH},
+        {"interlaced, board without", {{makeLimits(), {interlaced}}}, 65535, 65535, 0, XCFG_MODE_INTERLACED},
+        {"no pixel clock", {{makeLimits(), {noClock}}}, 65535, 65535, 0, XCFG_MODE_MALFORMED},
+        {"no board clock near", {{makeLimits(), {odd}}}, 65535, 65535, 0, XCFG_MODE_NO_CLOCK},
+        {"horizontal total", {{makeLimits(), {xga}}}, 1343, 65535, 0, XCFG_MODE_HOR_TOTAL},
+        {"vertical total", {{makeLimits(), {xga}}}, 65535, 805, 0, XCFG_MODE_VER_TOTAL},
+        {"the nearest failure names the size", {{makeLimits(), {fast, odd}}}, 65535, 65535, 0,
+         XCFG_MODE_NO_CLOCK},
+        {"one acceptable timing is enough", {{makeLimits(), {fast, xga, odd}}}, 65535, 65535, 0,
+         XCFG_MODE_OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        s.table({25175, 65000, 75000}); // ceiling 79500
+        s.rec.flags = c.flags;
+        s.rec.maxHorTotal = c.maxHorTotal;
+        s.rec.maxVerTotal = c.maxVerTotal;
+        s.monitor(c.blocks);
+        const ScreenRec before = s.rec;
+        EXPECT_EQ(XcfgModeStatus(&s.rec, 1024, 768, 0, 0), c.expected)
+            << XcfgModeStatusText(XcfgModeStatus(&s.rec, 1024, 768, 0, 0));
+        EXPECT_EQ(std::memcmp(&before, &s.rec, sizeof before), 0);
+        s.addMode("1024x768", 1024, 768);
+        log.clear();
+        EXPECT_EQ(s.setup(), c.expected == XCFG_MODE_OK ? 1 : 0) << log.text();
+        // After the set-up lowered the ceiling the answer is the same.
+        EXPECT_EQ(XcfgModeStatus(&s.rec, 1024, 768, 0, 0), c.expected);
+    }
+}
+
+TEST_F(TimingTest, ModeStatusTakesThePerByteFlags)
+{
+    Screen s;
+    s.programmable(25000, 135000);
+    s.rec.bitsPerPixel = 16;
+    s.rec.maxHorTotal = 2048;
+    s.only(makeTiming({1024, 768, 65000, 1048, 1184, 1344, 771, 777, 806}));
+    EXPECT_EQ(XcfgModeStatus(&s.rec, 1024, 768, 0, 0), XCFG_MODE_OK);
+    // Two bytes clocked out a pixel: the ceiling halves to 71550 kHz, still
+    // above the 65 MHz pixel clock, and the board runs 130 MHz.
+    EXPECT_EQ(XcfgModeStatus(&s.rec, 1024, 768, 1, 0), XCFG_MODE_OK);
+    EXPECT_EQ(XcfgModeStatus(&s.rec, 1024, 768, 0, 1), XCFG_MODE_HOR_TOTAL);
+    EXPECT_EQ(XcfgModeStatus(nullptr, 1024, 768, 0, 0), XCFG_MODE_NO_TIMING);
+    EXPECT_EQ(XcfgModeStatus(&s.rec, -1024, 768, 0, 0), XCFG_MODE_NO_TIMING);
+}
+
+TEST(ModeStatusText, EveryStatusHasItsOwnWords)
+{
+    std::vector<std::string> seen;
+    for (int status = XCFG_MODE_OK; status <= XCFG_MODE_VER_TOTAL; ++status) {
+        const std::string text = XcfgModeStatusText(status);
+        EXPECT_NE(text, "unknown status") << status;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << text;
+        seen.push_back(text);
+    }
+    EXPECT_STREQ(XcfgModeStatusText(XCFG_MODE_CLOCK_HIGH), "mode clock too high");
+    EXPECT_STREQ(XcfgModeStatusText(XCFG_MODE_VER_TOTAL + 1), "unknown status");
+    EXPECT_STREQ(XcfgModeStatusText(-1), "unknown status");
 }
 
 } // namespace
