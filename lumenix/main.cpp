@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "input.h"
 #include "modules.h"
 #include "services.h"
 #include "terminal_layer.h"
@@ -69,7 +70,21 @@ int main(int argc, char **argv)
 
     const Options &options = line.options;
     setServerHome(options.home.empty() ? defaultServerHome() : options.home);
-    setConfigFile(options.config);
+    std::string config = options.config;
+    if (config == "-") {
+        // Setup writes its configuration back: standard input has no file
+        // to write to.
+        if (std::strcmp(command->name, "setup") == 0) {
+            std::fprintf(stderr, "lumenix: setup: --config - is refused: setup saves where it read\n");
+            return 2;
+        }
+        std::string error;
+        if (!inputPath(config, xcfg::file::Kind::Configuration, &config, &error)) {
+            std::fprintf(stderr, "lumenix: %s\n", printable(error).c_str());
+            return 1;
+        }
+    }
+    setConfigFile(config);
     setOSName(options.os.empty() ? systemOSName() : options.os);
     ddxDebug = options.debug;
     std::FILE *log = nullptr;

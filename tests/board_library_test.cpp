@@ -648,8 +648,8 @@ TEST_F(BoardLibrary, CheckSetsUpEveryBoard)
             if (!(f == "ibm/vga.xqa" && boundVisuals(*board)[i]->numberOfColors == 256)) {
                 EXPECT_NE(block.find("\n      Modeline \""), std::string::npos) << block;
             }
-            EXPECT_NE(block.find("\n      \"2048x2048@120\" (120.07 Hz): pixel clock 712.000 MHz "
-                                 "above the ceiling of "),
+            EXPECT_NE(block.find("\n      \"2048x2048@120\" (120.07 Hz): mode clock too high: "
+                                 "712.000 MHz, the ceiling "),
                       std::string::npos)
                 << block;
         }
