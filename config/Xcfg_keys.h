@@ -68,12 +68,14 @@ inline constexpr Key kConnBufWaterMark =
 // [SETTINGS], in the order they are read.
 inline constexpr Key kSnfFormat =
     wordKey("SNFFORMAT", "SnfFormat", "ISC", kSnfFormats, "byte order and padding of SNF fonts");
+// A limit of -1 is none; a minus sign is a token of its own, so a file
+// cannot write it and leaves the key out instead.
 inline constexpr Key kFileLimit = key("FILELIMIT", "FileLimit", Value::Integer, "-1",
-                                      "most open files; -1 for no limit");
+                                      "most open files", "no limit");
 inline constexpr Key kStackLimit = key("STACKLIMIT", "StackLimit", Value::Integer, "-1",
-                                       "stack size limit; -1 for no limit");
+                                       "stack size limit", "no limit");
 inline constexpr Key kDataLimit = key("DATALIMIT", "DataLimit", Value::Integer, "-1",
-                                      "data size limit; -1 for no limit");
+                                      "data size limit", "no limit");
 inline constexpr Key kSharedMemory =
     truthKey("SHAREDMEMORY", "SharedMemory", "TRUE", "the shared memory extension is offered");
 inline constexpr Key kTestExtensions =

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "../host/release.h"
 #include "commands.h"
 #include "input.h"
 #include "modules.h"
@@ -55,6 +56,15 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "lumenix: unknown command %s (see lumenix --help)\n", line.command);
             return 2;
         }
+    }
+    if (line.version) {
+        std::printf("lumenix " LX_RELEASE "\n"
+                    "build %s, package %s, commit %s\n"
+                    "module interface version 0x%x\n"
+                    "configuration files written as release " LX_FILE_RELEASE ", build %d\n",
+                    LUMENIX_BUILD_TYPE, LUMENIX_PACKAGE_VERSION, LUMENIX_COMMIT,
+                    static_cast<unsigned>(XCFG_INTERFACE_VERSION), LX_FILE_BUILD);
+        return 0;
     }
     if (line.help) {
         if (command)

@@ -34,6 +34,13 @@ packages=(
   xdotool
   xprintidle
   python3-xlib
+  # lumenix check --json is validated against its schema.
+  python3-jsonschema
+  # The PNP id list: vdif from-edid names a monitor's maker from it, as the
+  # bundled descriptions do.
+  hwdata
+  # The install test builds a C host against the installed headers.
+  gcc
 )
 
 # clang's fuzzer and sanitizer runtimes come with clang or, on releases that
