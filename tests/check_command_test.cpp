@@ -384,3 +384,29 @@ TEST_F(CheckCommand, HelpFitsEightyColumnsAndExitCodesAreStable)
 }
 
 } // namespace
+
+namespace {
+
+// A file name with control bytes is printed escaped, so that it cannot
+// rewrite the terminal it is shown on.
+TEST_F(CheckCommand, NamesWithControlBytesArePrintedEscaped)
+{
+    for (const char *sub : {"/boards/v", "/monitors/v", "/etc"})
+        ASSERT_EQ(std::system(("mkdir -p " + quote(dir() + "/home" + sub)).c_str()), 0);
+    const std::string name = dir() + "/home/monitors/v/a\x1b[2Jb.vda";
+    writeFile(name, readFile(kBundled + "/monitors/ibm/vga.vda"));
+    writeFile(dir() + "/home/etc/Xtimings", readFile(kBundled + "/etc/Xtimings"));
+    const Result r = lumenix("--home " + quote(dir() + "/home") + " catalog index", dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lumenix: catalog: " + dir() +
+                         "/home/monitors/v/a\\x1b[2Jb.vda: left out: its path holds a blank or "
+                         "control character, or its index line would be longer than 1022 "
+                         "characters\n");
+
+    const std::string ini = file("bad\ttab\x07.ini");
+    writeFile(ini, "[SCREEN]\nDepth = 4;\n[RESOLUTIONS] 640x480;\n[SCREN]\n");
+    const Result c = lumenix("--config " + quote(ini) + " check", dir());
+    EXPECT_CONTAINS(c.err, "[" + dir() + "/bad\\ttab\\x07.ini:4] unknown section \"[SCREN]\"");
+}
+
+} // namespace
