@@ -63,7 +63,6 @@ struct Scanner {
     bool anySection = false;
     bool strayReported = false;
     int screens = 0;
-    int headerLine = 0;
     int firstLine[std::size(xcfg::kSections)] = {};
 
     void add(int line, std::string text, bool unknownName)
@@ -86,7 +85,6 @@ struct Scanner {
     void header(const char *token, int line)
     {
         anySection = true;
-        headerLine = line;
         const xcfg::Section *s = xcfg::findSection(token);
         const std::string shown = printable(written(root, token));
         if (!s) {

@@ -5,9 +5,12 @@
 # pkg-config loads the installed config module and reads the bundled
 # configuration.
 #
-#   install_test.sh CMAKE BUILD_DIR SOURCE_DIR C_COMPILER
+#   install_test.sh CMAKE BUILD_DIR SOURCE_DIR C_COMPILER [CFLAGS]
+# CFLAGS are the build's own that a host must share, such as the sanitizers
+# of a sanitizer build, whose runtime must come first in the host.
 set -u
 cmake=$1 build=$2 source=$3 cc=$4
+read -ra extra <<<"${5:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -35,7 +38,8 @@ home=$(pkg-config --variable=serverhome lumenix)
 cp "$source/tests/foreign_host/foreign_host.c" "$work/host.c"
 read -ra cflags <<<"$(pkg-config --cflags lumenix)"
 read -ra libs <<<"$(pkg-config --libs lumenix)"
-"$cc" -std=c11 -Wall -Werror "${cflags[@]}" "$work/host.c" -o "$work/host" "${libs[@]}" ||
+"$cc" -std=c11 -Wall -Werror "${extra[@]}" "${cflags[@]}" "$work/host.c" -o "$work/host" \
+  "${libs[@]}" ||
   { echo "FAIL: the C host does not build against the installed headers"; exit 1; }
 "$work/host" "$moduledir/config.so" "$source/tests/data/foreign_host" "$home" ||
   fail "the C host built against the installed interface failed"
