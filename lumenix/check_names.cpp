@@ -55,6 +55,25 @@ std::string written(const VESAContext *c, const char *token)
     return token;
 }
 
+// The nearest of names to name, when it is near enough to be a typo: one or
+// two steps, and no more than a third of the name. Null for none, and when
+// name is one of them.
+const char *nearest(std::string_view name, const std::vector<std::string_view> &names)
+{
+    const char *best = nullptr;
+    size_t bestDistance = 0;
+    for (std::string_view n : names) {
+        const size_t d = distance(name, n);
+        if (d == 0)
+            return nullptr;
+        if (d <= 2 && d * 3 <= n.size() && (!best || d < bestDistance)) {
+            best = n.data();
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 struct Scanner {
     const ConfigApi &api;
     ConfigScan &scan;
@@ -121,23 +140,6 @@ struct Scanner {
         section = s;
         if (s->repeated)
             scan.screens.push_back({});
-    }
-
-    // The nearest of names to name, when it is near enough to be a typo.
-    static const char *nearest(std::string_view name, const std::vector<std::string_view> &names)
-    {
-        const char *best = nullptr;
-        size_t bestDistance = 0;
-        for (std::string_view n : names) {
-            const size_t d = distance(name, n);
-            if (d == 0)
-                continue;
-            if (d <= 2 && d * 3 <= n.size() && (!best || d < bestDistance)) {
-                best = n.data();
-                bestDistance = d;
-            }
-        }
-        return best;
     }
 
     const xcfg::Key *findKey(const xcfg::Section &s, std::string_view name) const
@@ -249,24 +251,11 @@ std::string suggestWord(std::string_view value, const xcfg::Key &key)
     std::vector<std::string_view> names;
     for (const xcfg::Word &w : key.words)
         names.push_back(w.word);
-    const std::string u = upper(value);
-    const char *best = nullptr;
-    size_t bestDistance = 0;
-    for (std::string_view n : names) {
-        const size_t d = distance(u, n);
-        if (d == 0)
-            return {};
-        if (d <= 2 && d * 3 <= n.size() && (!best || d < bestDistance)) {
-            best = n.data();
-            bestDistance = d;
-        }
-    }
-    if (!best)
-        return {};
+    const char *best = nearest(upper(value), names);
     for (const xcfg::Word &w : key.words)
-        if (w.word == best)
+        if (best && w.word == best)
             return w.spelling ? w.spelling : w.word;
-    return best;
+    return {};
 }
 
 std::string descriptionPath(const char *directory, const std::string &name, const char *def)
