@@ -1361,44 +1361,43 @@ void VESAErrorF(VESAContext *context, const char *format, ...) noexcept
     va_end(args);
 }
 
-VESAContext *VESAOpen(const char *path) noexcept
+VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind)
 {
     if (!path)
         return nullptr;
-    std::FILE *stream = std::fopen(path, "r");
-    if (!stream)
+    // Only a regular file within its kind's limit: a FIFO or a device would
+    // block the read or never end it.
+    xcfg::file::Status status;
+    size_t size = 0;
+    const int fd = xcfg::file::open(path, kind, status, &size);
+    if (fd < 0)
         return nullptr;
-    struct StreamGuard {
-        std::FILE *stream;
-        ~StreamGuard() { std::fclose(stream); }
-    } streamGuard{stream};
-
-    if (std::fseek(stream, 0, SEEK_END) != 0)
-        return nullptr;
-    const long size = std::ftell(stream);
-    // A directory reports an absurd length or fails to read; both end here.
-    if (size < 0 || size > INT_MAX - 10 || std::fseek(stream, 0, SEEK_SET) != 0)
-        return nullptr;
-    const int length = static_cast<int>(size);
+    struct FdGuard {
+        int fd;
+        ~FdGuard() { ::close(fd); }
+    } fdGuard{fd};
+    static_assert(xcfg::file::info(xcfg::file::Kind::Description).limit < INT_MAX - 10);
 
     VESAFile *file = static_cast<VESAFile *>(Xcalloc(sizeof(VESAFile)));
     if (!file)
         return nullptr;
     file->refCount = 1;
-    file->length = length;
-    file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(length) + 10));
+    file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(size) + 10));
     file->name = copyString(path);
     VESAContext *context = static_cast<VESAContext *>(Xcalloc(sizeof(VESAContext)));
     bool ok = file->text && file->name && context;
+    long long got = 0;
     if (ok) {
-        const size_t got = std::fread(file->text, 1, static_cast<size_t>(length), stream);
-        ok = got == static_cast<size_t>(length) && !std::ferror(stream);
+        got = xcfg::file::readAll(fd, file->text, size, status);
+        ok = got >= 0;
     }
     if (!ok) {
         Xfree(context);
         releaseFile(file);
         return nullptr;
     }
+    const int length = static_cast<int>(got);
+    file->length = length;
     std::memset(file->text + length, 0, 10);
     file->end = file->text + length;
 
@@ -1406,6 +1405,11 @@ VESAContext *VESAOpen(const char *path) noexcept
     context->position = file->text;
     context->line = 1;
     return context;
+}
+
+VESAContext *VESAOpen(const char *path) noexcept
+{
+    return vesaOpenKind(path, xcfg::file::Kind::Description);
 }
 
 void VESADestroy(VESAContext *context) noexcept

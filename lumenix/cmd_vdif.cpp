@@ -24,6 +24,7 @@
 #include "commands.h"
 #include "config_api.h"
 #include "edid.h"
+#include "input.h"
 #include "services.h"
 
 // Binary VDIF files are little-endian and the image is written as it is.
@@ -216,35 +217,41 @@ void printGamma(vdif::Walk &image)
 
 // Why a binary file was refused: the walk's first fault, or nothing when the
 // file cannot be read again.
-std::string refusal(const char *path)
+std::string refusal(const std::string &path)
 {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file)
+    std::string bytes, error;
+    if (!readInput(path, xcfg::file::Kind::Description, &bytes, &error))
         return {};
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "VDIF", 4) != 0)
         return {};
-    return vdif::checkFile(bytes.data(), bytes.size()).text;
+    return vdif::checkFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()).text;
 }
 
-int dump(const ConfigApi &api, const char *path)
+// How a FILE operand is named in output: "-" is standard input.
+std::string shownName(std::string_view operand)
 {
-    VDIFHeader *image = api.vdifQuery(path);
+    return operand == "-" ? std::string("standard input") : printable(operand);
+}
+
+int dump(const ConfigApi &api, const char *operand)
+{
+    const std::string path = descriptionInput("vdif", operand, "monitors");
+    if (path.empty())
+        return 1;
+    VDIFHeader *image = api.vdifQuery(path.c_str());
     if (!image) {
         // The module refuses a binary file without a word; the walk tells why.
         const std::string why = refusal(path);
         if (!why.empty())
-            std::fprintf(stderr, "lumenix vdif: %s: refused: %s\n", path, why.c_str());
+            std::fprintf(stderr, "lumenix: vdif: %s: refused: %s\n", shownName(operand).c_str(),
+                         why.c_str());
         else
-            std::fprintf(stderr, "lumenix vdif: %s: not a usable monitor description\n", path);
+            std::fprintf(stderr, "lumenix: vdif: %s: not a usable monitor description\n",
+                         shownName(operand).c_str());
         return 1;
     }
     vdif::Walk walk(image);
-    printHeader(walk, path);
+    printHeader(walk, shownName(operand).c_str());
     printLimits(walk);
     printGamma(walk);
     // The module hands out only images without a fault; should one slip
@@ -280,9 +287,13 @@ std::string writeBeside(const std::string &path, const void *data, size_t size)
 
 int compile(const ConfigApi &api, const char *in, const char *out)
 {
-    VDIFHeader *image = api.vdifQuery(in);
+    const std::string path = descriptionInput("vdif", in, "monitors");
+    if (path.empty())
+        return 1;
+    VDIFHeader *image = api.vdifQuery(path.c_str());
     if (!image) {
-        std::fprintf(stderr, "lumenix vdif: %s: not a usable monitor description\n", in);
+        std::fprintf(stderr, "lumenix: vdif: %s: not a usable monitor description\n",
+                     shownName(in).c_str());
         return 1;
     }
     std::memcpy(image->vdifId, "VDIF", 4);
@@ -293,27 +304,13 @@ int compile(const ConfigApi &api, const char *in, const char *out)
     bool ok = !temp.empty() && std::rename(temp.c_str(), out) == 0;
     int status = 0;
     if (!ok) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", out, std::strerror(errno));
+        std::fprintf(stderr, "lumenix: vdif: cannot write %s: %s\n", out, std::strerror(errno));
         if (!temp.empty())
             unlink(temp.c_str());
         status = 1;
     }
     Xfree(image);
     return status;
-}
-
-// The whole of a file; false when it cannot be read.
-bool readFile(const char *path, std::vector<uint8_t> &bytes)
-{
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    uint8_t buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
 }
 
 std::string upper(std::string_view s)
@@ -377,19 +374,27 @@ std::string pnpName(const std::string &list, const std::string &id)
 
 constexpr const char *kPnpIds = "/usr/share/hwdata/pnp.ids";
 
-int fromEdid(const ConfigApi &api, const Options &options, const char *path)
+int fromEdid(const ConfigApi &api, const Options &options, const char *operand)
 {
-    std::vector<uint8_t> bytes;
-    if (!readFile(path, bytes)) {
-        std::fprintf(stderr, "lumenix vdif: cannot read %s: %s\n", path, std::strerror(errno));
+    std::string input, text, error;
+    if (!inputPath(operand, xcfg::file::Kind::Edid, &input, &error)) {
+        std::fprintf(stderr, "lumenix: vdif: %s\n", printable(error).c_str());
         return 1;
     }
-    const edid::Decoded decoded = edid::decode(bytes.data(), bytes.size());
+    if (!readInput(input, xcfg::file::Kind::Edid, &text, &error)) {
+        std::fprintf(stderr, "lumenix: vdif: cannot read %s: %s\n", printable(operand).c_str(),
+                     error.c_str());
+        return 1;
+    }
+    const std::string shown = shownName(operand);
+    const char *path = shown.c_str();
+    const edid::Decoded decoded =
+        edid::decode(reinterpret_cast<const uint8_t *>(text.data()), text.size());
     const edid::Monitor &monitor = decoded.monitor;
     for (const std::string &w : monitor.warnings)
-        std::fprintf(stderr, "lumenix vdif: %s: %s\n", path, w.c_str());
+        std::fprintf(stderr, "lumenix: vdif: %s: %s\n", path, w.c_str());
     if (!decoded.ok) {
-        std::fprintf(stderr, "lumenix vdif: %s: refused: %s\n", path, decoded.error.c_str());
+        std::fprintf(stderr, "lumenix: vdif: %s: refused: %s\n", path, decoded.error.c_str());
         return 1;
     }
 
@@ -400,7 +405,7 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
     describe.model = options.model;
     const std::set<std::string> names = establishedNames(api);
     describe.knownName = [&names](std::string_view name) { return names.count(upper(name)) > 0; };
-    const std::string text = edid::describe(monitor, describe);
+    text = edid::describe(monitor, describe);
 
     // The description must load as it is written; it is tried in a file of
     // its own before it replaces anything.
@@ -411,7 +416,7 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
     }
     const std::string temp = writeBeside(target, text.data(), text.size());
     if (temp.empty()) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "lumenix: vdif: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
         return 1;
     }
     const int errorsBefore = *api.vesaErrors;
@@ -421,7 +426,7 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
     *api.vesaErrors = errorsBefore;
     Xfree(image);
     if (!loads) {
-        std::fprintf(stderr, "lumenix vdif: %s: the description made from it does not load; nothing written\n",
+        std::fprintf(stderr, "lumenix: vdif: %s: the description made from it does not load; nothing written\n",
                      path);
         unlink(temp.c_str());
         return 1;
@@ -432,7 +437,7 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (std::rename(temp.c_str(), options.output.c_str()) != 0) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", options.output.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "lumenix: vdif: cannot write %s: %s\n", options.output.c_str(), std::strerror(errno));
         unlink(temp.c_str());
         return 1;
     }

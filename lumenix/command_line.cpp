@@ -15,6 +15,7 @@ struct OptionSpec {
 };
 
 constexpr const char *kHelpOption = "--help";
+constexpr const char *kVersionOption = "--version";
 
 constexpr OptionSpec kOptions[] = {
     {"--home", "DIR", &Options::home, nullptr, nullptr,
@@ -26,6 +27,9 @@ constexpr OptionSpec kOptions[] = {
     {"--os", "NAME", &Options::os, nullptr, nullptr,
      "operating system name the modules see (default: from the running system)"},
     {"--debug", nullptr, nullptr, &Options::debug, "check", "log every computed mode timing"},
+    {"--lenient", nullptr, nullptr, &Options::lenient, "check",
+     "unknown sections and keys are warnings, not problems"},
+    {"--json", nullptr, nullptr, &Options::json, "check", "print the result as one JSON document"},
     {"--clock-per-byte", nullptr, nullptr, &Options::clockPerByte, "check",
      "the board clocks out each byte of a pixel"},
     {"--hortotal-per-byte", nullptr, nullptr, &Options::horTotalPerByte, "check",
@@ -45,6 +49,8 @@ constexpr OptionSpec kOptions[] = {
      "X.Org video driver to write (default: dummy; KMS: modesetting)"},
     {kHelpOption, nullptr, nullptr, nullptr, nullptr,
      "show this help; after a command, that command's use"},
+    {kVersionOption, nullptr, nullptr, nullptr, nullptr,
+     "show the release, the build and the module interface version"},
 };
 
 const OptionSpec *findOption(std::string_view name)
@@ -57,6 +63,41 @@ const OptionSpec *findOption(std::string_view name)
         if (name == o.name)
             return &o;
     return nullptr;
+}
+
+// "  NAME   description": the description wrapped at blanks so that no line
+// is wider than kHelpWidth, its further lines under its first.
+void printEntry(std::FILE *out, std::string_view name, std::string_view text)
+{
+    constexpr size_t kIndent = 2, kNameWidth = 28, kColumn = kIndent + kNameWidth + 1;
+    constexpr size_t kWidth = static_cast<size_t>(kHelpWidth) - kColumn;
+    std::string line(kIndent, ' ');
+    line += name;
+    if (line.size() + 1 > kColumn) {
+        // A name too long for its column has the description below it.
+        std::fprintf(out, "%s\n", line.c_str());
+        line.clear();
+    }
+    line.resize(kColumn, ' ');
+    bool first = true;
+    while (!text.empty()) {
+        size_t cut = text.size();
+        if (cut > kWidth) {
+            cut = text.rfind(' ', kWidth);
+            if (cut == std::string_view::npos || cut == 0)
+                cut = kWidth;
+        }
+        if (!first)
+            line.assign(kColumn, ' ');
+        line += text.substr(0, cut);
+        std::fprintf(out, "%s\n", line.c_str());
+        first = false;
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+    }
+    if (first)
+        std::fprintf(out, "%s\n", line.c_str());
 }
 
 bool concerns(const OptionSpec &o, std::string_view command)
@@ -82,9 +123,10 @@ void printOptions(std::FILE *out, const char *command)
         std::string shown = o.name;
         if (o.value)
             shown = shown + " " + o.value;
-        const char *where = !command && o.commands ? o.commands : nullptr;
-        std::fprintf(out, "  %-28s %s%s%s%s\n", shown.c_str(), o.help, where ? " (" : "",
-                     where ? where : "", where ? ")" : "");
+        std::string text = o.help;
+        if (!command && o.commands)
+            text = text + " (" + o.commands + ")";
+        printEntry(out, shown, text);
     }
 }
 
@@ -124,6 +166,8 @@ CommandLine parseCommandLine(int argc, char *const *argv)
                 refuse("option " + std::string(name) + " takes no value");
             else if (o->flag)
                 line.options.*(o->flag) = true;
+            else if (std::string_view(o->name) == kVersionOption)
+                line.version = true;
             else
                 line.help = true;
             continue;
@@ -143,10 +187,11 @@ void printUsage(std::FILE *out, std::span<const Command> commands)
 {
     std::fprintf(out, "usage: lumenix [options] command [arguments] [options]\n\ncommands:\n");
     for (const Command &c : commands)
-        std::fprintf(out, "  %-28s %s\n", c.usage, c.summary);
+        printEntry(out, c.usage, c.summary);
     printOptions(out, nullptr);
     std::fprintf(out, "\nEvery word after \"--\" is an operand, never an option; so is the\n"
-                      "value of an option.\n");
+                      "value of an option. A FILE of \"-\" is standard input.\n"
+                      "\nexit status: 0 fine, 1 problems found or a command failed, 2 usage\n");
 }
 
 bool printCommandUsage(std::FILE *out, std::span<const Command> commands, std::string_view name)
@@ -165,7 +210,7 @@ bool printCommandUsage(std::FILE *out, std::span<const Command> commands, std::s
     std::fprintf(out, "\n");
     for (const Command &c : commands)
         if (name == c.name)
-            std::fprintf(out, "  %-28s %s\n", c.usage, c.summary);
+            printEntry(out, c.usage, c.summary);
     printOptions(out, command);
     return true;
 }

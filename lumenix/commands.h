@@ -17,6 +17,8 @@ struct Options {
     std::string log;           // --log FILE
     std::string os;            // --os NAME
     bool debug = false;        // --debug: ddxDebug
+    bool lenient = false;      // --lenient: unknown names only warned of
+    bool json = false;         // --json: check prints one JSON document
     bool clockPerByte = false; // --clock-per-byte
     bool horTotalPerByte = false; // --hortotal-per-byte
     std::string display;       // --display :N

@@ -14,6 +14,8 @@ struct ConfigApi {
     decltype(&XcfgSiteInfo) siteInfo = nullptr;
     decltype(&XcfgSetupScreen) setupScreen = nullptr;
     decltype(&XcfgCalculateClocks) calculateClocks = nullptr;
+    decltype(&XcfgModeStatus) modeStatus = nullptr;
+    decltype(&XcfgModeStatusText) modeStatusText = nullptr;
     decltype(&XQAQuery) xqaQuery = nullptr;
     decltype(&VDIFQuery) vdifQuery = nullptr;
     int *vesaErrors = nullptr; // the reader's error counter
@@ -21,6 +23,7 @@ struct ConfigApi {
     decltype(&VESAOpen) vesaOpen = nullptr;
     decltype(&VESASection) vesaSection = nullptr;
     decltype(&VESAGetString) vesaGetString = nullptr;
+    decltype(&VESAToken) vesaToken = nullptr;
     decltype(&VESADestroy) vesaDestroy = nullptr;
 
     // Loads config.so and binds every entry point above; on failure the

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "../host/release.h"
 #include "commands.h"
+#include "input.h"
 #include "modules.h"
 #include "services.h"
 #include "terminal_layer.h"
@@ -57,6 +59,15 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    if (line.version) {
+        std::printf("lumenix " LX_RELEASE "\n"
+                    "build %s, package %s, commit %s\n"
+                    "module interface version 0x%x\n"
+                    "configuration files written as release " LX_FILE_RELEASE ", build %d\n",
+                    LUMENIX_BUILD_TYPE, LUMENIX_PACKAGE_VERSION, LUMENIX_COMMIT,
+                    static_cast<unsigned>(XCFG_INTERFACE_VERSION), LX_FILE_BUILD);
+        return 0;
+    }
     if (line.help) {
         if (command)
             printCommandUsage(stdout, kCommands, command->name);
@@ -71,7 +82,21 @@ int main(int argc, char **argv)
 
     const Options &options = line.options;
     setServerHome(options.home.empty() ? defaultServerHome() : options.home);
-    setConfigFile(options.config);
+    std::string config = options.config;
+    if (config == "-") {
+        // Setup writes its configuration back: standard input has no file
+        // to write to.
+        if (std::strcmp(command->name, "setup") == 0) {
+            std::fprintf(stderr, "lumenix: setup: --config - is refused: setup saves where it read\n");
+            return 2;
+        }
+        std::string error;
+        if (!inputPath(config, xcfg::file::Kind::Configuration, &config, &error)) {
+            std::fprintf(stderr, "lumenix: %s\n", printable(error).c_str());
+            return 1;
+        }
+    }
+    setConfigFile(config);
     setOSName(options.os.empty() ? systemOSName() : options.os);
     ddxDebug = options.debug;
     std::FILE *log = nullptr;

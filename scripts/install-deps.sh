@@ -42,6 +42,13 @@ packages=(
   xkb-data
   xserver-xorg-input-kbd
   xserver-xorg-input-mouse
+  # lumenix check --json is validated against its schema.
+  python3-jsonschema
+  # The PNP id list: vdif from-edid names a monitor's maker from it, as the
+  # bundled descriptions do.
+  hwdata
+  # The install test builds a C host against the installed headers.
+  gcc
 )
 
 # clang's fuzzer and sanitizer runtimes come with clang or, on releases that

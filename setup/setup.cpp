@@ -1,6 +1,7 @@
 // The setup tool's entry: the start screen, the configuration read with its
 // warning, the first-run text, the main menu and the exit dialog.
 #include "setup/setup.h"
+#include "../host/release.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +36,7 @@ namespace {
 
 enum { kPathSize = 1024 }; // a path buffer of the save step, NUL included
 
-constexpr std::string_view kTitle = "Lumenix 1.3";
+constexpr std::string_view kTitle = "Lumenix " LX_RELEASE;
 constexpr std::string_view kCopyright[] = {
     "Copyright (C) 2026 the Lumenix developers.",
     "Board and monitor descriptions Copyright (C) 2026 the Lumenix developers.",

@@ -5,6 +5,7 @@
 // its own that shifts the statements after it), no string it would end or
 // split early, no word outside the reader's own tables.
 #include "setup/ssave.h"
+#include "../host/release.h"
 
 #include <bit>
 #include <cstdarg>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kBuild = 1302;
+constexpr int kBuild = LX_FILE_BUILD;
 constexpr int kMaxModes = 256; // the reader takes no longer [RESOLUTIONS] list
 constexpr int16_t kNoGrid = 32767;
 constexpr const char *kDefaultDevice = "/dev/tty00";
@@ -129,7 +130,7 @@ void header(Writer &w)
     char date[64];
     if (!ctime_r(&now, date))
         std::snprintf(date, sizeof date, "%s", "an unknown time\n");
-    w.put("//\n// Lumenix 1.2, Build %04d\n//\n// Qorvel.ini created at %s//\n\n", kBuild, date);
+    w.put("//\n// Lumenix " LX_FILE_RELEASE ", Build %04d\n//\n// Qorvel.ini created at %s//\n\n", kBuild, date);
 }
 
 void fontPath(Writer &w)

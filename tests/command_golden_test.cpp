@@ -121,6 +121,13 @@ TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
         {"golden/check_bad", "--config " + quote(cli + "/bad.ini") + " check", kBundledHome, 1, ""},
         {"golden/check_no_config", "--config /nonexistent/Qorvel.ini check", kBundledHome, 1, ""},
         {"check_explain/check", "--home " + quote(explain) + " check", explain, 1, ""},
+        // Typos in every kind of name, each with what was meant, and the
+        // same passed as warnings.
+        {"golden/check_names", "--config " + quote(kData + "/check_names/names.ini") + " check",
+         kBundledHome, 1, ""},
+        {"golden/check_names_lenient",
+         "--config " + quote(kData + "/check_names/names.ini") + " check --lenient", kBundledHome, 1,
+         ""},
         // Monitor descriptions: text ones as converted, a binary one as loaded.
         {"golden/vdif_vga", "vdif dump " + quote(kSource + "/share/monitors/ibm/vga.vda"),
          kBundledHome, 0, ""},

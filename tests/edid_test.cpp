@@ -1011,7 +1011,7 @@ TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)
     lumenix_test::CommandResult r = fromEdid(broken + " -o " + out, err);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readText(err),
-              "lumenix vdif: " + broken +
+              "lumenix: vdif: " + broken +
                   ": refused: bad base block checksum: its bytes sum to 0x01 modulo 256, not 0\n");
     EXPECT_EQ(readText(out), "the old file\n");
 
@@ -1020,22 +1020,22 @@ TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(
         readText(err),
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 1 (1600x900): its horizontal sync ends "
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 1 (1600x900): its horizontal sync ends "
         "60 pixels past its total; left out\n"
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 2 (1440x900): its horizontal sync ends "
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 2 (1440x900): its horizontal sync ends "
         "60 pixels past its total; left out\n"
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 3 (1360x768): its horizontal sync ends "
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 3 (1360x768): its horizontal sync ends "
         "40 pixels past its total; left out\n"
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: refused: no usable timing\n");
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: refused: no usable timing\n");
     EXPECT_EQ(readText(out), "the old file\n");
 
     r = fromEdid("/nonexistent.bin", err);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readText(err), "lumenix vdif: cannot read /nonexistent.bin: No such file or directory\n");
+    EXPECT_EQ(readText(err), "lumenix: vdif: cannot read /nonexistent.bin: No such file or directory\n");
     r = fromEdid("lh_Analog__Philips__PHL992C__1D05469F0BF1.bin -o /nonexistent/dir/out.vda", err);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readText(err),
-              "lumenix vdif: cannot write /nonexistent/dir/out.vda: No such file or directory\n");
+              "lumenix: vdif: cannot write /nonexistent/dir/out.vda: No such file or directory\n");
 }
 
 } // namespace
