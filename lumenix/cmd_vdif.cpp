@@ -3,6 +3,7 @@
 // pixels and lines; "compile" writes that image as a binary VDIF file;
 // "from-edid" writes the text description of a monitor from its EDID.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -341,8 +342,17 @@ std::set<std::string> establishedNames(const ConfigApi &api)
     return names;
 }
 
+// Whether a pnp.ids name is the list's mark of an id withdrawn from use
+// ("DO NOT USE - PHI"), which names no maker.
+bool withdrawn(std::string_view name)
+{
+    constexpr std::string_view kMark = "DO NOT USE";
+    return name.size() >= kMark.size() && strncasecmp(name.data(), kMark.data(), kMark.size()) == 0;
+}
+
 // The manufacturer's name of a PNP id in a pnp.ids list ("ABC<TAB>Name"
-// lines), or empty.
+// lines); empty when the list has none or marks the id withdrawn, so that
+// the description names the maker by the bare id.
 std::string pnpName(const std::string &list, const std::string &id)
 {
     std::FILE *file = std::fopen(list.c_str(), "r");
@@ -362,7 +372,7 @@ std::string pnpName(const std::string &list, const std::string &id)
         }
     }
     std::fclose(file);
-    return name;
+    return withdrawn(name) ? std::string() : name;
 }
 
 constexpr const char *kPnpIds = "/usr/share/hwdata/pnp.ids";

@@ -424,15 +424,55 @@ ConfiguredFile loadConfigured(const Kind &kind, const std::string &configured)
     return file;
 }
 
+// The first screen's description record for the catalog, or none.
+void *screenRecord(const Kind &kind)
+{
+    const ScreenRec *screen =
+        ddxInfo.numScreens > 0 && ddxInfo.screens[0] ? ddxInfo.screens[0] : nullptr;
+    return screen ? kind.screenRecord(screen) : nullptr;
+}
+
+// An index written before the display names changed, or before the
+// configured file did, lists the configured entry under a name that no
+// longer matches its hardware. That entry, found by its path, takes the
+// name its file gives now; true when it was renamed and the index must be
+// written again. The file is read only when the names differ.
+bool renameConfigured(const Kind &kind, const Table &table)
+{
+    std::string configured;
+    if (!configuredValue(kind, configured))
+        return false;
+    CatalogEntry *e = findPath(table, configured);
+    if (!e)
+        return false;
+    if (void *record = screenRecord(kind); record && kind.displayName(record) == std::string(e->name))
+        return false;
+    void *info = e->info;
+    if (!info) {
+        const std::string full = home() + "/" + kind.directory + "/" + configured;
+        if (!isRegularFile(full) || !(info = kind.load(full.c_str())))
+            return false; // gone or broken: the entry stays as indexed
+        keep(info);
+        e->info = info;
+    }
+    const std::string name = kind.displayName(info);
+    if (name == e->name || !indexable(configured, name))
+        return false;
+    const std::string path = e->path;
+    releaseStrings(*e);
+    setStrings(*e, path, name);
+    blankControls(e->name);
+    e->info = info;
+    return true;
+}
+
 // Matches the first screen's hardware. Among entries of the hardware's
 // display name the one at the configured path wins; a configured value that
 // names no such entry is kept as it was, so saving never replaces the
 // configured file by another of the same name.
 void matchScreen(const Kind &kind, const Table &table)
 {
-    const ScreenRec *screen =
-        ddxInfo.numScreens > 0 && ddxInfo.screens[0] ? ddxInfo.screens[0] : nullptr;
-    void *record = screen ? kind.screenRecord(screen) : nullptr;
+    void *record = screenRecord(kind);
     std::string name = record ? kind.displayName(record) : std::string();
     std::string configured;
     const bool hasConfigured = configuredValue(kind, configured);
@@ -558,6 +598,7 @@ void build(const Kind &kind, const Table &table)
     b.readIndex(indexPath);
     b.scan(base + "/" + kind.directory);
     *table.unlisted = static_cast<int>(b.unlisted.size());
+    const bool renamed = renameConfigured(kind, table);
 
     // An index up to date lists its entries sorted already.
     const auto before = [&kind](const CatalogEntry &x, const CatalogEntry &y) {
@@ -565,7 +606,7 @@ void build(const Kind &kind, const Table &table)
     };
     if (!std::is_sorted(table.entries, table.entries + *table.count, before))
         std::stable_sort(table.entries, table.entries + *table.count, before);
-    if (b.grown)
+    if (b.grown || renamed)
         writeIndex(indexPath, table.entries, *table.count);
 
     matchScreen(kind, table);

@@ -44,15 +44,18 @@ inline std::string blankControls(std::string text)
     return text;
 }
 
-// A board's display name: vendor, blank, board, comma, blank and the word
-// for its video memory ("IBM VGA, 256k"; "Acme Board, " for 1536 KiB).
+// A board's display name: vendor, blank, board and, for a video memory
+// with a word, a comma, a blank and the word ("IBM VGA, 256k"; "Acme
+// Board" for 1536 KiB).
 inline std::string boardName(const char *vendor, const char *board, int32_t videoMemoryKib)
 {
     std::string name = vendor ? vendor : "";
     name += ' ';
     name += board ? board : "";
-    name += ", ";
-    name += memoryWord(videoMemoryKib);
+    if (const char *word = memoryWord(videoMemoryKib); *word) {
+        name += ", ";
+        name += word;
+    }
     return blankControls(std::move(name));
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -254,22 +255,33 @@ constexpr Format kFormats[] = {
 };
 
 using Size = std::pair<int, int>;
-const std::vector<Size> kSizes = {{640, 480},   {800, 600},   {1024, 768},  {1152, 900},
-                                  {1280, 1024}, {1600, 1200}, {1920, 1440}, {2048, 2048}};
 
-// The largest standard size that fits each memory size at 4, 8, 15/16, 24
-// and 32 bits per pixel: the table of the data's own notes, worked by hand.
-const std::map<int, std::vector<Size>> kLargest = {
-    {1024, {{1600, 1200}, {1152, 900}, {800, 600}, {640, 480}, {0, 0}}},
-    {2048, {{2048, 2048}, {1600, 1200}, {1152, 900}, {800, 600}, {800, 600}}},
-    {2304, {{2048, 2048}, {1600, 1200}, {1152, 900}, {1024, 768}, {800, 600}}},
-    {3072, {{2048, 2048}, {1920, 1440}, {1280, 1024}, {1152, 900}, {1024, 768}}},
-    {4096, {{2048, 2048}, {2048, 2048}, {1600, 1200}, {1280, 1024}, {1152, 900}}},
-    {8192, {{2048, 2048}, {2048, 2048}, {2048, 2048}, {1920, 1440}, {1600, 1200}}},
-    {16384, {{2048, 2048}, {2048, 2048}, {2048, 2048}, {2048, 2048}, {2048, 2048}}},
+// The sizes a format may offer, by width, then height.
+const std::vector<Size> kSizes = {
+    {640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1152, 900},  {1280, 720},
+    {1280, 800},  {1280, 960},  {1280, 1024}, {1360, 768},  {1366, 768},  {1400, 1050},
+    {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200},
+    {1920, 1440}, {2048, 1152}, {2048, 1536}, {2048, 2048}, {2560, 1080}, {2560, 1440},
+    {2560, 1600}, {3440, 1440}, {3840, 2160}, {4096, 2160}};
+
+long bytesPerLine(int width, int bpp) { return bpp == 4 ? width / 2 : long(width) * ((bpp + 7) / 8); }
+
+bool fits(Size size, int bpp, int kib) { return bytesPerLine(size.first, bpp) * size.second <= long(kib) * 1024; }
+
+// Sizes on either side of the memory limit, worked by hand: the size that
+// just fits and one that just does not, for memory sizes and formats of
+// the library. 1366 and 1360 pixel lines fall on either side of 1 MiB at
+// 8 bits per pixel, 2 MiB at 16 and 4 MiB at 32.
+struct Edge {
+    int kib, bpp;
+    Size fits, tooLarge;
 };
-
-int column(int bpp) { return bpp == 4 ? 0 : bpp == 8 ? 1 : bpp <= 16 ? 2 : bpp == 24 ? 3 : 4; }
+constexpr Edge kEdges[] = {
+    {1024, 8, {1360, 768}, {1366, 768}},    {1024, 16, {800, 600}, {1024, 768}},
+    {2048, 16, {1360, 768}, {1366, 768}},   {2048, 32, {800, 600}, {1024, 768}},
+    {4096, 32, {1360, 768}, {1366, 768}},   {8192, 32, {1920, 1080}, {1920, 1200}},
+    {16384, 32, {2560, 1600}, {3440, 1440}}, {65536, 32, {4096, 2160}, {0, 0}},
+};
 
 std::vector<Size> sizesOf(int32_t count, const XQASize *sizes)
 {
@@ -280,17 +292,17 @@ std::vector<Size> sizesOf(int32_t count, const XQASize *sizes)
 }
 
 // Each generated format is the convention's, in order of bits per pixel,
-// and offers exactly the standard sizes its memory holds: up to the largest
-// that fits, or fewer where the chip rounds its lines up to wider pitches.
+// and offers exactly the sizes of the list that its memory holds, in the
+// list's order; fewer where the chip rounds its lines up to wider pitches.
 TEST_F(BoardLibrary, FormatsOfferTheSizesTheirMemoryHolds)
 {
+    std::set<size_t> edgesSeen;
     for (const std::string &f : bundledBoards()) {
         if (f == "ibm/vga.xqa")
             continue; // hand-written, with the VGA's own modes
         SCOPED_TRACE(f);
         Board board = loadBoard(f);
         ASSERT_TRUE(board);
-        ASSERT_TRUE(kLargest.count(board->videoMemory)) << board->videoMemory;
         const bool pitched = std::strstr(board->graphicsChip, "CL-GD546") != nullptr;
         int lastBpp = 0;
         for (int32_t i = 0; i < board->numVisuals; ++i) {
@@ -317,22 +329,27 @@ TEST_F(BoardLibrary, FormatsOfferTheSizesTheirMemoryHolds)
             const std::vector<Size> sizes = sizesOf(v.numResolutions, v.resolutions);
             EXPECT_EQ(sizesOf(v.numDesktops, v.desktops), sizes);
             ASSERT_FALSE(sizes.empty());
-            // A prefix of the standard list, every size within the memory.
-            EXPECT_TRUE(std::equal(sizes.begin(), sizes.end(), kSizes.begin()));
-            for (auto [w, h] : sizes) {
-                const long line = v.bitsPerPixel == 4 ? w / 2 : long(w) * ((v.bitsPerPixel + 7) / 8);
-                EXPECT_LE(line * h, long(board->videoMemory) * 1024) << w << "x" << h;
-            }
-            const Size largest = kLargest.at(board->videoMemory)[column(v.bitsPerPixel)];
-            const auto at = std::find(kSizes.begin(), kSizes.end(), largest);
-            ASSERT_NE(at, kSizes.end());
+            std::vector<Size> fitting;
+            for (Size s : kSizes)
+                if (fits(s, v.bitsPerPixel, board->videoMemory))
+                    fitting.push_back(s);
             if (pitched) {
-                EXPECT_LE(sizes.size(), size_t(at - kSizes.begin() + 1));
+                EXPECT_TRUE(std::includes(fitting.begin(), fitting.end(), sizes.begin(), sizes.end()));
+                EXPECT_LT(sizes.size(), fitting.size());
             } else {
-                EXPECT_EQ(sizes.back(), largest);
+                EXPECT_EQ(sizes, fitting);
+            }
+            for (size_t e = 0; e < std::size(kEdges); ++e) {
+                const Edge &edge = kEdges[e];
+                if (edge.kib != board->videoMemory || edge.bpp != v.bitsPerPixel || pitched)
+                    continue;
+                edgesSeen.insert(e);
+                EXPECT_NE(std::find(sizes.begin(), sizes.end(), edge.fits), sizes.end());
+                EXPECT_EQ(std::find(sizes.begin(), sizes.end(), edge.tooLarge), sizes.end());
             }
         }
     }
+    EXPECT_EQ(edgesSeen.size(), std::size(kEdges)) << "an edge no bundled format has";
 }
 
 // Of two formats of 16777216 colours the packed 24-bit one comes first, so
@@ -446,6 +463,83 @@ TEST_F(BoardLibrary, IndexFilesListTheLibrary)
         EXPECT_EQ(listed, files);
     }
     EXPECT_EQ(VESAErrors, 0);
+}
+
+// Whether text names a memory of kib in any usual spelling ("8MB", "8 MB",
+// "8 MiB"; "512k", "512 KB"), as a word of its own, in any case.
+bool saysMemory(std::string text, int kib)
+{
+    std::ostringstream number;
+    number << (kib >= 1024 ? kib / 1024.0 : kib);
+    const std::vector<std::string> units =
+        kib >= 1024 ? std::vector<std::string>{"mb", "mib"} : std::vector<std::string>{"k", "kb", "kib"};
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (const std::string &unit : units) {
+        for (const std::string &spelling : {number.str() + unit, number.str() + " " + unit}) {
+            for (size_t at = text.find(spelling); at != std::string::npos; at = text.find(spelling, at + 1)) {
+                const size_t end = at + spelling.size();
+                const bool before = at == 0 || !(std::isdigit(static_cast<unsigned char>(text[at - 1])) ||
+                                                 text[at - 1] == '.');
+                const bool after = end == text.size() || !isAlnum(text[end]);
+                if (before && after)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(BoardNames, MemorySpellings)
+{
+    const struct {
+        const char *text;
+        int kib;
+        bool says;
+    } cases[] = {
+        {"3D Rage Pro board, 8 MB", 8192, true}, {"Mystique 2MB", 2048, true},
+        {"69000 (2 MB SGRAM)", 2048, true},      {"Card 512k", 512, true},
+        {"SpeedStar 64", 1024, false},           {"Board 12MB", 2048, false},
+        {"ET6000 2.25 MB", 2048, false},         {"Card 2MBit", 2048, false},
+        {"Level 12", 1024, false},               {"Graphics 4.5 mb", 4608, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(saysMemory(c.text, c.kib), c.says) << c.text;
+}
+
+// Every bundled board and monitor reads well by the name the catalogs
+// show: no separator or blank at its end, no memory size said twice ("ATI
+// 3D Rage Pro board, 8 MB, 8MB"), and no maker named by the PNP list's mark
+// of a withdrawn id ("DO NOT USE - PHI"). The index files hold the names
+// the catalogs give, which IndexFilesListTheLibrary checks.
+TEST_F(BoardLibrary, BundledNamesReadWell)
+{
+    auto endsBadly = [](const std::string &name) {
+        return name.empty() || name.back() == ' ' || name.back() == ',' || name.back() == '\t';
+    };
+    auto withdrawn = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        return name.find("DO NOT USE") != std::string::npos;
+    };
+    for (const IndexLine &l : readIndex(kShare / "etc/Xboards")) {
+        SCOPED_TRACE(l.path);
+        EXPECT_FALSE(endsBadly(l.name)) << '"' << l.name << '"';
+        EXPECT_FALSE(withdrawn(l.name)) << l.name;
+        Board board = loadBoard(l.path);
+        ASSERT_TRUE(board);
+        const std::string word = sname::memoryWord(board->videoMemory);
+        if (word.empty())
+            continue;
+        const std::string tail = ", " + word;
+        ASSERT_TRUE(l.name.size() > tail.size() && l.name.ends_with(tail)) << l.name;
+        EXPECT_FALSE(saysMemory(l.name.substr(0, l.name.size() - tail.size()), board->videoMemory))
+            << l.name;
+    }
+    for (const IndexLine &l : readIndex(kShare / "etc/Xmonitors")) {
+        SCOPED_TRACE(l.path);
+        EXPECT_FALSE(endsBadly(l.name)) << '"' << l.name << '"';
+        EXPECT_FALSE(withdrawn(l.name)) << l.name;
+    }
 }
 
 struct CommandRun {
@@ -576,14 +670,15 @@ int depthOf(uint32_t colors) { return colors ? __builtin_ctz(colors) : -1; }
 
 // A configuration with one screen for each colour count of the board, on
 // the multisync monitor, asking for every size the visual lists, smallest
-// first, and for 2048x2048 at 712 MHz, which no board can run.
+// first, and last for 2048x2048 at 712 MHz, which no board can run (set-up
+// stops at the first mode it cannot run).
 std::string configurationFor(const std::string &board, const XQABoard &record)
 {
     std::string text = "// Every format of " + board + " on the multisync monitor.\n";
     for (const XQAVisual *v : boundVisuals(record)) {
         std::vector<Size> sizes = sizesOf(v->numResolutions, v->resolutions);
-        if (std::find(sizes.begin(), sizes.end(), Size{2048, 2048}) == sizes.end())
-            sizes.push_back({2048, 2048});
+        sizes.erase(std::remove(sizes.begin(), sizes.end(), Size{2048, 2048}), sizes.end());
+        sizes.push_back({2048, 2048});
         text += "[SCREEN]\n    BOARD = \"" + board + "\";\n    MONITOR = \"test/multisync.vda\";\n";
         text += "    DEPTH = " + std::to_string(depthOf(v->numberOfColors)) + ";\n    [RESOLUTIONS]";
         for (auto [w, h] : sizes)
@@ -652,6 +747,24 @@ TEST_F(BoardLibrary, CheckSetsUpEveryBoard)
                                  "above the ceiling of "),
                       std::string::npos)
                 << block;
+            // A virtual adapter limits no timing: every size it lists but
+            // 2048x2048 is set up, at its exact width (1366 stays 1366).
+            if (board->numClocks == 0 && board->clocks[1] == 600000) {
+                const XQAVisual &v = *boundVisuals(*board)[i];
+                for (auto [w, h] : sizesOf(v.numResolutions, v.resolutions)) {
+                    if (w == 2048 && h == 2048)
+                        continue;
+                    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+                    const size_t at = block.find("Modeline \"" + size + "\" ");
+                    ASSERT_NE(at, std::string::npos) << size;
+                    std::istringstream line(block.substr(at, block.find('\n', at) - at));
+                    std::string word, name, clock;
+                    int hDisplay = 0, hSyncStart = 0, hSyncEnd = 0, hTotal = 0, vDisplay = 0;
+                    line >> word >> name >> clock >> hDisplay >> hSyncStart >> hSyncEnd >> hTotal >>
+                        vDisplay;
+                    EXPECT_EQ(Size(hDisplay, vDisplay), Size(w, h)) << size;
+                }
+            }
         }
     }
 }

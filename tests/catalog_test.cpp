@@ -302,9 +302,10 @@ TEST(CatalogNames, BoardMemoryWords)
 {
     const std::pair<int, const char *> cases[] = {
         {256, "Acme Rapid, 256k"}, {512, "Acme Rapid, 512k"},  {1024, "Acme Rapid, 1MB"},
-        {1536, "Acme Rapid, "},    {2048, "Acme Rapid, 2MB"},  {3072, "Acme Rapid, 3MB"},
+        {1536, "Acme Rapid"},      {2048, "Acme Rapid, 2MB"},  {3072, "Acme Rapid, 3MB"},
         {4096, "Acme Rapid, 4MB"}, {4608, "Acme Rapid, 4.5MB"}, {6144, "Acme Rapid, 6MB"},
-        {8192, "Acme Rapid, 8MB"}, {16384, "Acme Rapid, "},    {0, "Acme Rapid, "},
+        {8192, "Acme Rapid, 8MB"}, {16384, "Acme Rapid"},      {0, "Acme Rapid"},
+        {-1, "Acme Rapid"},
     };
     char vendor[] = "Acme", model[] = "Rapid";
     for (const auto &[kib, name] : cases) {
@@ -554,6 +555,70 @@ TEST_F(CatalogTest, AScreenWithoutItsBoardTakesTheConfiguredEntry)
     EXPECT_STREQ(cmonitor.path, "acme/missing.vda");
     EXPECT_STREQ(cmonitor.name, "acme/missing.vda (not found)");
     EXPECT_EQ(cmonitor.info, nullptr);
+}
+
+// An index from before the names changed lists the configured board and
+// monitor under their old names: each is found by its path, takes the name
+// its file gives now and is the current choice, and the index is written
+// again, sorted. Other entries keep their indexed names; a second start
+// finds the index up to date and writes nothing.
+TEST_F(CatalogTest, AConfiguredEntryUnderAnOldNameIsMatchedByItsPath)
+{
+    board("acme/rapid.xqa", "Acme", "Rapid", 1536);
+    board("acme/slow.xqa", "Acme", "Slow");
+    board("zeta/z.xqa", "Zeta", "Fresh");
+    monitor("do-not-use-x/m.vda", "XYZ", "Model");
+    monitor("acme/wide.vda", "Acme", "Wide");
+    write("etc/Xboards", indexText({{"acme/slow.xqa", "Acme Slow, 1MB"},
+                                    {"acme/rapid.xqa", "Old Rapid, "},
+                                    {"zeta/z.xqa", "Zeta Stale"}}));
+    write("etc/Xmonitors", indexText({{"acme/wide.vda", "Acme Wide"},
+                                      {"do-not-use-x/m.vda", "DO NOT USE - XYZ Model"}}));
+    configure("acme/rapid.xqa", "do-not-use-x/m.vda");
+    squeryboards();
+    squerymonitors();
+    EXPECT_STREQ(cboard.name, "Acme Rapid");
+    EXPECT_STREQ(cboard.path, "acme/rapid.xqa");
+    EXPECT_EQ(cboard.info, ddxInfo.screens[0]->board);
+    EXPECT_STREQ(cfg_items[CFG_BOARD], "Acme Rapid");
+    EXPECT_STREQ(cmonitor.name, "XYZ Model");
+    EXPECT_STREQ(cmonitor.path, "do-not-use-x/m.vda");
+    EXPECT_EQ(cmonitor.info, ddxInfo.screens[0]->monitor);
+    const Pairs boardsAfter = {{"acme/rapid.xqa", "Acme Rapid"},
+                               {"acme/slow.xqa", "Acme Slow, 1MB"},
+                               {"zeta/z.xqa", "Zeta Stale"}};
+    const Pairs monitorsAfter = {{"acme/wide.vda", "Acme Wide"}, {"do-not-use-x/m.vda", "XYZ Model"}};
+    EXPECT_EQ(boards(), boardsAfter);
+    EXPECT_EQ(monitors(), monitorsAfter);
+    EXPECT_EQ(boardIndex(), indexText(boardsAfter));
+    EXPECT_EQ(monitorIndex(), indexText(monitorsAfter));
+
+    const ino_t boardInode = inodeOf(home_ / "etc/Xboards");
+    const ino_t monitorInode = inodeOf(home_ / "etc/Xmonitors");
+    sforgetcatalogs();
+    squeryboards();
+    squerymonitors();
+    EXPECT_STREQ(cboard.path, "acme/rapid.xqa");
+    EXPECT_STREQ(cmonitor.path, "do-not-use-x/m.vda");
+    EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), boardInode);
+    EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), monitorInode);
+}
+
+// A configured entry whose file is gone keeps its indexed name, and the
+// index is not written; the screen runs the standard VGA board meanwhile.
+TEST_F(CatalogTest, AConfiguredEntryWhoseFileIsGoneKeepsItsName)
+{
+    bundledVga();
+    monitor("acme/wide.vda", "Acme", "Wide");
+    const std::string index = indexText({{"acme/gone.xqa", "Acme Gone, 2MB"}, {"ibm/vga.xqa", "IBM VGA, 256k"}});
+    write("etc/Xboards", index);
+    configure("acme/gone.xqa", "acme/wide.vda");
+    const ino_t inode = inodeOf(home_ / "etc/Xboards");
+    squeryboards();
+    EXPECT_EQ(boards(), (Pairs{{"acme/gone.xqa", "Acme Gone, 2MB"}, {"ibm/vga.xqa", "IBM VGA, 256k"}}));
+    EXPECT_EQ(boardIndex(), index);
+    EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), inode);
+    EXPECT_STREQ(cboard.path, "acme/gone.xqa");
 }
 
 TEST_F(CatalogTest, NoScreenNoMatch)

@@ -981,6 +981,19 @@ TEST(EdidCommand, WritesTheDescriptionAndItsWarnings)
                                  "lh_Analog__Philips__PHL992C__1D05469F0BF1.bin 2>/dev/null | grep -E '^    "
                                  "(MANUFACTURER|MODELNUMBER)'");
     EXPECT_EQ(named.output, "    MANUFACTURER = \"PHL\";\n    MODELNUMBER = \"F  20\";\n");
+
+    // An id the list marks withdrawn names no maker: the bare id stands.
+    for (const char *mark : {"DO NOT USE - PHL", "Do not use - PHL"}) {
+        SCOPED_TRACE(mark);
+        const std::string list = (dir.path() / "pnp.ids").string();
+        std::ofstream(list) << "ACI\tAncor Communications Inc\nPHL\t" << mark << "\n";
+        const lumenix_test::CommandResult withdrawn = lumenix_test::runCommand(
+            "cd " + kSamples + " && " + kLumenix + " --pnp-ids " + list +
+            " vdif from-edid lh_Analog__Philips__PHL992C__1D05469F0BF1.bin 2>/dev/null | grep -E "
+            "'^// |^    MANUFACTURER' | sed -n '1p;$p'");
+        EXPECT_EQ(withdrawn.output, "// PHL 109S,19C,,JH: a monitor description made from its EDID.\n"
+                                    "    MANUFACTURER = \"PHL\";\n");
+    }
 }
 
 TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)

@@ -206,7 +206,11 @@ expect native "No resolution is chosen" "saving without a resolution was not ref
 keys native Enter
 expect native "Lumenix Setup" "the refusal did not lead back to the main menu"
 keys native Down Down Down Enter
+expect native "Video Modes" "the video page did not open"
+# The column scrolls; Up goes round to its last available entry.
+keys native Up
 expect native "(*) 1920x1080" "the video page does not choose 1920x1080"
+shows native "^ more" || fail "native: the scrolled column has no mark above it"
 keys native Enter
 expect native "Resolutions: 1920x1080" "1920x1080 was not taken"
 save native "~/native.ini"

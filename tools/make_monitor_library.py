@@ -96,12 +96,24 @@ def import_catalog(folder):
     print(f"make_monitor_library: {len(chosen)} EDIDs copied into {DATA}")
 
 
+def maker(row):
+    """The manufacturer a description names: the manifest's (the PNP id
+    list's name), or the bare PNP id where it has none or where the list
+    marks the id "DO NOT USE" (lumenix/cmd_vdif.cpp: pnpName)."""
+    name = row["manufacturer"]
+    if not name or name.upper().startswith("DO NOT USE"):
+        return row["pnp_id"]
+    return name
+
+
 def plan(rows, taken_names):
     """(row, manufacturer, model, relative path) for every EDID, display names
-    unique among themselves and against taken_names."""
+    unique among themselves and against taken_names. Folders are named by the
+    manifest's manufacturer as it stands, so that every file keeps the path
+    that configurations name it by."""
     entries = []
     for r in rows:
-        manufacturer = r["manufacturer"] or r["pnp_id"]
+        manufacturer = maker(r)
         code = r["pnp_id"] + r["product_code"][2:].upper()
         model = r["product_name"] or code
         entries.append([r, manufacturer, model, code])
@@ -121,9 +133,10 @@ def plan(rows, taken_names):
         if name in names:
             raise SystemExit(f"make_monitor_library: two monitors named {name}")
         names.add(name)
-        path = f"{slug(manufacturer)}/{slug(model)}.vda"
+        folder = slug(r["manufacturer"] or r["pnp_id"])
+        path = f"{folder}/{slug(model)}.vda"
         if path in paths:
-            path = f"{slug(manufacturer)}/{slug(model)}-{slug(code)}.vda"
+            path = f"{folder}/{slug(model)}-{slug(code)}.vda"
         if path in paths:
             raise SystemExit(f"make_monitor_library: two monitors in {path}")
         paths.add(path)
