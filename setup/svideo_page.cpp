@@ -151,9 +151,12 @@ public:
                 tfill(0, ' ', x, y, columnWidth(c), 1);
                 if (pos >= col.count)
                     continue;
+                // The entry under the cursor in reverse video, so that it
+                // shows where the terminal's own cursor is hard to see.
+                const int attr = c == cursor_.column && pos == cursor_.pos ? TATTR_INVERSE : 0;
                 const VideoEntry &e = entry(c, pos);
-                tdraw(0, x, y, marker(e.state));
-                tdraw(0, x + 4, y, e.label);
+                tdraw(attr, x, y, marker(e.state));
+                tdraw(attr, x + 4, y, e.label);
             }
             mark(c, 0, col.top > 0, kMoreAbove);
             mark(c, 1, col.top + SV_ROWS < col.count, kMoreBelow);
