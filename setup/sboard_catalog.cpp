@@ -397,6 +397,33 @@ CatalogEntry *findPath(const Table &table, std::string_view path)
     return nullptr;
 }
 
+// The configured description as the screen loader finds it: a value that
+// begins with "/" or "$" as written, any other under the description
+// directory, expanded by the host. info is null when it did not load; then
+// missing tells whether there is no such file at all.
+struct ConfiguredFile {
+    void *info = nullptr;
+    bool missing = false;
+};
+
+ConfiguredFile loadConfigured(const Kind &kind, const std::string &configured)
+{
+    ConfiguredFile file;
+    const std::string relative = configured.starts_with('/') || configured.starts_with('$')
+                                     ? configured
+                                     : std::string(kind.directory) + "/" + configured;
+    char expanded[1024];
+    struct stat st;
+    if (!ddxExpandPath(relative.c_str(), expanded, sizeof expanded) || stat(expanded, &st) != 0) {
+        file.missing = errno == ENOENT || errno == ENOTDIR;
+        return file;
+    }
+    if (S_ISREG(st.st_mode))
+        file.info = kind.load(expanded);
+    keep(file.info);
+    return file;
+}
+
 // The first screen's description record for the catalog, or none.
 void *screenRecord(const Kind &kind)
 {
@@ -471,24 +498,20 @@ void matchScreen(const Kind &kind, const Table &table)
     }
     if (!hasConfigured)
         return; // no entry of the name: the choice stays as it was
-    if (record) {
-        setChoice(kind, table, name.c_str(), configured, record);
+    // The configured file is no catalog entry of the record's name: the
+    // record may be the loader's stand-in for a file that did not load, so
+    // the file itself decides what is shown.
+    const ConfiguredFile file = loadConfigured(kind, configured);
+    if (!file.info) {
+        const std::string shown = configured + (file.missing ? " (not found)" : " (unreadable)");
+        setChoice(kind, table, shown.c_str(), configured, nullptr);
         return;
     }
-    // The screen was not read as far as its description: the configured
-    // entry itself, when the catalog has it, else the value alone.
-    if (CatalogEntry *e = findPath(table, configured)) {
-        if (!e->info) {
-            const std::string full = home() + "/" + kind.directory + "/" + configured;
-            if (isRegularFile(full)) {
-                e->info = kind.load(full.c_str());
-                keep(e->info);
-            }
-        }
-        choose(kind, table, *e);
-        return;
-    }
-    setChoice(kind, table, nullptr, configured, nullptr);
+    std::string loadedName = kind.displayName(file.info);
+    void *info = record && loadedName == name ? record : file.info;
+    if (CatalogEntry *e = findPath(table, configured); e && !e->info)
+        e->info = info;
+    setChoice(kind, table, loadedName.c_str(), configured, info);
 }
 
 } // namespace

@@ -257,6 +257,11 @@ void showSaveError(const std::string &path)
 // ends the tool; returns when the user went back or the save failed.
 void saveAndExit()
 {
+    // A configuration without a mode would not start the server.
+    if (!svhasresolution()) {
+        tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "NO_RESOLUTION");
+        return;
+    }
     const char *config = ddxGetConfigFile();
     const char *home = ddxServerHome ? ddxServerHome : "";
     const bool underHome = *home && std::strncmp(config, home, std::strlen(home)) == 0;

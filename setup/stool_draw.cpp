@@ -78,6 +78,7 @@ constexpr MessageArgs kMessageArgs[] = {
     {"XQUEUE_ERROR", "s"},
     {"XQUEUE_WARNING", "s"},
     {"TERM_SIZE", "dddd"},
+    {"DROPPED_MODES", "s"},
 };
 
 } // namespace

@@ -14,8 +14,9 @@
 #include "setup/sboard.h"
 #include "setup/setup.h"
 #include "setup/setup_keep.h"
+#include "setup/stool.h"
 
-int state[VIDEO_ITEMS];
+std::vector<VideoEntry> sventries;
 int panning;
 const XQAVisual *cvisual;
 
@@ -45,85 +46,200 @@ bool g_judged;
 const void *g_judgedBoard;
 const void *g_judgedMonitor;
 
+// What squeryvideo read from the screen: the ring's sizes in ring order,
+// the desktop and the colour count. The first svrecompute after it chooses
+// the entries they name; later ones start new entries as available.
+struct Read {
+    std::vector<SvSize> ring;
+    SvSize desktop;
+    bool hasDesktop = false;
+    uint32_t colors = 0;
+};
+Read g_read;
+bool g_fresh;
+// Set while a write-back follows a change of board or monitor: only then
+// are the modes without a grid entry judged, so that accepting the page
+// without a change leaves the ring as it was.
+bool g_hardwareChanged;
+
 const XQABoard *currentBoard() { return static_cast<const XQABoard *>(cboard.info); }
 const VDIFHeader *currentMonitor() { return static_cast<const VDIFHeader *>(cmonitor.info); }
 
-std::string sizeText(unsigned width, unsigned height)
-{
-    return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string sizeText(SvSize s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
-// The visuals of a board, none when there is no board.
-struct Visuals {
-    const XQAVisual *begin_ = nullptr;
-    const XQAVisual *end_ = nullptr;
-    const XQAVisual *begin() const { return begin_; }
-    const XQAVisual *end() const { return end_; }
-};
-
-Visuals visualsOf(const XQABoard *board)
-{
-    if (!board || !board->visuals || board->numVisuals <= 0)
-        return {};
-    return {board->visuals, board->visuals + board->numVisuals};
-}
-
-const XQAVisual *firstVisual(const XQABoard *board, uint32_t colors)
-{
-    for (const XQAVisual &v : visualsOf(board))
-        if (v.numberOfColors == colors)
-            return &v;
-    return nullptr;
-}
-
-bool listHolds(const XQASize *list, int32_t count, int width, int height)
+bool listHolds(const XQASize *list, int32_t count, SvSize size)
 {
     if (!list)
         return false;
     for (int32_t i = 0; i < count; ++i)
-        if (list[i].width == width && list[i].height == height)
+        if (list[i].width == size.width && list[i].height == size.height)
             return true;
     return false;
 }
 
-// -1 becomes 0, a choice stays; or -1, which drops a choice.
-void makeAvailable(int i, bool available)
+// The sizes of a visual's list that make entries: positive, once each, in
+// order.
+std::vector<SvSize> listed(const XQASize *list, int32_t count)
 {
-    if (!available)
-        state[i] = SV_UNAVAILABLE;
-    else if (state[i] == SV_UNAVAILABLE)
-        state[i] = SV_AVAILABLE;
+    std::vector<SvSize> out;
+    if (list)
+        for (int32_t i = 0; i < count; ++i)
+            if (list[i].width > 0 && list[i].height > 0)
+                out.push_back({list[i].width, list[i].height});
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
-// The first chosen entry in [first, last], or -1.
-int firstChosen(int first, int last)
+// -1 becomes 0, a choice stays; or -1, which drops a choice.
+void makeAvailable(VideoEntry &e, bool available)
 {
-    for (int i = first; i <= last; ++i)
-        if (state[i] == SV_CHOSEN)
-            return i;
+    if (!available)
+        e.state = SV_UNAVAILABLE;
+    else if (e.state == SV_UNAVAILABLE)
+        e.state = SV_AVAILABLE;
+}
+
+// The entries of one column, as a range of sventries.
+struct Range {
+    size_t begin = 0, end = 0;
+};
+
+Range columnRange(int column)
+{
+    Range r;
+    while (r.begin < sventries.size() && sventries[r.begin].column < column)
+        ++r.begin;
+    r.end = r.begin;
+    while (r.end < sventries.size() && sventries[r.end].column == column)
+        ++r.end;
+    return r;
+}
+
+// The first chosen entry of a column, or -1.
+int firstChosen(int column)
+{
+    const Range r = columnRange(column);
+    for (size_t i = r.begin; i < r.end; ++i)
+        if (sventries[i].state == SV_CHOSEN)
+            return static_cast<int>(i);
     return -1;
 }
 
-// Chooses the available entry with the highest index in [first, last] when
-// none is chosen there.
-void chooseLargestIfNone(int first, int last)
+// Chooses the last available entry of a column (the largest size, or
+// "Disabled") when none is chosen there.
+void chooseLargestIfNone(int column)
 {
-    if (firstChosen(first, last) >= 0)
+    if (firstChosen(column) >= 0)
         return;
-    for (int i = last; i >= first; --i)
-        if (state[i] == SV_AVAILABLE) {
-            state[i] = SV_CHOSEN;
+    const Range r = columnRange(column);
+    for (size_t i = r.end; i > r.begin; --i)
+        if (sventries[i - 1].state == SV_AVAILABLE) {
+            sventries[i - 1].state = SV_CHOSEN;
             return;
         }
 }
 
-bool isGridResolution(unsigned width, unsigned height)
+// The end of a column in a list of entries ordered by column.
+size_t columnEnd(const std::vector<VideoEntry> &entries, int column)
 {
-    for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
-        if (static_cast<unsigned>(item[r].width) == width &&
-            static_cast<unsigned>(item[r].height) == height)
-            return true;
-    return false;
+    size_t i = 0;
+    while (i < entries.size() && entries[i].column <= column)
+        ++i;
+    return i;
+}
+
+VideoEntry makeEntry(int column, SvSize size, uint32_t colors, const char *label, int fixed)
+{
+    VideoEntry e{};
+    e.column = column;
+    e.size = size;
+    e.colorCount = colors;
+    std::snprintf(e.label, sizeof e.label, "%s", label);
+    e.fixed = fixed;
+    return e;
+}
+
+// The entries of the grid for a visual (none: the fixed entries alone),
+// each with the state its key had in the grid before, or, on the first
+// build after squeryvideo, the state the screen gives it.
+void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
+{
+    std::vector<VideoEntry> next;
+    std::vector<SvSize> sizes[2];
+    for (int i = VIDEO_FIRST_RESOLUTION; i <= VIDEO_LAST_RESOLUTION; ++i)
+        sizes[SV_RESOLUTIONS].push_back({item[i].width, item[i].height});
+    for (int i = VIDEO_FIRST_DESKTOP; i < VIDEO_DISABLED; ++i)
+        sizes[SV_DESKTOPS].push_back({item[i].width, item[i].height});
+    if (visual) {
+        std::vector<SvSize> timed;
+        svmonitorsizes(monitor, timed);
+        for (SvSize s : listed(visual->resolutions, visual->numResolutions))
+            if (std::binary_search(timed.begin(), timed.end(), s))
+                sizes[SV_RESOLUTIONS].push_back(s);
+        for (SvSize s : listed(visual->desktops, visual->numDesktops))
+            sizes[SV_DESKTOPS].push_back(s);
+    }
+    for (int column : {SV_RESOLUTIONS, SV_DESKTOPS}) {
+        std::vector<SvSize> &list = sizes[column];
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        const int first = column == SV_RESOLUTIONS ? VIDEO_FIRST_RESOLUTION : VIDEO_FIRST_DESKTOP;
+        const int last = column == SV_RESOLUTIONS ? VIDEO_LAST_RESOLUTION : VIDEO_DISABLED - 1;
+        for (SvSize s : list) {
+            int fixed = -1;
+            for (int i = first; i <= last; ++i)
+                if (item[i].width == s.width && item[i].height == s.height)
+                    fixed = i;
+            next.push_back(makeEntry(column, s, 0, fixed >= 0 ? item[fixed].label : sizeText(s).c_str(), fixed));
+        }
+    }
+    next.insert(next.begin() + static_cast<long>(columnEnd(next, SV_DESKTOPS)),
+                makeEntry(SV_DESKTOPS, {0, 0}, 0, item[VIDEO_DISABLED].label, VIDEO_DISABLED));
+    for (int i = VIDEO_FIRST_COLOR; i <= VIDEO_LAST_COLOR; ++i)
+        next.push_back(makeEntry(SV_COLORS, {0, 0}, item[i].colorCount, item[i].label, i));
+
+    for (VideoEntry &e : next) {
+        const int old = svfind(e.column, e.size, e.colorCount);
+        if (!g_fresh) {
+            e.state = old >= 0 ? sventries[static_cast<size_t>(old)].state : SV_AVAILABLE;
+            continue;
+        }
+        bool chosen = false;
+        if (e.column == SV_COLORS)
+            chosen = e.colorCount == g_read.colors;
+        else if (e.column == SV_DESKTOPS)
+            chosen = g_read.hasDesktop && e.size == g_read.desktop;
+        else
+            chosen = std::find(g_read.ring.begin(), g_read.ring.end(), e.size) != g_read.ring.end();
+        // An entry the grid already judged keeps its state.
+        e.state = old >= 0 ? sventries[static_cast<size_t>(old)].state : chosen ? SV_CHOSEN : SV_AVAILABLE;
+    }
+    sventries.swap(next);
+}
+
+// The ring's sizes that the grid has no entry for and, when judged, the
+// current hardware can show, in ring order: they stay in the ring beside
+// the grid's choices.
+std::vector<SvSize> keptModes(const XQAVisual *visual, bool judged)
+{
+    std::vector<SvSize> kept;
+    for (SvSize s : g_read.ring) {
+        if (svfind(SV_RESOLUTIONS, s) >= 0)
+            continue;
+        if (!judged || svcanshow(currentBoard(), visual, currentMonitor(), s.width, s.height))
+            kept.push_back(s);
+    }
+    return kept;
+}
+
+// Whether the grid judged anything: a colour count is chosen.
+int chosenColor() { return firstChosen(SV_COLORS); }
+
+const XQAVisual *chosenVisual()
+{
+    const int c = chosenColor();
+    return c < 0 ? nullptr : xqaVisualFor(currentBoard(), sventries[static_cast<size_t>(c)].colorCount);
 }
 
 // Calls fn for every mode of a ring, from its head along next.
@@ -139,19 +255,20 @@ template <class Fn> void forEachMode(ModeRec *head, Fn fn)
 }
 
 // A new ring of the given sizes, in order, each mode otherwise cleared but
-// for the name of a kept mode; null when memory runs out.
-struct RingEntry {
-    unsigned width, height;
-    const char *name; // null for the grid's own modes
-};
-
-ModeRec *makeRing(const std::vector<RingEntry> &entries)
+// for the name of a mode of the same size in the old ring; null when
+// memory runs out or there are no sizes.
+ModeRec *makeRing(const std::vector<SvSize> &sizes, ModeRec *old)
 {
     std::vector<ModeRec *> modes;
-    for (const RingEntry &e : entries) {
+    for (SvSize s : sizes) {
+        const char *oldName = nullptr;
+        forEachMode(old, [&](const ModeRec &m) {
+            if (!oldName && m.name && m.width == s.width && m.height == s.height)
+                oldName = m.name;
+        });
         auto *mode = static_cast<ModeRec *>(std::calloc(1, sizeof(ModeRec)));
-        char *name = e.name ? strdup(e.name) : nullptr;
-        if (!mode || (e.name && !name)) {
+        char *name = oldName ? strdup(oldName) : nullptr;
+        if (!mode || (oldName && !name)) {
             std::free(mode);
             std::free(name);
             for (ModeRec *m : modes) {
@@ -160,8 +277,8 @@ ModeRec *makeRing(const std::vector<RingEntry> &entries)
             }
             return nullptr;
         }
-        mode->width = static_cast<uint16_t>(e.width);
-        mode->height = static_cast<uint16_t>(e.height);
+        mode->width = static_cast<uint16_t>(s.width);
+        mode->height = static_cast<uint16_t>(s.height);
         mode->name = name;
         modes.push_back(mode);
     }
@@ -173,6 +290,20 @@ ModeRec *makeRing(const std::vector<RingEntry> &entries)
     return n ? modes[0] : nullptr;
 }
 
+std::vector<SvSize> ringSizes(ModeRec *head)
+{
+    std::vector<SvSize> sizes;
+    forEachMode(head, [&sizes](const ModeRec &m) { sizes.push_back({m.width, m.height}); });
+    return sizes;
+}
+
+std::vector<SvSize> asSet(std::vector<SvSize> sizes)
+{
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
 void showValues()
 {
     cfg_items[CFG_COLORS] = g_colorText.c_str();
@@ -180,66 +311,112 @@ void showValues()
     cfg_items[CFG_DESKTOP] = g_desktopText.c_str();
 }
 
+void showRing(ModeRec *head)
+{
+    g_resolutionText.set("");
+    for (SvSize s : ringSizes(head)) {
+        if (!g_resolutionText.empty())
+            g_resolutionText.append(", ");
+        g_resolutionText.append(sizeText(s));
+    }
+    if (g_resolutionText.empty())
+        g_resolutionText.set("<illegal>");
+}
+
 // The value texts of the screen as it is, without judging it: the ring in
 // its own order, the desktop and the colour count by their grid labels
 // where the grid has them.
 void showScreen(const ScreenRec &screen)
 {
-    g_resolutionText.set("");
-    forEachMode(screen.modes, [](const ModeRec &mode) {
-        if (!g_resolutionText.empty())
-            g_resolutionText.append(", ");
-        g_resolutionText.append(sizeText(mode.width, mode.height));
-    });
-    if (g_resolutionText.empty())
-        g_resolutionText.set("<illegal>");
-
+    showRing(screen.modes);
     if (screen.desktopWidth == 0)
         g_desktopText.set(item[VIDEO_DISABLED].label);
     else
-        g_desktopText.set(std::to_string(screen.desktopWidth) + "x" +
-                          std::to_string(screen.desktopHeight));
-    for (int d = VIDEO_FIRST_DESKTOP; d < VIDEO_DISABLED; ++d)
-        if (item[d].width == screen.desktopWidth && item[d].height == screen.desktopHeight)
-            g_desktopText.set(item[d].label);
+        g_desktopText.set(sizeText({screen.desktopWidth, screen.desktopHeight}));
 
     g_colorText.set(std::to_string(screen.numberOfColors) + " colors");
     for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR; ++c)
         if (item[c].colorCount == screen.numberOfColors)
             g_colorText.set(item[c].label);
 
-    cvisual = firstVisual(currentBoard(), screen.numberOfColors);
+    cvisual = xqaVisualFor(currentBoard(), screen.numberOfColors);
     showValues();
+}
+
+// The sizes of the ring as read that the current hardware cannot show: a
+// grid entry it made unavailable, or a mode without one that it cannot
+// time.
+std::vector<SvSize> unshowable()
+{
+    std::vector<SvSize> out;
+    if (chosenColor() < 0)
+        return out;
+    const XQAVisual *visual = chosenVisual();
+    for (SvSize s : asSet(g_read.ring)) {
+        const int e = svfind(SV_RESOLUTIONS, s);
+        const bool gone = e >= 0 ? sventries[static_cast<size_t>(e)].state == SV_UNAVAILABLE
+                                 : !svcanshow(currentBoard(), visual, currentMonitor(), s.width, s.height);
+        if (gone)
+            out.push_back(s);
+    }
+    return out;
+}
+
+void tellDropped(const std::vector<SvSize> &dropped)
+{
+    if (dropped.empty())
+        return;
+    std::string list;
+    for (SvSize s : dropped)
+        list += (list.empty() ? "" : ", ") + sizeText(s);
+    tmessagepopup(1, "@BENTER@B=continue", TKEY_ENTER, "DROPPED_MODES", list.c_str());
 }
 
 } // namespace
 
+int svfind(int column, SvSize size, uint32_t colorCount)
+{
+    for (size_t i = 0; i < sventries.size(); ++i) {
+        const VideoEntry &e = sventries[i];
+        if (e.column == column && e.size == size && e.colorCount == colorCount)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 ScreenRec *sfirstscreen() { return ddxInfo.numScreens > 0 ? ddxInfo.screens[0] : nullptr; }
+
+bool svhasresolution()
+{
+    const ScreenRec *screen = sfirstscreen();
+    return !screen || screen->modes;
+}
+
+bool svhardwareloaded()
+{
+    const auto loaded = [](const CatalogEntry &e) { return e.info || !e.path || !*e.path; };
+    return loaded(cboard) && loaded(cmonitor);
+}
 
 void svreset()
 {
     g_judged = false;
     g_judgedBoard = g_judgedMonitor = nullptr;
+    sventries.clear();
 }
 
 void squeryvideo()
 {
-    std::fill(std::begin(state), std::end(state), SV_AVAILABLE);
     ScreenRec *screen = sfirstscreen();
+    g_read = Read{};
     if (screen) {
-        for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR; ++c)
-            if (item[c].colorCount == screen->numberOfColors)
-                state[c] = SV_CHOSEN;
-        if (screen->desktopWidth != 0)
-            for (int d = VIDEO_FIRST_DESKTOP; d <= VIDEO_DISABLED; ++d)
-                if (item[d].width == screen->desktopWidth && item[d].height == screen->desktopHeight)
-                    state[d] = SV_CHOSEN;
-        forEachMode(screen->modes, [](const ModeRec &mode) {
-            for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
-                if (item[r].width == mode.width && item[r].height == mode.height)
-                    state[r] = SV_CHOSEN;
-        });
+        g_read.ring = ringSizes(screen->modes);
+        g_read.colors = screen->numberOfColors;
+        g_read.hasDesktop = screen->desktopWidth != 0;
+        g_read.desktop = {screen->desktopWidth, screen->desktopHeight};
     }
+    sventries.clear();
+    g_fresh = true;
     svrecompute();
 
     const bool firstRun = !g_judged;
@@ -249,63 +426,78 @@ void squeryvideo()
     g_judgedMonitor = cmonitor.info;
     if (!screen)
         return;
-    if (firstRun)
+    if (firstRun || !svhardwareloaded()) {
         showScreen(*screen);
-    else if (otherHardware)
+    } else if (otherHardware) {
+        const std::vector<SvSize> dropped = unshowable();
+        g_hardwareChanged = true;
         svupdatecfg();
+        g_hardwareChanged = false;
+        tellDropped(dropped);
+    }
 }
 
 void svrecompute()
 {
     const XQABoard *board = currentBoard();
     const VDIFHeader *monitor = currentMonitor();
-
-    for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR; ++c)
-        makeAvailable(c, firstVisual(board, item[c].colorCount) != nullptr);
-    int color = firstChosen(VIDEO_FIRST_COLOR, VIDEO_LAST_COLOR);
+    // The colour entries first: their choice decides the visual.
+    if (sventries.empty())
+        rebuild(nullptr, monitor);
+    for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR; ++c) {
+        const int e = svfind(SV_COLORS, {}, item[c].colorCount);
+        makeAvailable(sventries[static_cast<size_t>(e)], xqaVisualFor(board, item[c].colorCount) != nullptr);
+    }
+    int color = chosenColor();
     if (color < 0) {
-        if (state[VIDEO_256_COLORS] == SV_AVAILABLE)
-            color = VIDEO_256_COLORS;
-        else
-            for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR && color < 0; ++c)
-                if (state[c] == SV_AVAILABLE)
-                    color = c;
+        const int c256 = svfind(SV_COLORS, {}, 256);
+        if (sventries[static_cast<size_t>(c256)].state == SV_AVAILABLE)
+            color = c256;
+        else {
+            const Range r = columnRange(SV_COLORS);
+            for (size_t i = r.begin; i < r.end && color < 0; ++i)
+                if (sventries[i].state == SV_AVAILABLE)
+                    color = static_cast<int>(i);
+        }
         if (color >= 0)
-            state[color] = SV_CHOSEN;
+            sventries[static_cast<size_t>(color)].state = SV_CHOSEN;
     }
     panning = 0;
-    if (color < 0)
-        return;
+    // The loader binds the first visual of the colour count: it alone
+    // decides what the other columns offer.
+    const XQAVisual *visual =
+        color < 0 ? nullptr : xqaVisualFor(board, sventries[static_cast<size_t>(color)].colorCount);
+    rebuild(visual, monitor);
+    g_fresh = false;
+    if (!visual)
+        return; // no colour count: the other columns stay as they were built
 
-    // A later visual of the same colour count overrides what an earlier
-    // one set.
-    for (const XQAVisual &v : visualsOf(board)) {
-        if (v.numberOfColors != item[color].colorCount)
-            continue;
-        for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
-            makeAvailable(r, listHolds(v.resolutions, v.numResolutions, item[r].width, item[r].height) &&
-                                 svmonitoroffers(monitor, item[r].width, item[r].height, *board,
-                                                 static_cast<uint32_t>(v.maxPixelClock)));
-        chooseLargestIfNone(VIDEO_FIRST_RESOLUTION, VIDEO_LAST_RESOLUTION);
+    const Range res = columnRange(SV_RESOLUTIONS);
+    for (size_t i = res.begin; i < res.end; ++i) {
+        VideoEntry &e = sventries[i];
+        makeAvailable(e, listHolds(visual->resolutions, visual->numResolutions, e.size) &&
+                             svcanshow(board, visual, monitor, e.size.width, e.size.height));
+    }
+    chooseLargestIfNone(SV_RESOLUTIONS);
 
-        for (int d = VIDEO_FIRST_DESKTOP; d <= VIDEO_DISABLED; ++d) {
-            const bool listed = item[d].width != 0 &&
-                                listHolds(v.desktops, v.numDesktops, item[d].width, item[d].height);
-            if (listed)
-                panning = 1;
-            makeAvailable(d, item[d].width == 0 || listed);
-        }
-        chooseLargestIfNone(VIDEO_FIRST_DESKTOP, VIDEO_DISABLED);
+    const Range desk = columnRange(SV_DESKTOPS);
+    for (size_t i = desk.begin; i < desk.end; ++i) {
+        VideoEntry &e = sventries[i];
+        const bool isListed = e.size.width != 0 && listHolds(visual->desktops, visual->numDesktops, e.size);
+        if (isListed)
+            panning = 1;
+        makeAvailable(e, e.size.width == 0 || isListed);
+    }
+    chooseLargestIfNone(SV_DESKTOPS);
 
-        if (!panning) {
-            bool kept = false;
-            for (int r = VIDEO_LAST_RESOLUTION; r >= VIDEO_FIRST_RESOLUTION; --r)
-                if (state[r] == SV_CHOSEN) {
-                    if (kept)
-                        state[r] = SV_AVAILABLE;
-                    kept = true;
-                }
-        }
+    if (!panning) {
+        bool kept = false;
+        for (size_t i = res.end; i > res.begin; --i)
+            if (sventries[i - 1].state == SV_CHOSEN) {
+                if (kept)
+                    sventries[i - 1].state = SV_AVAILABLE;
+                kept = true;
+            }
     }
 }
 
@@ -314,44 +506,47 @@ void svupdatecfg()
     ScreenRec *screen = sfirstscreen();
     if (!screen)
         return;
+    if (!svhardwareloaded()) {
+        // Nothing can be judged against a file that did not load: the
+        // screen keeps what was read until other hardware is chosen.
+        showScreen(*screen);
+        return;
+    }
 
-    // The grid's resolutions, largest first, then the modes of the ring that
-    // the grid cannot show, as they were.
-    std::vector<RingEntry> ring;
-    for (int r = VIDEO_LAST_RESOLUTION; r >= VIDEO_FIRST_RESOLUTION; --r)
-        if (state[r] == SV_CHOSEN)
-            ring.push_back({static_cast<unsigned>(item[r].width), static_cast<unsigned>(item[r].height),
-                            nullptr});
-    forEachMode(screen->modes, [&ring](const ModeRec &mode) {
-        if (!isGridResolution(mode.width, mode.height))
-            ring.push_back({mode.width, mode.height, mode.name});
-    });
-    ModeRec *modes = ring.empty() ? nullptr : makeRing(ring);
-    if (modes) {
-        // The old ring may still be referred to: it is kept, not released.
-        skeep(screen->modes);
-        screen->modes = modes;
-        g_resolutionText.set("");
-        for (const RingEntry &e : ring) {
-            if (!g_resolutionText.empty())
-                g_resolutionText.append(", ");
-            g_resolutionText.append(sizeText(e.width, e.height));
+    // The chosen resolutions and the modes the grid has no entry for that
+    // the hardware can show.
+    const bool judged = chosenColor() >= 0 && g_hardwareChanged;
+    std::vector<SvSize> sizes = keptModes(chosenVisual(), judged);
+    const Range res = columnRange(SV_RESOLUTIONS);
+    for (size_t i = res.begin; i < res.end; ++i)
+        if (sventries[i].state == SV_CHOSEN)
+            sizes.push_back(sventries[i].size);
+
+    if (asSet(sizes) != asSet(ringSizes(screen->modes))) {
+        std::sort(sizes.begin(), sizes.end(), [](SvSize a, SvSize b) { return b < a; });
+        sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+        ModeRec *modes = makeRing(sizes, screen->modes);
+        if (modes || sizes.empty()) {
+            // The old ring may still be referred to: it is kept, not released.
+            skeep(screen->modes);
+            screen->modes = modes;
         }
-    } else if (ring.empty()) {
-        g_resolutionText.set("<illegal>");
     }
+    showRing(screen->modes);
 
-    const int desktop = firstChosen(VIDEO_FIRST_DESKTOP, VIDEO_DISABLED);
+    const int desktop = firstChosen(SV_DESKTOPS);
     if (desktop >= 0) {
-        screen->desktopWidth = static_cast<int16_t>(item[desktop].width);
-        screen->desktopHeight = static_cast<int16_t>(item[desktop].height);
-        g_desktopText.set(item[desktop].label);
+        const VideoEntry &e = sventries[static_cast<size_t>(desktop)];
+        screen->desktopWidth = static_cast<int16_t>(e.size.width);
+        screen->desktopHeight = static_cast<int16_t>(e.size.height);
+        g_desktopText.set(e.label);
     }
-    const int color = firstChosen(VIDEO_FIRST_COLOR, VIDEO_LAST_COLOR);
+    const int color = chosenColor();
     if (color >= 0) {
-        screen->numberOfColors = item[color].colorCount;
-        g_colorText.set(item[color].label);
+        const VideoEntry &e = sventries[static_cast<size_t>(color)];
+        screen->numberOfColors = e.colorCount;
+        g_colorText.set(e.label);
     }
-    cvisual = firstVisual(currentBoard(), screen->numberOfColors);
+    cvisual = xqaVisualFor(currentBoard(), screen->numberOfColors);
     showValues();
 }

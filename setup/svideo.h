@@ -1,17 +1,21 @@
 // The video modes of the first screen: resolutions, virtual desktop and
-// colour count as one grid of 22 entries, each unavailable, available or
-// chosen, judged against the current board and monitor choice.
+// colour count as one grid in three columns, each entry unavailable,
+// available or chosen, judged against the current board and monitor
+// choice.
 #ifndef LUMENIX_SETUP_SVIDEO_H
 #define LUMENIX_SETUP_SVIDEO_H
 
 #include <stdint.h>
 
+#include <compare>
+#include <vector>
+
 #include "config/vdif.h"
 #include "config/xqa.h"
 #include "host/records.h"
 
-// One entry of the grid: where it is drawn, its label, its neighbour for
-// each arrow key, and what it stands for (a colour count, or a size in
+// One entry of the fixed grid: where it is drawn, its label, its neighbour
+// for each arrow key, and what it stands for (a colour count, or a size in
 // pixels; "Disabled" is the desktop of size 0 x 0).
 struct VideoItem {
     int x, y;
@@ -36,9 +40,20 @@ enum {
 // and desktop.
 enum { VIDEO_TEXT_MAX = 2047 };
 
-// The up and down links circle within a column; left and right lead to the
-// same row of the neighbouring column, or to its last entry where that row
-// does not exist, the columns circling too.
+// The grid's columns, left to right.
+enum { SV_RESOLUTIONS = 0, SV_DESKTOPS = 1, SV_COLORS = 2, SV_COLUMNS = 3 };
+
+// The screen rows of the entries: a column with more entries than rows
+// scrolls, with marks in the row above and the row below.
+enum { SV_FIRST_ROW = 14, SV_ROWS = 9 };
+
+// The fixed entries, always in the grid, in the order of their columns;
+// x and y place them while no column holds other sizes. The up and down
+// links circle within a column; left and right lead to the same row of
+// the neighbouring column, or to its last entry where that row does not
+// exist, the columns circling too. The page follows that rule itself
+// (whatever the column holds), so the links here are what it gives for
+// the fixed entries alone.
 inline constexpr VideoItem item[VIDEO_ITEMS] = {
     {7, 14, "640x480", 17, 8, 7, 1, 0, 640, 480},
     {7, 15, "800x600", 18, 9, 0, 2, 0, 800, 600},
@@ -64,45 +79,53 @@ inline constexpr VideoItem item[VIDEO_ITEMS] = {
     {50, 18, "16 million colors", 12, 4, 20, 17, 16777216, 0, 0},
 };
 
-// Which column (0 resolutions, 1 desktops, 2 colours) entry i belongs to.
+// Which column entry i of item belongs to.
 constexpr int svcolumn(int i)
 {
-    return i < VIDEO_FIRST_DESKTOP ? 0 : i < VIDEO_FIRST_COLOR ? 1 : 2;
+    return i < VIDEO_FIRST_DESKTOP ? SV_RESOLUTIONS : i < VIDEO_FIRST_COLOR ? SV_DESKTOPS : SV_COLORS;
 }
 
-namespace svideo_detail {
-constexpr bool linksConsistent()
-{
-    for (int i = 0; i < VIDEO_ITEMS; ++i) {
-        const VideoItem &e = item[i];
-        const int links[] = {e.left, e.right, e.up, e.down};
-        for (int n : links)
-            if (n < 0 || n >= VIDEO_ITEMS)
-                return false;
-        if (item[e.down].up != i || item[e.up].down != i)
-            return false;
-        if (svcolumn(e.up) != svcolumn(i) || svcolumn(e.down) != svcolumn(i))
-            return false;
-        if (svcolumn(e.right) != (svcolumn(i) + 1) % 3 || svcolumn(e.left) != (svcolumn(i) + 2) % 3)
-            return false;
-    }
-    return true;
-}
-} // namespace svideo_detail
-static_assert(svideo_detail::linksConsistent(), "video grid links must circle within and across columns");
+// The x of each column.
+inline constexpr int svcolumnx[SV_COLUMNS] = {7, 29, 50};
 
 // The states of the grid entries.
 enum { SV_UNAVAILABLE = -1, SV_AVAILABLE = 0, SV_CHOSEN = 1 };
 
-// One state per entry of item. At most one colour and one desktop entry is
-// chosen; several resolutions only while panning is set.
-extern int state[VIDEO_ITEMS];
-// Set while a visual of the chosen colour count lists a desktop size of the
-// grid, so that a desktop larger than the display is possible.
+// A size in pixels, ordered by width, then height: the order of the
+// columns, which also decides which of two sizes is the larger.
+struct SvSize {
+    int width = 0, height = 0;
+    friend auto operator<=>(const SvSize &, const SvSize &) = default;
+};
+
+// One entry of the grid as it stands: the fixed entries, and every other
+// size that the visual of the chosen colour count lists (a resolution only
+// when the monitor has a timing of it).
+struct VideoEntry {
+    int column;
+    SvSize size;         // a resolution or desktop; 0 x 0 for "Disabled"
+    uint32_t colorCount; // a colour entry's count, else 0
+    char label[24];
+    int state;
+    int fixed;           // its index in item, or -1
+};
+
+// The grid: the resolutions, then the desktops ("Disabled" last), then the
+// colour counts, each column ordered by size. At most one colour and one
+// desktop entry is chosen; several resolutions only while panning is set.
+// Rebuilt by every svrecompute, entries of the same column and size (or
+// count) keeping their states.
+extern std::vector<VideoEntry> sventries;
+// Set while the visual of the chosen colour count lists a desktop size, so
+// that a desktop larger than the display is possible.
 extern int panning;
 // The current board's first visual of the first screen's colour count, or
 // null. The visual page works on its colour model.
 extern const XQAVisual *cvisual;
+
+// The index in sventries of the entry of column and size (or colour
+// count), or -1.
+int svfind(int column, SvSize size, uint32_t colorCount = 0);
 
 // The first screen of ddxInfo, the one the tool shows and changes; null
 // when the configuration has none.
@@ -114,16 +137,20 @@ ScreenRec *sfirstscreen();
 // leaves the screen untouched; a later run writes the states back
 // (svupdatecfg) only when the current board or monitor differs from the one
 // the run before it judged, so a choice of other hardware takes effect and
-// nothing else changes the screen.
+// nothing else changes the screen. Sizes of the ring that such a change
+// made unshowable are named in the popup DROPPED_MODES.
 void squeryvideo();
 // Availability of every entry under the current board and monitor, and the
 // default choice of each kind that has none.
 void svrecompute();
 // Writes the choices into the first screen (mode ring, desktop, colour
-// count), sets cvisual and main-menu values 2, 3 and 4. Modes of the ring
-// that no grid entry shows are kept after the grid's, in their order; when
-// neither is left the ring stays as it was and Resolutions reads
-// "<illegal>".
+// count), sets cvisual and main-menu values 2, 3 and 4. The ring holds the
+// chosen resolutions and the modes of the ring that the grid has no entry
+// for (after a change of board or monitor only those the hardware can
+// show: squeryvideo judges them then); it keeps its order when that is
+// the set of sizes it held, and is written largest first otherwise. With
+// nothing chosen it is empty and Resolutions reads "<illegal>". While the
+// configured board or monitor is not loaded the screen is left as read.
 void svupdatecfg();
 // Runs the video mode page: column 2 starts on the desktop column, 3 on the
 // colour column, any other value on the resolutions. Enter writes the
@@ -135,13 +162,23 @@ int sselectvideo(int column);
 // again (a tool that starts over, and tests).
 void svreset();
 
-// Whether the monitor image has a timing of width x height that the board
-// can drive in a visual whose pixel clock ceiling is maxPixelClock (kHz):
-// the timing's limits block needs no sync on green or the board has it, an
-// interlaced timing needs a board with interlace, and its pixel clock must
-// not exceed the ceiling. The image is walked by its offsets and lengths
-// and never read outside fileLength.
-bool svmonitoroffers(const VDIFHeader *monitor, int width, int height, const XQABoard &board,
-                     uint32_t maxPixelClock);
+// Whether the first screen has a mode to save: false when its ring is
+// empty ("Exit with save" refuses then).
+bool svhasresolution();
+
+// Whether the current board and monitor are what the configuration names:
+// false while either is a configured file that did not load, whose screen
+// values are then kept as read.
+bool svhardwareloaded();
+
+// Whether the mode timing gives a width x height mode a timing of the
+// monitor on the board with the visual, bound as the screen loader binds
+// them, judged without per-byte clock or total.
+bool svcanshow(const XQABoard *board, const XQAVisual *visual, const VDIFHeader *monitor, int width,
+               int height);
+
+// Every size the monitor has a timing of, in order, once each; the image
+// is walked by its offsets and lengths and never read outside fileLength.
+void svmonitorsizes(const VDIFHeader *monitor, std::vector<SvSize> &sizes);
 
 #endif

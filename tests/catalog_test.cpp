@@ -23,6 +23,7 @@
 #include "host/terminal.h"
 #include "lumenix/services.h"
 #include "setup/sboard.h"
+#include "setup/svideo.h"
 #include "setup/sboard_catalog.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
@@ -502,15 +503,21 @@ TEST_F(CatalogTest, AConfiguredValueOutsideTheCatalogIsKept)
     std::ofstream(outside / "own.xqa") << boardText("Own", "Board", 4096);
     std::ofstream(outside / "own.vda") << monitorText("Own", "Monitor");
     setenv("CATALOG_TEST_DIR", outside.c_str(), 1);
+    std::ofstream(outside / "broken.xqa") << "no board here\n";
     struct Case {
         std::string board, monitor;
         const char *boardName, *monitorName;
+        bool boardLoaded = true;
     };
     const Case cases[] = {
         {outside.string() + "/own.xqa", "acme/wide.vda", "Own Board, 4MB", "Acme Wide"},
         {"ibm/vga.xqa", "$CATALOG_TEST_DIR/own.vda", "IBM VGA, 256k", "Own Monitor"},
-        // A missing board: the screen runs the standard VGA board instead.
-        {"acme/missing.xqa", "acme/wide.vda", "IBM VGA, 256k", "Acme Wide"},
+        // A board that did not load: the screen runs the standard VGA board
+        // instead, but the menu names the configured file, which is what a
+        // save writes back.
+        {"acme/missing.xqa", "acme/wide.vda", "acme/missing.xqa (not found)", "Acme Wide", false},
+        {"$CATALOG_TEST_DIR/broken.xqa", "acme/wide.vda", "$CATALOG_TEST_DIR/broken.xqa (unreadable)",
+         "Acme Wide", false},
     };
     for (const Case &c : cases) {
         configure(c.board, c.monitor);
@@ -519,7 +526,8 @@ TEST_F(CatalogTest, AConfiguredValueOutsideTheCatalogIsKept)
         EXPECT_STREQ(cboard.path, c.board.c_str());
         EXPECT_STREQ(cboard.name, c.boardName) << c.board;
         EXPECT_STREQ(cfg_items[CFG_BOARD], c.boardName) << c.board;
-        EXPECT_EQ(cboard.info, ddxInfo.screens[0]->board);
+        EXPECT_EQ(cboard.info, c.boardLoaded ? ddxInfo.screens[0]->board : nullptr);
+        EXPECT_EQ(svhardwareloaded(), c.boardLoaded);
         EXPECT_STREQ(cmonitor.path, c.monitor.c_str());
         EXPECT_STREQ(cmonitor.name, c.monitorName) << c.monitor;
         EXPECT_EQ(cmonitor.info, ddxInfo.screens[0]->monitor);
@@ -545,7 +553,8 @@ TEST_F(CatalogTest, AScreenWithoutItsBoardTakesTheConfiguredEntry)
     ASSERT_NE(cboard.info, nullptr);
     EXPECT_EQ(static_cast<XQABoard *>(cboard.info)->videoMemory, 2048);
     EXPECT_STREQ(cmonitor.path, "acme/missing.vda");
-    EXPECT_STREQ(cmonitor.name, "IBM VGA");
+    EXPECT_STREQ(cmonitor.name, "acme/missing.vda (not found)");
+    EXPECT_EQ(cmonitor.info, nullptr);
 }
 
 // An index from before the names changed lists the configured board and

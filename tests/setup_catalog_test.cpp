@@ -166,6 +166,8 @@ const Message kMessages[] = {
     {"MONITOR_HELP", Use::Help, 0, "", nullptr},
     {"VIDEO_MENU", Use::Menu, 14, "", nullptr},
     {"VIDEO_HELP", Use::Help, 0, "", nullptr},
+    {"DROPPED_MODES", Use::Popup, 0, "s", "1920x1440, 1600x1200, 1280x1024, 1152x900, 640x350"},
+    {"NO_RESOLUTION", Use::Popup, 0, "", nullptr},
     {"VISUAL_HELP", Use::Help, 0, "", nullptr},
     {"DPMS_HELP", Use::Help, 0, "", nullptr},
     {"LAYOUT_HELP", Use::Help, 0, "", nullptr},

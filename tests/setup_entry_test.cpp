@@ -402,7 +402,9 @@ TEST_F(SetupEntry, EachEntryOpensItsPage)
         {CFG_BOARD, "Choose the graphics board", -1, -1},
         {CFG_MONITOR, "Choose the monitor connected", -1, -1},
         {CFG_COLORS, "Video Modes", 51, 14},
-        {CFG_RESOLUTIONS, "Video Modes", 8, 14},
+        // The standard VGA board's 16 colours list 320x200 first, which
+        // needs half the board's lowest clock: the cursor starts below it.
+        {CFG_RESOLUTIONS, "Video Modes", 8, 15},
         {CFG_DESKTOP, "Video Modes", 30, 14},
         {CFG_VISUAL, "\u2502PseudoColor", -1, -1},
         {CFG_DPMS, "\u2502Off", -1, -1},

@@ -30,27 +30,44 @@ namespace svideo_fixture {
 using Size = std::pair<int, int>;
 using Sizes = std::vector<Size>;
 
-// Entry indexes by what they show.
-inline int resolution(int w, int h)
+// Entry indexes in sventries by what they show; -1 when the grid has no
+// such entry.
+inline int resolution(int w, int h) { return svfind(SV_RESOLUTIONS, {w, h}); }
+inline int desktop(int w, int h) { return svfind(SV_DESKTOPS, {w, h}); }
+inline int colours(uint32_t n) { return svfind(SV_COLORS, {}, n); }
+inline int disabled() { return svfind(SV_DESKTOPS, {0, 0}); }
+
+// The state of entry i of the grid, or -2 when there is none.
+struct States {
+    int operator[](int i) const
+    {
+        return i < 0 || static_cast<size_t>(i) >= sventries.size() ? -2 : sventries[static_cast<size_t>(i)].state;
+    }
+};
+inline constexpr States state;
+inline void setState(int i, int s)
 {
-    for (int i = VIDEO_FIRST_RESOLUTION; i <= VIDEO_LAST_RESOLUTION; ++i)
-        if (item[i].width == w && item[i].height == h)
-            return i;
-    return -1;
+    ASSERT_GE(i, 0);
+    sventries[static_cast<size_t>(i)].state = s;
 }
-inline int desktop(int w, int h)
+
+// The sizes of a column in grid order, and those of its entries in state s.
+inline Sizes columnSizes(int column, int s = 2)
 {
-    for (int i = VIDEO_FIRST_DESKTOP; i <= VIDEO_DISABLED; ++i)
-        if (item[i].width == w && item[i].height == h)
-            return i;
-    return -1;
+    Sizes out;
+    for (const VideoEntry &e : sventries)
+        if (e.column == column && (s == 2 || e.state == s))
+            out.push_back({e.size.width, e.size.height});
+    return out;
 }
-inline int colours(uint32_t n)
+inline Sizes chosenSizes(int column) { return columnSizes(column, SV_CHOSEN); }
+inline std::vector<uint32_t> chosenColours()
 {
-    for (int i = VIDEO_FIRST_COLOR; i <= VIDEO_LAST_COLOR; ++i)
-        if (item[i].colorCount == n)
-            return i;
-    return -1;
+    std::vector<uint32_t> out;
+    for (const VideoEntry &e : sventries)
+        if (e.column == SV_COLORS && e.state == SV_CHOSEN)
+            out.push_back(e.colorCount);
+    return out;
 }
 
 // One timing of a hand-made monitor: only what the grid looks at.
@@ -59,6 +76,11 @@ struct Timing {
     uint32_t clock = 25175;
     uint8_t scan = 0;
 };
+
+// The line and frame times of every hand-made timing: 800 clocks a line at
+// 25.175 MHz and 525 lines, well inside every board's totals.
+inline constexpr uint32_t kLineTime = 31778;  // ns
+inline constexpr uint32_t kFrameTime = 16683; // microseconds
 struct Limits {
     uint8_t syncConfiguration = 0;
     std::vector<Timing> timings;
@@ -82,18 +104,31 @@ inline Image buildImage(const std::vector<Limits> &blocks)
             t.verPixel = static_cast<uint16_t>(wanted.h);
             t.scanType = wanted.scan;
             t.pixelClock = wanted.clock;
+            t.characterWidth = 8;
+            t.horTotalTime = kLineTime;
+            t.verTotalTime = kFrameTime;
+            t.verFrequency = 60000;
         }
     }
     return vdif_image::build(image);
 }
 
-// Every grid size, non-interlaced at 25.175 MHz.
-inline std::vector<Limits> everySize()
+// Every fixed grid size and the others given, non-interlaced at 25.175
+// MHz.
+inline std::vector<Limits> everySize(const std::vector<Timing> &others = {})
 {
     Limits l;
     for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
         l.timings.push_back({item[r].width, item[r].height});
+    l.timings.insert(l.timings.end(), others.begin(), others.end());
     return {l};
+}
+inline std::vector<Timing> timingsOf(const Sizes &sizes)
+{
+    std::vector<Timing> out;
+    for (auto [w, h] : sizes)
+        out.push_back({w, h});
+    return out;
 }
 
 struct VisualSpec {
@@ -103,12 +138,17 @@ struct VisualSpec {
     int32_t maxPixelClock = 1000000;
 };
 
-// A board record whose arrays the test owns.
+// A board record whose arrays the test owns: by default a programmable
+// clock up to 1 GHz and totals of up to 65535, so that the visuals' ceilings
+// and the monitor decide.
 class Board {
 public:
     explicit Board(const std::vector<VisualSpec> &visuals, uint8_t flags = 0)
     {
         rec.flags = flags;
+        programmable(1000000);
+        rec.maxHorTotal = 65535;
+        rec.maxVerTotal = 65535;
         for (const VisualSpec &v : visuals) {
             XQAVisual x{};
             x.numberOfColors = v.colors;
@@ -125,9 +165,23 @@ public:
     Board(const Board &) = delete;
     Board &operator=(const Board &) = delete;
 
+    void programmable(int32_t top)
+    {
+        clocks_ = {0, top};
+        rec.numClocks = 0;
+        rec.clocks = clocks_.data();
+    }
+    void table(std::vector<int32_t> clocks)
+    {
+        clocks_ = std::move(clocks);
+        rec.numClocks = static_cast<int32_t>(clocks_.size());
+        rec.clocks = clocks_.data();
+    }
+
     XQABoard rec{};
 
 private:
+    std::vector<int32_t> clocks_;
     XQASize *list(const Sizes &sizes)
     {
         if (sizes.empty())

@@ -168,8 +168,8 @@ TEST_F(VideoPageTest, AColumnWithNothingToChooseKeepsTheCursor)
     EXPECT_EQ(r.frames[3].beeps, 1u);
     EXPECT_EQ(r.beeps(), 1u);
     EXPECT_EQ(r.frames[3].text(), r.frames[2].text());
-    // No resolution left: the ring stays as it was and reads "<illegal>".
-    EXPECT_EQ(r.report, "key 100000 ring 640x480 desktop 1024x768 colors 256\n"
+    // No resolution left: the ring is empty, as "<illegal>" shows.
+    EXPECT_EQ(r.report, "key 100000 ring  desktop 1024x768 colors 256\n"
                         "256 colors | <illegal> | 1024x768 | visual 1\n");
 }
 
@@ -209,12 +209,14 @@ TEST_F(VideoPageTest, WithoutPanningSpaceMovesTheOneResolution)
 
 TEST_F(VideoPageTest, ChoicesOfEveryColumnAreWrittenBack)
 {
-    startPanning({{640, 480}, {1366, 768}}, 256);
+    Image with1366 = buildImage(everySize({{1366, 768}}));
+    start(&panning_, &with1366, {{640, 480}, {1366, 768}}, 256);
     // 65536 colours, a 1280x1024 desktop, 800x600 and 1024x768; the mode
-    // the grid has no entry for stays after them.
+    // the grid has no entry for, which the monitor times, stays among
+    // them, all largest first.
     HeadlessRun r = page(3, "Down Down Space Left Space Left Down Space Down Space Up Up Space Enter");
-    EXPECT_EQ(r.report, "key 100000 ring 1024x768 800x600 1366x768 desktop 1280x1024 colors 65536\n"
-                        "65536 colors | 1024x768, 800x600, 1366x768 | 1280x1024 | visual 2\n");
+    EXPECT_EQ(r.report, "key 100000 ring 1366x768 1024x768 800x600 desktop 1280x1024 colors 65536\n"
+                        "65536 colors | 1366x768, 1024x768, 800x600 | 1280x1024 | visual 2\n");
 }
 
 TEST_F(VideoPageTest, EscapeForgetsTheChanges)
@@ -272,6 +274,43 @@ TEST_F(VideoPageTest, WhatTheHardwareCannotDoIsMarked)
         ASSERT_FALSE(r.frames.empty());
         expectGolden(r.frames[0], c.golden);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A monitor of today with more sizes than the column has rows: the column
+// scrolls with the cursor, marks tell what lies beyond, and Space works on
+// an entry that was scrolled into view.
+TEST_F(VideoPageTest, AColumnLongerThanItsRowsScrolls)
+{
+    const Sizes today = {{1280, 720}, {1366, 768}, {1440, 900}, {1600, 900},
+                         {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}};
+    Sizes listed = today;
+    for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
+        listed.push_back({item[r].width, item[r].height});
+    Board board({{65536, listed, {{1024, 768}}}});
+    Image monitor = buildImage(everySize(timingsOf(today)));
+    start(&board, &monitor, {{640, 480}}, 65536);
+    // 16 resolutions on 9 rows.
+    HeadlessRun r = page(1, "Up Space Down " + std::string("Down Down Down Down Down Down Down Down Down ") +
+                                "Right Left Enter");
+    ASSERT_EQ(r.frames.size(), 16u);
+    const std::vector<std::string> seen = cursors(r);
+    EXPECT_EQ(seen[0], "8,14");
+    EXPECT_EQ(seen[1], "8,22");  // round to 2560x1440, the column at its end
+    EXPECT_EQ(seen[3], "8,14");  // round to 640x480, the column at its top
+    EXPECT_EQ(seen[11], "8,22"); // 1280x720 ... 1600x900: 1600x1200 scrolled in
+    EXPECT_EQ(seen[12], "8,22");
+    EXPECT_EQ(seen[13], "30,22"); // the desktops' same row: Disabled
+    EXPECT_EQ(seen[14], "8,22");  // back to the same resolution
+    expectGolden(r.frames[0], "spages/video_scroll_top.txt");
+    expectGolden(r.frames[2], "spages/video_scroll_end.txt");
+    expectGolden(r.frames[12], "spages/video_scroll_middle.txt");
+    EXPECT_EQ(r.beeps(), 0u);
+    EXPECT_EQ(r.report, "key 100000 ring 2560x1440 640x480 desktop 0x0 colors 65536\n"
+                        "65536 colors | 2560x1440, 640x480 | Disabled | visual 0\n");
 }
 
 } // namespace
