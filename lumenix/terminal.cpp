@@ -169,6 +169,9 @@ void closeTerminal(Close why)
     f.open = false;
     f.backend->close(why);
     reportLog();
+    const std::string saved = saveReportLine();
+    if (!saved.empty())
+        std::fprintf(stderr, "%s\n", saved.c_str());
 }
 
 [[noreturn]] void closeAndExit(Close why)

@@ -23,7 +23,9 @@
 #include "setup/slayout.h"
 #include "setup/smouse.h"
 #include "setup/srgb.h"
+#include "setup/setup_save.h"
 #include "setup/ssave.h"
+#include "setup/ssave_changes.h"
 #include "setup/stool.h"
 #include "setup/svideo.h"
 #include "setup/svisual.h"
@@ -142,6 +144,12 @@ void drawStartScreen()
         if (value && *value)
             tprintf(0, 4, row++, c.format, value);
     }
+    if (!tcatalog) {
+        const std::string catalog = homeFile("etc/Xsetup");
+        tdraw(2, 4, 14, "No message catalog at");
+        tdraw(0, 6, 15, catalog);
+        tdraw(0, 4, 16, "Help pages are missing; saving uses the tool's own English texts.");
+    }
 }
 
 // The text of a [SCREEN] as the screen loader reads it with every default
@@ -180,10 +188,21 @@ namespace {
 void readConfiguration(int version)
 {
     ssavebaseline();
-    const unsigned long before = ddxGetLogLines();
+    // Counted as the check command counts: a problem the reader reports
+    // again at every pass over it is one problem.
+    const unsigned long before = ddxGetLogProblems();
     const int read = XcfgConfig(version);
-    g_read.problems = ddxGetLogLines() - before;
+    g_read.problems = ddxGetLogProblems() - before;
     g_read.failed = !read;
+    // Screens after one that failed to load are not read; their text and
+    // that of the one that failed are written back as they stand. A failed
+    // first screen stays, with what could be read of it: it is the one the
+    // pages show and change.
+    std::string text;
+    readRegularFile(ddxGetConfigFile(), text);
+    const int loaded = ddxInfo.numScreens < 0 ? 0 : ddxInfo.numScreens;
+    const int kept = !read && loaded >= 2 ? loaded - 1 : loaded;
+    ssaveasread(kept, kept < ssavescreencount(text) ? ssavescreentail(text, kept) : std::string());
     // The catalogs, the video grid and the writer need a screen.
     if (!sfirstscreen())
         sfallbackscreen();
@@ -235,55 +254,9 @@ void showFirstRunText()
         tview("VIEW_HELP", text.data(), static_cast<int>(text.size()));
 }
 
-// Whether path is the very file the configuration was read from.
-bool isConfigurationFile(const char *path)
-{
-    struct stat target, config;
-    return stat(path, &target) == 0 && stat(ddxGetConfigFile(), &config) == 0 &&
-           target.st_dev == config.st_dev && target.st_ino == config.st_ino;
-}
-
-void showSaveError(const std::string &path)
-{
-    tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "SAVE_ERROR", path.c_str());
-}
-
 // "Exit with save": asks for the path, writes the configuration there and
 // ends the tool; returns when the user went back or the save failed.
-void saveAndExit()
-{
-    const char *config = ddxGetConfigFile();
-    const char *home = ddxServerHome ? ddxServerHome : "";
-    const bool underHome = *home && std::strncmp(config, home, std::strlen(home)) == 0;
-    std::string proposed = underHome ? SETUP_SYSTEM_CONFIG : config;
-    // The editor's buffer holds the proposed path whole, however long.
-    std::vector<char> edited(std::max<size_t>(kPathSize, proposed.size() + 1), '\0');
-    std::memcpy(edited.data(), proposed.data(), proposed.size());
-    for (;;) {
-        int key = teditpopup("@B?@B=help @BENTER@B=accept @BESC@B=cancel", "SAVE_HELP", "SAVE_MENU",
-                             kPathSize - 1, edited.data());
-        if (key == kKeyEscape)
-            return;
-        std::string path = edited.data();
-        if (path.starts_with("~/")) {
-            const char *userHome = std::getenv("HOME");
-            path.replace(0, 1, userHome ? userHome : "");
-        }
-        char expanded[kPathSize];
-        if (path.size() >= kPathSize || !ddxExpandPath(path.c_str(), expanded, sizeof expanded)) {
-            showSaveError(path);
-            return;
-        }
-        if (g_read.any() && isConfigurationFile(expanded) &&
-            tmessagepopup(1, "@BENTER@B=write @BESC@B=back", kKeyEnter | kKeyEscape, "SAVE_CONFIRM") ==
-                kKeyEscape)
-            continue;
-        if (ssave(expanded))
-            texit();
-        showSaveError(path);
-        return;
-    }
-}
+void saveAndExit() { ssavestep(g_read.any()); }
 
 void runEntry(int index)
 {
@@ -336,8 +309,10 @@ void sabort()
     TRegion *status = tsave(0, tlines - 1, tcolums, 1);
     int choice = EXIT_RETURN;
     int key = tscrollbox("EXIT_HELP", x, y, 24, 5, EXIT_ENTRIES, exit_dialog, &choice);
-    if (key == kKeyEnter && choice == EXIT_NO_SAVE)
+    if (key == kKeyEnter && choice == EXIT_NO_SAVE) {
+        ddxSaveReport(nullptr, nullptr);
         texit();
+    }
     if (key == kKeyEnter && choice == EXIT_SAVE)
         saveAndExit();
     trestore(area);

@@ -8,7 +8,7 @@
 #include "setup/stool.h"
 
 bool seditvalue(const char *message, const char *topic, int max, const char *current,
-                bool (*check)(std::string_view), std::string &out)
+                std::string (*check)(std::string_view), std::string &out)
 {
     std::string text = current ? current : "";
     for (;;) {
@@ -19,11 +19,12 @@ bool seditvalue(const char *message, const char *topic, int max, const char *cur
                        buffer.data()) != kKeyEnter)
             return false;
         text = buffer.data();
-        if (!check || check(text)) {
+        const std::string refusal = check ? check(text) : std::string();
+        if (refusal.empty()) {
             out = std::move(text);
             return true;
         }
-        if (!tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "EDIT_ERROR"))
+        if (!tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "EDIT_ERROR", refusal.c_str()))
             tbeep();
     }
 }

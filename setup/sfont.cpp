@@ -14,7 +14,7 @@ void squeryfont() { cfg_items[CFG_FONT] = defaultFontPath; }
 void sselectfont()
 {
     std::string path;
-    if (seditvalue("FONT_MENU", "FONT_HELP", FONT_PATH_MAX, defaultFontPath, ssavefontreadable, path))
+    if (seditvalue("FONT_MENU", "FONT_HELP", FONT_PATH_MAX, defaultFontPath, ssavefontwhynot, path))
         sreplace(&defaultFontPath, path);
     squeryfont();
 }

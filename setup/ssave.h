@@ -8,19 +8,33 @@
 #include <string_view>
 #include <vector>
 
+#include "setup/ssave_file.h"
+
 // Writes the configuration to path (already expanded). 1 when the file was
 // written; 0 when it was not, and then the file at path is as it was.
 // Changes nothing in memory and draws nothing.
 int ssave(const char *path);
 
+// ssave with what it did: the file written and its backup, or why nothing
+// was written (ssave_file.h); outcome may be null.
+bool ssavewrite(const char *path, SaveOutcome *outcome);
+
 // The text ssave writes, into *text. False, with *text unspecified, when a
-// string to be written could not be read back (see ssavereadable).
-bool ssavetext(std::string *text);
+// string to be written could not be read back (see ssavereadable); then
+// *failure (may be null) names the value and why.
+bool ssavetext(std::string *text, std::string *failure = nullptr);
 
 // Whether the reader gives text back unchanged from between two double
 // quotes: it must not begin with "[" (a section header), end in a
 // backslash, or hold a double quote without a backslash before it.
 bool ssavereadable(std::string_view text);
+// Why the reader would not give text back (ssavereadable), for the user;
+// empty when it would.
+std::string ssavewhynot(std::string_view text);
+// The same for an element of a list (ssavelistreadable).
+std::string ssavelistwhynot(std::string_view text);
+// The same for a font path, piece by piece (ssavefontreadable).
+std::string ssavefontwhynot(std::string_view path);
 
 // Whether the reader gives text back as an element of a list (the font
 // path's pieces, the colour database): readable, and not ";" alone, which
@@ -34,6 +48,14 @@ std::vector<std::string_view> ssavefontpieces(std::string_view path);
 
 // Whether every piece of a font path is readable (ssavelistreadable).
 bool ssavefontreadable(std::string_view path);
+
+// Remembers what the configuration read gave, so that a save keeps it:
+// the font format (a value nobody changed is written as read), the number
+// of screens written from their records (the first screens of ddxInfo,
+// -1: all) and, after them, screens as the text they had in the file read
+// (the [SCREEN] sections from the one that failed to load on), written
+// unchanged. Until it is called every screen is written from its record.
+void ssaveasread(int screens, std::string keptScreens);
 
 // Remembers the host's connection buffer sizes as they stand before the
 // configuration is read: a file without [CONNECTION] leaves them so, and

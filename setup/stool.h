@@ -48,6 +48,14 @@ void trestore(TRegion *region);
 // Finds the message name in the catalog: 1 with where its text starts and
 // its length, 0 when there is no catalog, no such marker or no line after it.
 int tmessage(const char *name, const char **text, int *length);
+// Whether the module carries a text of its own for the message name: the
+// popups that decide or report what happens to the user's files, and the
+// help of their editors.
+int tbuiltin(const char *name);
+// As tmessage, but a message the catalog lacks (or every message, when
+// there is no catalog) that the module carries (tbuiltin) is found in the
+// module's own texts. Every widget and tputm look their messages up so.
+int tmessagetext(const char *name, const char **text, int *length);
 // Draws the message as tprintf would with it as the format and the
 // arguments that follow; nothing when it is missing. A message whose
 // conversions are not those its callers supply is drawn verbatim.

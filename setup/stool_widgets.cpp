@@ -235,7 +235,7 @@ void thelp(const char *topic)
     }
     const char *text = nullptr;
     int length = 0;
-    if (!tmessage(topic, &text, &length) && !tmessage(kHelpOnHelp, &text, &length))
+    if (!tmessagetext(topic, &text, &length) && !tmessagetext(kHelpOnHelp, &text, &length))
         return;
     HelpLevel level;
     // The viewer gets a copy: the catalog text is not NUL-terminated.
