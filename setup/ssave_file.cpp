@@ -273,10 +273,11 @@ std::string keepBackup(const std::string &directory, const std::string &name,
                        const std::string &old, const struct stat &st)
 {
     const std::string backup = directory + name + ".bak";
+    const std::string failed = "no backup " + name + ".bak can be made";
     std::string temp;
     Descriptor fd = tempBeside(directory, name, ".bak", &temp);
     if (!fd.valid())
-        return why("the previous version cannot be kept in " + backup, errno);
+        return why(failed, errno);
     int error = 0;
     if ((geteuid() == 0 && fchown(fd.get(), st.st_uid, st.st_gid) != 0) ||
         fchmod(fd.get(), st.st_mode & 07777) != 0 || !writeAll(fd.get(), old, 0) ||
@@ -288,7 +289,7 @@ std::string keepBackup(const std::string &directory, const std::string &name,
         error = errno;
     if (error) {
         unlink(temp.c_str());
-        return why("the previous version cannot be kept in " + backup, error);
+        return why(failed, error);
     }
     return {};
 }
@@ -323,9 +324,9 @@ SavePlan ssaveplan(const char *path)
     if (!plan.exists) {
         struct stat dir;
         if (stat(directory.empty() ? "." : directory.c_str(), &dir) != 0)
-            plan.refusal = why("the directory " + directory + " cannot be used", errno);
+            plan.refusal = why("its directory cannot be used", errno);
         else if (!openDirectory)
-            plan.refusal = why("no file can be made in the directory " + directory, errno);
+            plan.refusal = why("no file can be made in its directory", errno);
         return plan;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -401,7 +402,7 @@ bool save(const char *path, std::string_view contents, SaveOutcome &out)
         // Nothing can be put beside the file after all: the file itself is writable.
         if (plan.exists)
             return inPlace(false);
-        out.reason = why("no file can be made in the directory " + directory, error);
+        out.reason = why("no file can be made in its directory", error);
         return false;
     }
     int error = 0;

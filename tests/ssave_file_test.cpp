@@ -419,7 +419,7 @@ TEST_F(SsaveFile, NoBackupNoSave)
     SaveOutcome outcome;
     EXPECT_FALSE(ssavefile(target.c_str(), "new\n", &outcome));
     EXPECT_EQ(readFile(target), kOld);
-    EXPECT_NE(outcome.reason.find("previous version cannot be kept"), std::string::npos)
+    EXPECT_NE(outcome.reason.find("no backup Qorvel.ini.bak can be made"), std::string::npos)
         << outcome.reason;
     EXPECT_EQ(outcome.written, "");
     EXPECT_EQ(names(dir_.path()), (std::set<std::string>{"Qorvel.ini", "Qorvel.ini.bak"}));
