@@ -245,7 +245,9 @@ unsigned long ddxGetLogProblems(void)
 {
     // A last line without its line feed counts too, as in ddxGetLogLines.
     const bool partial = !g_lineSoFar.empty() && !g_distinctLines.count(g_lineSoFar);
-    return g_distinctLines.size() + (partial ? 1 : 0);
+    const unsigned long count = g_distinctLines.size() + (partial ? 1 : 0);
+    g_distinctLines.clear();
+    return count;
 }
 
 void ddxSaveReport(const char *written, const char *backup)

@@ -190,9 +190,9 @@ void readConfiguration(int version)
     ssavebaseline();
     // Counted as the check command counts: a problem the reader reports
     // again at every pass over it is one problem.
-    const unsigned long before = ddxGetLogProblems();
+    ddxGetLogProblems();
     const int read = XcfgConfig(version);
-    g_read.problems = ddxGetLogProblems() - before;
+    g_read.problems = ddxGetLogProblems();
     g_read.failed = !read;
     // Screens after one that failed to load are not read; their text and
     // that of the one that failed are written back as they stand. A failed

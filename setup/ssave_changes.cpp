@@ -14,6 +14,7 @@ struct Token {
     Tok kind;
     std::string text; // headers and words in upper case, strings without quotes
     size_t at;        // where the token starts in the text
+    std::string spelt = {}; // the word as written
 };
 
 struct Lexed {
@@ -76,7 +77,12 @@ Lexed lex(std::string_view text)
                    text.compare(k, 2, "//") != 0;
                  ++k)
                 word += upper(text[k]);
-            out.tokens.push_back({Tok::Word, word, i});
+            // A size reads the same in either case; it is shown as "640x480".
+            const size_t x = word.find('X');
+            if (x != std::string::npos && x > 0 && x + 1 < word.size() &&
+                word.find_first_not_of("0123456789X") == std::string::npos)
+                word[x] = 'x';
+            out.tokens.push_back({Tok::Word, word, i, std::string(text.substr(i, k - i))});
             i = k;
         }
     }
@@ -86,6 +92,7 @@ Lexed lex(std::string_view text)
 struct Section {
     std::string name;                               // "[SCREEN]"
     std::vector<std::pair<std::string, std::string>> keys; // in file order
+    std::map<std::string, std::string> spelling;    // each key as written
     std::vector<std::string> list;                  // elements of a list section
     bool hasResolutions = false;
     std::vector<std::string> resolutions;           // a screen's [RESOLUTIONS]
@@ -95,6 +102,7 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
 {
     std::vector<Section> out;
     std::vector<std::string> statement; // the tokens since the last ';'
+    std::string firstSpelt;             // the statement's first word as written
     bool keyed = false;
     Section *current = nullptr;
     bool inResolutions = false;
@@ -105,6 +113,7 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
                 for (size_t k = 1; k < statement.size(); ++k)
                     value += (k > 1 && statement[k] != "," ? " " : "") + statement[k];
                 current->keys.emplace_back(statement[0], value);
+                current->spelling.emplace(statement[0], firstSpelt);
             } else {
                 std::vector<std::string> &list = inResolutions ? current->resolutions : current->list;
                 for (const std::string &element : statement)
@@ -124,7 +133,7 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
                 current->hasResolutions = true;
                 current->resolutions.clear();
             } else {
-                out.push_back({t.text, {}, {}, false, {}});
+                out.push_back({t.text, {}, {}, {}, false, {}});
                 current = &out.back();
                 inResolutions = false;
             }
@@ -138,7 +147,11 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
             break;
         case Tok::Comma: statement.push_back(","); break;
         case Tok::Word:
-        case Tok::String: statement.push_back(t.text); break;
+        case Tok::String:
+            if (statement.empty())
+                firstSpelt = t.kind == Tok::Word ? t.spelt : t.text;
+            statement.push_back(t.text);
+            break;
         }
     }
     finish();
@@ -159,8 +172,8 @@ constexpr Managed kManaged[] = {
     {"[SETTINGS]", "SHAREDMEMORY", "YES"},  {"[SETTINGS]", "TESTEXTENSIONS", "YES"},
     {"[SETTINGS]", "TERMINATEATRESET", "NO"}, {"[SETTINGS]", "BACKINGSTORE", "NO"},
     {"[SETTINGS]", "SAVEUNDERS", "NO"},     {"[SETTINGS]", "NOBANNER", "NO"},
-    {"[SETTINGS]", "SCREENGRID", ""},       {"[SETTINGS]", "SCREENWRAP", ""},
-    {"[CONNECTION]", "CONNBUFSIZE", ""},    {"[CONNECTION]", "CONNBUFWATERMARK", ""},
+    {"[SETTINGS]", "SCREENGRID", "32767x32767"}, {"[SETTINGS]", "SCREENWRAP", "HORIZONTAL"},
+    {"[CONNECTION]", "CONNBUFSIZE", "2048"}, {"[CONNECTION]", "CONNBUFWATERMARK", "1024"},
     {"[KEYBOARD]", "LAYOUT", ""},           {"[KEYBOARD]", "HOTKEYEXIT", "YES"},
     {"[KEYBOARD]", "HOTKEYVT", "YES"},      {"[KEYBOARD]", "HOTKEYZOOM", "YES"},
     {"[KEYBOARD]", "SERVERNUMLOCK", "YES"}, {"[XQUEUE]", "LAYOUT", ""},
@@ -182,8 +195,8 @@ constexpr Managed kManaged[] = {
     {"[TOUCHSCREEN]", "ORIGINY", ""},       {"[TOUCHSCREEN]", "SIZE", ""},
     {"[TOUCHSCREEN]", "DEPTH", "5"},        {"[SCREEN]", "BOARD", ""},
     {"[SCREEN]", "MONITOR", ""},            {"[SCREEN]", "DEPTH", ""},
-    {"[SCREEN]", "VISUAL", ""},             {"[SCREEN]", "DESKTOP", ""},
-    {"[SCREEN]", "SCREENSIZE", ""},         {"[SCREEN]", "ENERGYSTAR", ""},
+    {"[SCREEN]", "VISUAL", "DEFAULT"},      {"[SCREEN]", "DESKTOP", "0x0"},
+    {"[SCREEN]", "SCREENSIZE", "0x0"},         {"[SCREEN]", "ENERGYSTAR", ""},
     {"[SCREEN]", "SUSPENDTIME", "900"},     {"[SCREEN]", "OFFTIME", "1800"},
     {"[SCREEN]", "SOFTWARECURSOR", "NO"},   {"[SCREEN]", "FONTCACHE", "YES"},
     {"[SCREEN]", "STIPPLECACHE", "YES"},    {"[SCREEN]", "TILECACHE", "YES"},
@@ -230,6 +243,10 @@ bool sameAsDefault(const std::string &value, const Managed *m)
     std::string v;
     for (char c : value)
         v += upper(c);
+    // Both as the lexer gives them: upper case (sizes were lowered back).
+    for (std::string *t : {&fallback, &v})
+        for (char &c : *t)
+            c = upper(c);
     return v == fallback || (m->key == "SCALEX" || m->key == "SCALEY" ? v == "1.000" : false);
 }
 
@@ -291,7 +308,7 @@ void compareSection(const std::string &label, const Section *o, const Section *n
         const std::string *before = find(o, key);
         const std::string *after = find(n, key);
         if (!m && !after) {
-            out.unmanaged.push_back(label + " " + key);
+            out.unmanaged.push_back(label + " " + (o->spelling.count(key) ? o->spelling.at(key) : key));
             continue;
         }
         if (before && after && *before == *after)
@@ -300,7 +317,9 @@ void compareSection(const std::string &label, const Section *o, const Section *n
             continue;
         if (before && !after && sameAsDefault(*before, m))
             continue;
-        out.lines.push_back(label + " " + key + ": " + shown(before, m) + " -> " + shown(after, m));
+        const Section *spelt = n && n->spelling.count(key) ? n : o;
+        const std::string written = spelt->spelling.count(key) ? spelt->spelling.at(key) : key;
+        out.lines.push_back(label + " " + written + ": " + shown(before, m) + " -> " + shown(after, m));
     }
     if (name == "[SCREEN]") {
         const std::string before = o && o->hasResolutions ? joined(o->resolutions) : "(none)";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,18 +280,24 @@ TEST_F(SetupEntry, AnIllegalByteWarnsAboutEveryReport)
 {
     // "#" stops the reader; every section after it is lost and reported.
     home_.configure(readFile(kShare / "etc/Qorvel.ini") + "# a comment of another syntax\n");
-    // As many problems as the configuration's read logs lines.
-    unsigned long logged = 0;
+    // As many problems as the check command counts: each distinct line of
+    // the read's log once, however often the reader passed the byte.
+    unsigned long logged = 0, lines = 0;
     {
         lumenix::resetGlobals();
         lumenix::setServerHome(home_.root());
         lumenix::setConfigFile("");
         lumenix::LogCapture log;
         XcfgConfig(XCFG_INTERFACE_VERSION);
-        logged = static_cast<unsigned long>(std::count(log.text().begin(), log.text().end(), '\n'));
+        std::set<std::string> distinct;
+        std::istringstream in(log.text());
+        for (std::string line; std::getline(in, line); ++lines)
+            distinct.insert(line);
+        logged = distinct.size();
         lumenix::resetGlobals();
     }
     ASSERT_GT(logged, 0u);
+    ASSERT_GT(lines, logged) << "the fixture should report one problem more than once";
     HeadlessRun r = runTool(home_, {.keys = "Enter Enter"});
     ASSERT_EQ(r.frames.size(), 3u);
     std::string popup = r.frames[1].text();
@@ -437,20 +444,59 @@ TEST_F(SetupEntry, SaveProposesTheConfigurationFileUnlessItLiesInTheHome)
     }
 }
 
-TEST_F(SetupEntry, WithoutTheSaveTextTheProposedFileIsSaved)
+// A catalog that lacks the save texts, or no catalog at all: the tool's
+// own texts ask for the path and show the changes; nothing is written
+// before the user has accepted both.
+TEST_F(SetupEntry, WithoutTheSaveTextsTheToolsOwnAsk)
 {
-    // A catalog that lacks SAVE_MENU: there is nothing to ask with.
     std::string catalog = readFile(home_.path("etc/Xsetup"));
-    const size_t at = catalog.find("@@@@SAVE_MENU");
-    ASSERT_NE(at, std::string::npos);
-    catalog.erase(at, catalog.find("@@@@", at + 4) - at);
-    home_.write("etc/Xsetup", catalog);
+    for (const char *name : {"SAVE_MENU", "SAVE_CHANGES", "SAVE_ERROR", "SAVE_CONFIRM"}) {
+        const size_t at = catalog.find(std::string("@@@@") + name);
+        ASSERT_NE(at, std::string::npos);
+        catalog.erase(at, catalog.find("@@@@", at + 4) - at);
+    }
     lumenix_test::ScratchDir elsewhere("setup_entry_config_");
     const fs::path config = elsewhere.path() / "Qorvel.ini";
-    writeFile(config, readFile(kShare / "etc/Qorvel.ini"));
-    HeadlessRun r = runTool(home_, {.keys = "Enter Escape Home Enter", .config = config.string()});
-    EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_NE(readFile(config).find("// Lumenix 1.2, Build 1302\n"), std::string::npos);
+    const std::string old = readFile(kShare / "etc/Qorvel.ini") + "    // a comment of its own\n";
+    for (bool withCatalog : {true, false}) {
+        SCOPED_TRACE(withCatalog ? "catalog without the save texts" : "no catalog");
+        if (withCatalog)
+            home_.write("etc/Xsetup", catalog);
+        else
+            fs::remove(home_.path("etc/Xsetup"));
+        writeFile(config, old);
+        // The path is asked for; the script ends there: nothing written.
+        HeadlessRun asked = runTool(home_, {.keys = "Enter Escape Home Enter", .config = config.string()});
+        EXPECT_NE(asked.last().text().find("Save the configuration to this file"), std::string::npos)
+            << asked.last().text();
+        EXPECT_NE(asked.last().text().find(config.string()), std::string::npos);
+        EXPECT_EQ(readFile(config), old);
+        // Accepted: the change list; the script ends there: nothing written.
+        HeadlessRun shown = runTool(home_, {.keys = "Enter Escape Home Enter Enter", .config = config.string()});
+        EXPECT_NE(shown.last().text().find("Saving replaces this file"), std::string::npos)
+            << shown.last().text();
+        EXPECT_NE(shown.last().text().find("comment line"), std::string::npos) << shown.last().text();
+        EXPECT_EQ(readFile(config), old);
+        // Both accepted: written, the old text kept beside it.
+        HeadlessRun saved =
+            runTool(home_, {.keys = "Enter Escape Home Enter Enter Enter", .config = config.string()});
+        EXPECT_EQ(saved.status, 0) << saved.errors;
+        EXPECT_NE(readFile(config).find("// Lumenix 1.2, Build 1302\n"), std::string::npos);
+        EXPECT_EQ(readFile(config.string() + ".bak"), old);
+        EXPECT_NE(saved.errors.find("lumenix setup: the configuration was written to " + config.string() +
+                                    "; the previous version is kept in " + config.string() + ".bak\n"),
+                  std::string::npos)
+            << saved.errors;
+    }
+}
+
+// Without a catalog the start screen says where it was looked for.
+TEST_F(SetupEntry, AMissingCatalogIsNamedOnTheStartScreen)
+{
+    fs::remove(home_.path("etc/Xsetup"));
+    HeadlessRun r = runTool(home_, {.keys = "Enter"});
+    ASSERT_GE(r.frames.size(), 1u);
+    expectScreen(r, 0, home_, "start_without_catalog");
 }
 
 TEST_F(SetupEntry, APathTooLongAfterTheHomeDirectoryIsRefused)
@@ -478,7 +524,11 @@ TEST_F(SetupEntry, SavingOverAFileReadWithProblemsAsksFirst)
     HeadlessRun r = runTool(home_, {.keys = "Enter Enter Escape Home Enter Enter Escape Escape",
                                     .config = config.string()});
     ASSERT_EQ(r.frames.size(), 9u) << r.errors;
-    expectScreen(r, 6, home_, "save_confirm");
+    // The change list carries the warning in its head.
+    const std::string list = r.frames[6].text();
+    EXPECT_NE(list.find("The file was read with problems"), std::string::npos) << list;
+    EXPECT_NE(list.find("Saving replaces this file:"), std::string::npos) << list;
+    EXPECT_NE(list.find(config.string()), std::string::npos) << list;
     EXPECT_NE(r.frames[7].text().find("Save the configuration to this file"), std::string::npos);
     EXPECT_NE(r.frames[7].text().find(config.string()), std::string::npos);
     EXPECT_NE(r.frames[8].text().find("Lumenix Setup"), std::string::npos);
