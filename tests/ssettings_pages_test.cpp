@@ -564,14 +564,17 @@ TEST_F(PagesTest, ARefusedValueCanBeMendedInTheEditor)
     EXPECT_EQ(r.report, "/usr/lib/rgb\n");
     ASSERT_EQ(r.frames.size(), 6u);
     expectGolden(r.frames[2], "spages/edit_error.txt");
-    // Without the EDIT_ERROR message the refusal beeps and the editor opens
-    // again.
-    HeadlessRun quiet = run("\\x5C Enter Backspace / Enter", [] {
+    // Without the EDIT_ERROR message in the catalog the tool's own text
+    // gives the refusal and its reason; the editor then opens again.
+    HeadlessRun quiet = run("\\x5C Enter Enter Backspace / Enter", [] {
         sselectrgb();
         report("%s\n", rgbPath);
     }, catalogWithout("EDIT_ERROR"));
     EXPECT_EQ(quiet.report, "/usr/lib/rgb/\n");
-    EXPECT_EQ(quiet.beeps(), 1u);
+    EXPECT_EQ(quiet.beeps(), 0u);
+    ASSERT_GE(quiet.frames.size(), 3u);
+    EXPECT_NE(quiet.frames[2].text().find("a backslash at its end"), std::string::npos)
+        << quiet.frames[2].text();
 }
 
 TEST_F(PagesTest, AnEditorWithoutItsMessageChangesNothing)
