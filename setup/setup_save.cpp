@@ -115,7 +115,8 @@ enum class Answer { Write, Back };
 // back to the path.
 Answer showChanges(const std::string &file, const SaveChanges &changes, bool warned, bool noBackup)
 {
-    const int x = 1, y = 1, w = std::max(tcolums - 2, 10), h = std::max(tlines - 2, 6);
+    // Over the whole screen but its status line.
+    const int x = 0, y = 0, w = std::max(tcolums, 10), h = std::max(tlines - 1, 6);
     std::vector<std::string> head;
     if (warned)
         for (const std::string &line : linesOf(messageText("SAVE_CONFIRM", nullptr)))

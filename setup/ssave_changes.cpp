@@ -93,6 +93,7 @@ struct Section {
     std::string name;                               // "[SCREEN]"
     std::vector<std::pair<std::string, std::string>> keys; // in file order
     std::map<std::string, std::string> spelling;    // each key as written
+    std::map<std::string, std::string> shownValue;  // each key's value as written
     std::vector<std::string> list;                  // elements of a list section
     bool hasResolutions = false;
     std::vector<std::string> resolutions;           // a screen's [RESOLUTIONS]
@@ -102,6 +103,7 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
 {
     std::vector<Section> out;
     std::vector<std::string> statement; // the tokens since the last ';'
+    std::vector<std::string> spelt;     // the same as written
     std::string firstSpelt;             // the statement's first word as written
     bool keyed = false;
     Section *current = nullptr;
@@ -109,11 +111,14 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
     auto finish = [&]() {
         if (current && !statement.empty()) {
             if (keyed) {
-                std::string value;
-                for (size_t k = 1; k < statement.size(); ++k)
+                std::string value, written;
+                for (size_t k = 1; k < statement.size(); ++k) {
                     value += (k > 1 && statement[k] != "," ? " " : "") + statement[k];
+                    written += (k > 1 && statement[k] != "," ? " " : "") + spelt[k];
+                }
                 current->keys.emplace_back(statement[0], value);
                 current->spelling.emplace(statement[0], firstSpelt);
+                current->shownValue[statement[0]] = written;
             } else {
                 std::vector<std::string> &list = inResolutions ? current->resolutions : current->list;
                 for (const std::string &element : statement)
@@ -122,6 +127,7 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
             }
         }
         statement.clear();
+        spelt.clear();
         keyed = false;
     };
     for (const Token &t : lexed.tokens) {
@@ -133,7 +139,7 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
                 current->hasResolutions = true;
                 current->resolutions.clear();
             } else {
-                out.push_back({t.text, {}, {}, {}, false, {}});
+                out.push_back({t.text, {}, {}, {}, {}, false, {}});
                 current = &out.back();
                 inResolutions = false;
             }
@@ -142,15 +148,22 @@ std::vector<Section> sectionsOf(const Lexed &lexed)
         case Tok::Equals:
             if (statement.size() == 1 && !inResolutions)
                 keyed = true;
-            else
+            else {
                 statement.push_back("=");
+                spelt.push_back("=");
+            }
             break;
-        case Tok::Comma: statement.push_back(","); break;
+        case Tok::Comma:
+            statement.push_back(",");
+            spelt.push_back(",");
+            break;
         case Tok::Word:
         case Tok::String:
             if (statement.empty())
                 firstSpelt = t.kind == Tok::Word ? t.spelt : t.text;
             statement.push_back(t.text);
+            // Sizes as the lexer gives them ("640x480"), other words as written.
+            spelt.push_back(t.kind == Tok::Word && t.text.find('x') == std::string::npos ? t.spelt : t.text);
             break;
         }
     }
@@ -224,11 +237,12 @@ bool knownSection(const std::string &name)
                        [&](const Managed &m) { return m.section == name; });
 }
 
-// A value as the change list shows it; a key left out shows its default.
-std::string shown(const std::string *value, const Managed *m)
+// A value as the change list shows it (as written in its file); a key left
+// out shows its default.
+std::string shown(const Section *s, const std::string &key, const std::string *value, const Managed *m)
 {
     if (value)
-        return *value;
+        return s && s->shownValue.count(key) ? s->shownValue.at(key) : *value;
     return m && !m->fallback.empty() ? "(default)" : "(none)";
 }
 
@@ -290,6 +304,11 @@ void compareSection(const std::string &label, const Section *o, const Section *n
         }
         return;
     }
+    if (o && !n && !o->keys.empty() && name == "[SCREEN]") {
+        // A whole screen goes: one line says so.
+        out.lines.push_back(label + ": the whole section is left out");
+        return;
+    }
     if (list) {
         const std::string before = o ? joined(o->list) : "(none)";
         const std::string after = n ? joined(n->list) : "(none)";
@@ -319,7 +338,8 @@ void compareSection(const std::string &label, const Section *o, const Section *n
             continue;
         const Section *spelt = n && n->spelling.count(key) ? n : o;
         const std::string written = spelt->spelling.count(key) ? spelt->spelling.at(key) : key;
-        out.lines.push_back(label + " " + written + ": " + shown(before, m) + " -> " + shown(after, m));
+        out.lines.push_back(label + " " + written + ": " + shown(o, key, before, m) + " -> " +
+                            shown(n, key, after, m));
     }
     if (name == "[SCREEN]") {
         const std::string before = o && o->hasResolutions ? joined(o->resolutions) : "(none)";
@@ -446,9 +466,10 @@ std::string ssavescreentail(std::string_view text, int first)
             continue;
         const size_t end = i + 1 < sections.size() ? sections[i + 1].second : text.size();
         std::string_view piece = text.substr(sections[i].second, end - sections[i].second);
-        // A [RESOLUTIONS] after another section's header still belongs to
-        // the screen before it; a section not of the screens is left out.
-        out += "\n";
+        // One blank line parts them from what the writer wrote; a section
+        // between them that is no screen is left out.
+        if (out.empty())
+            out += "\n";
         out += piece;
         if (!out.empty() && out.back() != '\n')
             out += '\n';

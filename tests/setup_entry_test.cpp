@@ -24,6 +24,7 @@
 #include "lumenix/terminal_layer.h"
 #include "scratch_dir.h"
 #include "setup/setup.h"
+#include "setup/setup_save.h"
 
 namespace fs = std::filesystem;
 
@@ -596,6 +597,186 @@ TEST_F(SetupEntry, AConfirmedSaveWritesOverTheFileReadWithProblems)
     const std::string saved = readFile(config);
     EXPECT_EQ(saved.find('#'), std::string::npos);
     EXPECT_NE(saved.find("[SCREEN]"), std::string::npos);
+}
+
+// --- What a save changes, before it changes it ----------------------------
+
+// Keys from the start screen to the change list of a save to path: the
+// proposed name erased, path typed and accepted.
+std::string saveTo(const std::string &path, bool readWarning = false)
+{
+    return std::string(readWarning ? "Enter " : "") + "Enter Escape Home Enter End Backspace*40 \"" + path +
+           "\" Enter";
+}
+
+// A configuration that differs from the one the tool holds in many ways.
+const char *const kOtherConfiguration = "[FONTPATH]\n    \"/fonts/a\", \"/fonts/b\";\n[RGBPATH]\n    \"/rgb\";\n"
+                                        "[SETTINGS]\n    SnfFormat = SUN;\n    NoBanner = YES;\n"
+                                        "    FileLimit = 64;\n    Frobnicate = 2;\n"
+                                        "[KEYBOARD]\n    Layout = \"de_DE.xkm\";\n    HotKeyExit = NO;\n"
+                                        "[MOUSE]\n    Device = \"/dev/psaux\";\n    Protocol = PS/2;\n"
+                                        "[SCREEN]\n    Board = \"s3/trio.xqa\";\n    Monitor = \"nec/4fg.vda\";\n"
+                                        "    Depth = 8;\n    Visual = PseudoColor;\n    Desktop = 1024x768;\n"
+                                        "    EnergyStar = NO;\n    SoftwareCursor = YES;\n    FontCache = NO;\n"
+                                        "    [RESOLUTIONS]\n        1024x768, 800x600;\n"
+                                        "[SCREEN]\n    Depth = 16;\n    [RESOLUTIONS]\n        800x600;\n";
+
+TEST_F(SetupEntry, TheChangeListShowsWhatTheSaveChanges)
+{
+    // The bundled configuration, with a key and a section the tool does not
+    // write: saved to a copy of itself.
+    const std::string text = readFile(kShare / "etc/Qorvel.ini");
+    home_.write("conf/Qorvel.ini", text + "[EXTRAS]\n    Colour = Blue;\n");
+    const std::string target = home_.path("conf/Qorvel.ini").string();
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target), .config = target});
+    EXPECT_EQ(r.status, lumenix::kTerminalScriptEnd);
+    expectScreen(r, r.frames.size() - 1, home_, "changes");
+
+    // Enter writes; the old text is kept, and the line after the terminal
+    // says so.
+    HeadlessRun saved = runTool(home_, {.keys = saveTo(target) + " Enter", .config = target});
+    EXPECT_EQ(saved.status, 0) << saved.errors;
+    EXPECT_EQ(readFile(target + ".bak"), text + "[EXTRAS]\n    Colour = Blue;\n");
+    EXPECT_EQ(saved.errors, "lumenix setup: the configuration was written to " + target +
+                                "; the previous version is kept in " + target + ".bak\n");
+
+    // Saved again: nothing changes, Enter leaves and writes nothing.
+    const std::string written = readFile(target);
+    HeadlessRun none = runTool(home_, {.keys = saveTo(target) + " Enter", .config = target});
+    EXPECT_EQ(none.status, 0) << none.errors;
+    expectScreen(none, none.frames.size() - 2, home_, "changes_none");
+    EXPECT_EQ(readFile(target), written);
+    EXPECT_EQ(readFile(target + ".bak"), text + "[EXTRAS]\n    Colour = Blue;\n");
+    EXPECT_EQ(none.errors, "lumenix setup: nothing was written\n");
+}
+
+TEST_F(SetupEntry, ALongChangeListScrollsAndEscapeGoesBack)
+{
+    home_.write("other.ini", kOtherConfiguration);
+    const std::string target = home_.path("other.ini").string();
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target) + " End PageUp Down Escape Escape"});
+    ASSERT_GE(r.frames.size(), 6u);
+    const size_t list = r.frames.size() - 6;
+    expectScreen(r, list, home_, "changes_long");
+    expectScreen(r, list + 1, home_, "changes_long_end");
+    // PgUp moves a page less one line; Down one line.
+    EXPECT_NE(screenOf(r.frames[list + 2], home_), screenOf(r.frames[list + 1], home_));
+    EXPECT_NE(screenOf(r.frames[list + 3], home_), screenOf(r.frames[list + 2], home_));
+    // Escape: the path editor again, on the typed name; nothing written.
+    EXPECT_NE(r.frames[list + 4].text().find("Save the configuration to this file"), std::string::npos);
+    EXPECT_EQ(readFile(home_.path("other.ini")), kOtherConfiguration);
+    EXPECT_NE(r.last().text().find("Lumenix Setup"), std::string::npos);
+}
+
+// A file that does not read as a configuration is named so in the list.
+TEST_F(SetupEntry, AFileThatIsNoConfigurationIsNamed)
+{
+    home_.write("notes.txt", "my notes\nnot a configuration\n");
+    HeadlessRun r = runTool(home_, {.keys = saveTo(home_.path("notes.txt").string())});
+    const std::string list = r.frames.at(r.frames.size() - 1).text();
+    EXPECT_NE(list.find("This file is no configuration file"), std::string::npos) << list;
+    EXPECT_EQ(readFile(home_.path("notes.txt")), "my notes\nnot a configuration\n");
+}
+
+// A relative name is taken under the server home: the full name is shown
+// before a new file is made there.
+TEST_F(SetupEntry, ARelativeNameIsShownExpandedFirst)
+{
+    HeadlessRun r = runTool(home_, {.keys = saveTo("saved.ini") + " Escape Escape"});
+    const std::string popup = r.frames.at(r.frames.size() - 3).text();
+    EXPECT_NE(popup.find("A new file will be written"), std::string::npos) << popup;
+    EXPECT_NE(popup.find(home_.path("saved.ini").string()), std::string::npos) << popup;
+    EXPECT_FALSE(fs::exists(home_.path("saved.ini")));
+    HeadlessRun w = runTool(home_, {.keys = saveTo("saved.ini") + " Enter"});
+    EXPECT_EQ(w.status, 0) << w.errors;
+    EXPECT_TRUE(fs::exists(home_.path("saved.ini")));
+    EXPECT_EQ(w.errors, "lumenix setup: the configuration was written to " + home_.path("saved.ini").string() +
+                            "; no previous version was kept\n");
+}
+
+// --- Nothing the user set is lost ----------------------------------------
+
+// Three screens, the second naming a board that is not there: the reader
+// stops at it; the save writes the first from its record and the second
+// and third back as they were read.
+TEST_F(SetupEntry, ScreensAfterOneThatFailedAreWrittenBack)
+{
+    const std::string second = "[SCREEN]\n    Board = \"none/missing.xqa\";\n    Monitor = \"ibm/vga.vda\";\n"
+                               "    Depth = 4;\n    [RESOLUTIONS]\n        640x480;\n";
+    const std::string third = "// the third screen\n[SCREEN]\n    Board = \"ibm/vga.xqa\";\n"
+                              "    Monitor = \"ibm/vga.vda\";\n    Depth = 4;\n    [RESOLUTIONS]\n"
+                              "        640x350;\n";
+    home_.write("three.ini", readFile(kShare / "etc/Qorvel.ini") + "\n" + second + third);
+    const std::string target = home_.path("three.ini").string();
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target, true) + " Enter", .config = target});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    const std::string saved = readFile(target);
+    size_t screens = 0;
+    for (size_t at = 0; (at = saved.find("[SCREEN]", at)) != std::string::npos; ++at)
+        ++screens;
+    EXPECT_EQ(screens, 3u) << saved;
+    // As they stood, comments included, in their order.
+    const size_t at = saved.find(second);
+    EXPECT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.find(third, at), std::string::npos) << saved;
+    // The first screen from its record.
+    EXPECT_NE(saved.find("    Board   = \"ibm/vga.xqa\";\n    Monitor = \"ibm/vga.vda\";\n    Depth   = 4;"),
+              std::string::npos);
+}
+
+// An untouched value stays as read: on an SCO host the ISC font format
+// read stays ISC.
+TEST_F(SetupEntry, AnUntouchedFontFormatStaysAsRead)
+{
+    const std::string text = readFile(kShare / "etc/Qorvel.ini");
+    home_.write("sco.ini", text);
+    const std::string target = home_.path("sco.ini").string();
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target) + " Enter", .config = target, .os = "SCO"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    const std::string saved = readFile(target);
+    EXPECT_NE(saved.find("    SnfFormat = ISC;\n"), std::string::npos) << saved;
+}
+
+// --- Paths compared as files ---------------------------------------------
+
+TEST(SetupPaths, UnderComparesResolvedComponents)
+{
+    lumenix_test::ScratchDir dir("setup_paths_");
+    fs::create_directories(dir.path() / "lumenix/etc");
+    fs::create_directories(dir.path() / "lumenix-old/etc");
+    fs::create_directory_symlink(dir.path() / "lumenix", dir.path() / "link");
+    const std::string root = dir.path().string();
+    const struct {
+        std::string path, directory;
+        bool under;
+    } cases[] = {
+        {root + "/lumenix/etc/Qorvel.ini", root + "/lumenix", true},
+        {root + "/lumenix-old/etc/Qorvel.ini", root + "/lumenix", false},
+        {root + "/link/etc/Qorvel.ini", root + "/lumenix", true},
+        {root + "/lumenix/etc/Qorvel.ini", root + "/link/", true},
+        {root + "/lumenix/../lumenix-old/x", root + "/lumenix", false},
+        {root + "/lumenix", root + "/lumenix", true},
+        {"/etc/Qorvel.ini", root + "/lumenix", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path + " in " + c.directory);
+        EXPECT_EQ(sunder(c.path, c.directory), c.under);
+    }
+}
+
+// The home given through a symbolic link (the build tree's is one): its
+// bundled configuration is still never proposed.
+TEST_F(SetupEntry, ASymlinkedHomeStillProposesTheSystemFile)
+{
+    lumenix_test::ScratchDir links("setup_entry_link_");
+    const fs::path link = links.path() / "home";
+    fs::create_directory_symlink(home_.root(), link);
+    HeadlessRun viaLink = lumenix_test::runHeadless({80, 25, "", "", ""}, [&] {
+        lumenix::setServerHome(link.string());
+        lumenix::setConfigFile(home_.path("etc/Qorvel.ini").string());
+        report("%s\n", sproposedpath().c_str());
+    });
+    EXPECT_EQ(viaLink.report, std::string(SETUP_SYSTEM_CONFIG) + "\n");
 }
 
 TEST_F(SetupEntry, HomeUnsetMakesTheTildePathOneFromTheRoot)

@@ -115,7 +115,7 @@ TEST(SsaveChanges, ScreenTail)
     EXPECT_EQ(ssavescreencount(text), 3);
     EXPECT_EQ(ssavescreentail(text, 1),
               "\n[SCREEN]\n    Board = \"missing.xqa\";\n    [RESOLUTIONS]\n        800x600;\n// the third\n"
-              "\n[SCREEN]\n    Depth = 16;\n    [RESOLUTIONS]\n        1024x768;\n");
+              "[SCREEN]\n    Depth = 16;\n    [RESOLUTIONS]\n        1024x768;\n");
     EXPECT_EQ(ssavescreentail(text, 3), "");
 }
 
