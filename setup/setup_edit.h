@@ -16,4 +16,8 @@
 bool seditvalue(const char *message, const char *topic, int max, const char *current,
                 std::string (*check)(std::string_view), std::string &out);
 
+// text cut into lines of at most width characters at its blanks (a word
+// longer than width stands on a line of its own), for a popup's argument.
+std::string swrap(std::string_view text, size_t width);
+
 #endif

@@ -18,6 +18,7 @@
 
 #include "host/host.h"
 #include "setup/setup.h"
+#include "setup/setup_edit.h"
 #include "setup/ssave.h"
 #include "setup/ssave_changes.h"
 #include "setup/stool.h"
@@ -71,7 +72,8 @@ bool isConfigurationFile(const char *path)
 
 void showSaveError(const std::string &path, const std::string &reason)
 {
-    tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "SAVE_ERROR", path.c_str(), reason.c_str());
+    const std::string shown = swrap(reason, 72);
+    tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "SAVE_ERROR", path.c_str(), shown.c_str());
 }
 
 // A message's text as the popups show it, formatted with one string; empty
