@@ -54,7 +54,7 @@ int tmessage(const char *name, const char **text, int *length);
 int tbuiltin(const char *name);
 // As tmessage, but a message the catalog lacks (or every message, when
 // there is no catalog) that the module carries (tbuiltin) is found in the
-// module's own texts. Every widget and tputm look their messages up so.
+// module's own texts. The widgets look their messages up so.
 int tmessagetext(const char *name, const char **text, int *length);
 // Draws the message as tprintf would with it as the format and the
 // arguments that follow; nothing when it is missing. A message whose

@@ -158,11 +158,11 @@ std::string vformat(const char *format, va_list args, size_t limit)
     return out;
 }
 
-bool messageCopy(const char *name, size_t limit, std::string &out)
+bool messageCopy(const char *name, size_t limit, std::string &out, bool builtin)
 {
     const char *text = nullptr;
     int length = 0;
-    if (!tmessagetext(name, &text, &length))
+    if (!(builtin ? tmessagetext(name, &text, &length) : tmessage(name, &text, &length)))
         return false;
     out.assign(text, std::min(static_cast<size_t>(length), limit));
     return true;
@@ -404,7 +404,7 @@ int tformatok(std::string_view message, std::string_view kinds)
 void tputm(int attr, int x, int y, const char *name, ...)
 {
     std::string message;
-    if (!stool::messageCopy(name, std::string::npos, message))
+    if (!stool::messageCopy(name, std::string::npos, message, false))
         return;
     if (!tformatok(message, tmessageargs(name))) {
         tdraw(attr, x, y, message);
