@@ -202,7 +202,7 @@ void readConfiguration(int version)
     readRegularFile(ddxGetConfigFile(), text);
     const int loaded = ddxInfo.numScreens < 0 ? 0 : ddxInfo.numScreens;
     const int kept = !read && loaded >= 2 ? loaded - 1 : loaded;
-    ssaveasread(kept, kept < ssavescreencount(text) ? ssavescreentail(text, kept) : std::string());
+    ssaveasread(text, kept);
     // The catalogs, the video grid and the writer need a screen.
     if (!sfirstscreen())
         sfallbackscreen();

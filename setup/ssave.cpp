@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <ctime>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "host/host.h"
 #include "setup/sboard.h"
 #include "setup/sboard_names.h"
+#include "setup/ssave_changes.h"
 #include "setup/ssave_file.h"
 
 namespace {
@@ -43,6 +45,9 @@ struct AsRead {
     int snfFormat = -1; // -1: nothing read
     int screens = -1;   // screens written from records; -1: all
     std::string keptScreens;
+    // The font path and colour database as read, and as the file wrote them.
+    std::optional<std::string> fontPath, rgbPath;
+    std::vector<std::string> fontElements, rgbElements;
 };
 AsRead g_asRead;
 
@@ -150,13 +155,28 @@ void header(Writer &w)
     w.put("//\n// Lumenix 1.2, Build %04d\n//\n// Qorvel.ini created at %s//\n\n", kBuild, date);
 }
 
+// Whether a value stands as it was read, so that the file's own elements
+// of it go out again.
+bool asRead(const char *value, const std::optional<std::string> &read, const std::vector<std::string> &elements)
+{
+    if (!value || !read || *read != value || elements.empty())
+        return false;
+    return std::all_of(elements.begin(), elements.end(),
+                       [](const std::string &e) { return ssavelistreadable(e); });
+}
+
 void fontPath(Writer &w)
 {
     if (!defaultFontPath)
         return;
     w.put("[FONTPATH]\n");
     bool first = true;
-    for (std::string_view piece : ssavefontpieces(defaultFontPath)) {
+    std::vector<std::string_view> pieces;
+    if (asRead(defaultFontPath, g_asRead.fontPath, g_asRead.fontElements))
+        pieces.assign(g_asRead.fontElements.begin(), g_asRead.fontElements.end());
+    else
+        pieces = ssavefontpieces(defaultFontPath);
+    for (std::string_view piece : pieces) {
         if (!first)
             w.put(",\n");
         first = false;
@@ -167,8 +187,11 @@ void fontPath(Writer &w)
 
 void colourDatabase(Writer &w)
 {
-    if (rgbPath)
-        w.quoted("[RGBPATH]\n    \"%s\";\n\n", rgbPath, "the RGB file", true);
+    if (!rgbPath)
+        return;
+    const bool kept = asRead(rgbPath, g_asRead.rgbPath, g_asRead.rgbElements);
+    w.quoted("[RGBPATH]\n    \"%s\";\n\n", kept ? g_asRead.rgbElements.front() : std::string(rgbPath),
+             "the RGB file", true);
 }
 
 void connection(Writer &w)
@@ -469,9 +492,20 @@ bool ssavelistreadable(std::string_view text) { return ssavelistwhynot(text).emp
 
 bool ssavefontreadable(std::string_view path) { return ssavefontwhynot(path).empty(); }
 
-void ssaveasread(int screens, std::string keptScreens)
+void ssaveasread(std::string_view text, int screens)
 {
-    g_asRead = {defaultSnfFormat, screens, std::move(keptScreens)};
+    AsRead read;
+    read.snfFormat = defaultSnfFormat;
+    read.screens = screens;
+    if (screens < ssavescreencount(text))
+        read.keptScreens = ssavescreentail(text, screens);
+    if (defaultFontPath)
+        read.fontPath = defaultFontPath;
+    if (rgbPath)
+        read.rgbPath = rgbPath;
+    read.fontElements = ssavelistof(text, "[FONTPATH]");
+    read.rgbElements = ssavelistof(text, "[RGBPATH]");
+    g_asRead = std::move(read);
 }
 
 void ssavebaseline() { g_baseline = {connBufSize, connBufWaterMark}; }

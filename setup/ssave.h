@@ -49,13 +49,15 @@ std::vector<std::string_view> ssavefontpieces(std::string_view path);
 // Whether every piece of a font path is readable (ssavelistreadable).
 bool ssavefontreadable(std::string_view path);
 
-// Remembers what the configuration read gave, so that a save keeps it:
-// the font format (a value nobody changed is written as read), the number
-// of screens written from their records (the first screens of ddxInfo,
-// -1: all) and, after them, screens as the text they had in the file read
-// (the [SCREEN] sections from the one that failed to load on), written
-// unchanged. Until it is called every screen is written from its record.
-void ssaveasread(int screens, std::string keptScreens);
+// Remembers what the configuration read from text gave, so that a save
+// keeps what nobody changed: the font format, and the font path and colour
+// database as the file wrote them (the reader expands them, and leaves out
+// font directories it cannot use) while they stay as read. Only the first
+// screens of ddxInfo are written from their records; the [SCREEN]
+// sections of text from that one on (the one that failed to load, and
+// those the reader did not reach) follow as they stand. Until it is called
+// every value is written from the records.
+void ssaveasread(std::string_view text, int screens);
 
 // Remembers the host's connection buffer sizes as they stand before the
 // configuration is read: a file without [CONNECTION] leaves them so, and

@@ -298,7 +298,7 @@ void compareSection(const std::string &label, const Section *o, const Section *n
         // A section the tool does not write: all its keys go.
         if (o && !n) {
             for (const auto &[key, value] : o->keys)
-                out.unmanaged.push_back(name + " " + key);
+                out.unmanaged.push_back(name + " " + (o->spelling.count(key) ? o->spelling.at(key) : key));
             if (!o->list.empty() || o->keys.empty())
                 out.unmanaged.push_back(name);
         }
@@ -445,6 +445,14 @@ std::vector<std::pair<std::string, size_t>> topSections(std::string_view text)
 }
 
 } // namespace
+
+std::vector<std::string> ssavelistof(std::string_view text, std::string_view name)
+{
+    for (const Section &s : sectionsOf(lex(text)))
+        if (s.name == name)
+            return s.list;
+    return {};
+}
 
 int ssavescreencount(std::string_view text)
 {

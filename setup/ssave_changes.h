@@ -35,4 +35,9 @@ std::string ssavescreentail(std::string_view text, int first);
 // The number of [SCREEN] sections of text.
 int ssavescreencount(std::string_view text);
 
+// The elements of the first list section called name ("[FONTPATH]") in
+// text, as the reader reads them (strings without their quotes, unquoted
+// words in upper case); empty when there is none.
+std::vector<std::string> ssavelistof(std::string_view text, std::string_view name);
+
 #endif

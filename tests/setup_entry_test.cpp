@@ -603,10 +603,11 @@ TEST_F(SetupEntry, AConfirmedSaveWritesOverTheFileReadWithProblems)
 
 // Keys from the start screen to the change list of a save to path: the
 // proposed name erased, path typed and accepted.
-std::string saveTo(const std::string &path, bool readWarning = false)
+// pages: keys for the main menu before that.
+std::string saveTo(const std::string &path, bool readWarning = false, const std::string &pages = "")
 {
-    return std::string(readWarning ? "Enter " : "") + "Enter Escape Home Enter End Backspace*40 \"" + path +
-           "\" Enter";
+    return std::string(readWarning ? "Enter " : "") + "Enter " + (pages.empty() ? "" : pages + " ") +
+           "Escape Home Enter End Backspace*40 \"" + path + "\" Enter";
 }
 
 // A configuration that differs from the one the tool holds in many ways.
@@ -624,17 +625,19 @@ const char *const kOtherConfiguration = "[FONTPATH]\n    \"/fonts/a\", \"/fonts/
 TEST_F(SetupEntry, TheChangeListShowsWhatTheSaveChanges)
 {
     // The bundled configuration, with a key and a section the tool does not
-    // write: saved to a copy of itself.
+    // write: power saving turned off and three-button emulation on, then
+    // saved to a copy of itself.
     const std::string text = readFile(kShare / "etc/Qorvel.ini");
     home_.write("conf/Qorvel.ini", text + "[EXTRAS]\n    Colour = Blue;\n");
     const std::string target = home_.path("conf/Qorvel.ini").string();
-    HeadlessRun r = runTool(home_, {.keys = saveTo(target), .config = target});
+    const std::string pages = "Down*6 Enter Home Enter Down*4 Enter Down Enter";
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target, false, pages), .config = target});
     EXPECT_EQ(r.status, lumenix::kTerminalScriptEnd);
     expectScreen(r, r.frames.size() - 1, home_, "changes");
 
     // Enter writes; the old text is kept, and the line after the terminal
     // says so.
-    HeadlessRun saved = runTool(home_, {.keys = saveTo(target) + " Enter", .config = target});
+    HeadlessRun saved = runTool(home_, {.keys = saveTo(target, false, pages) + " Enter", .config = target});
     EXPECT_EQ(saved.status, 0) << saved.errors;
     EXPECT_EQ(readFile(target + ".bak"), text + "[EXTRAS]\n    Colour = Blue;\n");
     EXPECT_EQ(saved.errors, "lumenix setup: the configuration was written to " + target +
@@ -724,9 +727,10 @@ TEST_F(SetupEntry, ScreensAfterOneThatFailedAreWrittenBack)
               std::string::npos);
 }
 
-// An untouched value stays as read: on an SCO host the ISC font format
-// read stays ISC.
-TEST_F(SetupEntry, AnUntouchedFontFormatStaysAsRead)
+// Untouched values stay as read: on an SCO host the ISC font format read
+// stays ISC; the font path and colour database keep the file's own
+// (relative) elements, which the reader expanded.
+TEST_F(SetupEntry, UntouchedValuesStayAsRead)
 {
     const std::string text = readFile(kShare / "etc/Qorvel.ini");
     home_.write("sco.ini", text);
@@ -735,6 +739,14 @@ TEST_F(SetupEntry, AnUntouchedFontFormatStaysAsRead)
     EXPECT_EQ(r.status, 0) << r.errors;
     const std::string saved = readFile(target);
     EXPECT_NE(saved.find("    SnfFormat = ISC;\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[FONTPATH]\n    \"fonts/misc\";\n\n[RGBPATH]\n    \"etc/Xrgb\";\n"), std::string::npos)
+        << saved;
+    // A font path the user edited is written as edited.
+    HeadlessRun edited = runTool(home_, {.keys = saveTo(target, false, "End Enter End \"/\" Enter") + " Enter",
+                                         .config = target, .os = "SCO"});
+    EXPECT_EQ(edited.status, 0) << edited.errors;
+    EXPECT_NE(readFile(target).find("[FONTPATH]\n    \"" + home_.root() + "/fonts/misc//\";"), std::string::npos)
+        << readFile(target);
 }
 
 // --- Paths compared as files ---------------------------------------------
