@@ -103,30 +103,6 @@ std::string homeFile(const char *relative)
     return std::string(ddxServerHome ? ddxServerHome : ".") + "/" + relative;
 }
 
-// The whole of a regular file; false when it cannot be read. A FIFO or a
-// device is never opened for reading, so this cannot block.
-bool readRegularFile(const std::string &path, std::string &text)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[8192];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
 void drawStartScreen()
 {
     tfill(0, ' ', 0, 0, tcolums, tlines);
@@ -199,7 +175,7 @@ void readConfiguration(int version)
     // first screen stays, with what could be read of it: it is the one the
     // pages show and change.
     std::string text;
-    readRegularFile(ddxGetConfigFile(), text);
+    sreadfile(ddxGetConfigFile(), text);
     const int loaded = ddxInfo.numScreens < 0 ? 0 : ddxInfo.numScreens;
     const int kept = !read && loaded >= 2 ? loaded - 1 : loaded;
     ssaveasread(text, kept);
@@ -250,7 +226,7 @@ void showFirstRunText()
     if (ddxExpandPath(SETUP_SYSTEM_CONFIG, path, sizeof path) && stat(path, &st) == 0)
         return;
     std::string text;
-    if (readRegularFile(homeFile("etc/README"), text))
+    if (sreadfile(homeFile("etc/README").c_str(), text))
         tview("VIEW_HELP", text.data(), static_cast<int>(text.size()));
 }
 

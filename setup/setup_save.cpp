@@ -38,9 +38,9 @@ std::filesystem::path resolved(const std::string &path)
     return full;
 }
 
-// The whole of a regular file; false when it cannot be read. A FIFO or a
-// device is never opened for reading, so this cannot block.
-bool readRegular(const char *path, std::string &text)
+} // namespace
+
+bool sreadfile(const char *path, std::string &text)
 {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -61,6 +61,8 @@ bool readRegular(const char *path, std::string &text)
     ::close(fd);
     return ok;
 }
+
+namespace {
 
 // Whether path is the very file the configuration was read from.
 bool isConfigurationFile(const char *path)
@@ -238,7 +240,7 @@ void ssavestep(bool readProblems)
         }
         if (plan.exists) {
             std::string old;
-            if (!readRegular(plan.real.c_str(), old)) {
+            if (!sreadfile(plan.real.c_str(), old)) {
                 showSaveError(path, std::string("the file cannot be read: ") + std::strerror(errno));
                 return;
             }

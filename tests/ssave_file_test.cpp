@@ -13,6 +13,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <sys/ioctl.h>
+#include <linux/fs.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -572,6 +574,37 @@ TEST_F(SsaveRights, FileTheUserMayNotWriteIsRefused)
     if (root)
         expected.insert("roots.ini");
     EXPECT_EQ(names(dir_.path()), expected);
+}
+
+// Immutable and append-only files are refused, even for root.
+TEST_F(SsaveRights, ImmutableAndAppendOnlyFilesAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can set these flags";
+    const struct {
+        int flag;
+        const char *reason;
+    } cases[] = {{FS_IMMUTABLE_FL, "immutable"}, {FS_APPEND_FL, "append-only"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const fs::path target = path(std::string(c.reason) + ".ini");
+        writeFile(target, kOld);
+        int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= c.flag, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+            close(fd);
+            GTEST_SKIP() << "this file system has no such flags";
+        }
+        SaveOutcome outcome;
+        EXPECT_FALSE(ssavefile(target.c_str(), "new\n", &outcome));
+        EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
+        flags &= ~c.flag;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        close(fd);
+        EXPECT_EQ(readFile(target), kOld);
+        EXPECT_FALSE(fs::exists(path(std::string(c.reason) + ".ini.bak")));
+    }
 }
 
 // A file known by two names is written where it is: both names give the
