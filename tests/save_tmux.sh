@@ -101,8 +101,8 @@ save() {
 # file is written.
 h=$(home nocat)
 rm "$h/etc/Xsetup"
-cp "$h/etc/Qorvel.ini" "$work/nocat.ini"
-run nocat "$h" "$work/nocat.ini"
+cp "$h/etc/Qorvel.ini" "$work/nocat.orig"
+run nocat "$h" "$h/etc/Qorvel.ini"
 expect nocat "No message catalog at" "the start screen does not report the missing catalog"
 expect nocat "$h/etc/Xsetup" "the start screen does not name the catalog's path"
 keys nocat Enter
@@ -114,14 +114,14 @@ keys nocat Escape
 expect nocat "Return to Main Menu" "the exit dialog did not open"
 keys nocat Home Enter
 expect nocat "Save the configuration to this file" "the tool's own save text did not show"
-expect nocat "$work/nocat.ini" "the proposed path is not shown"
+expect nocat "/etc/Qorvel.ini" "the proposed path is not shown"
 keys nocat End
 for _ in $(seq 80); do keys nocat BSpace; done
 keys nocat -l "$work/typed.ini"
 keys nocat Enter
 ended nocat 0
 [ -f "$work/typed.ini" ] || fail "nocat: the typed file was not written"
-cmp -s "$work/nocat.ini" "$h/etc/Qorvel.ini" || fail "nocat: the proposed file changed"
+cmp -s "$work/nocat.orig" "$h/etc/Qorvel.ini" || fail "nocat: the bundled file changed"
 said nocat "lumenix setup: the configuration was written to $work/typed.ini; no previous version was kept"
 
 # --- A catalog without the save texts: the change list and the error popup
