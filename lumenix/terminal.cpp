@@ -243,6 +243,9 @@ void closeTerminal(Close why)
     f.backend->close(why);
     restoreSignals();
     reportLog();
+    const std::string saved = saveReportLine();
+    if (!saved.empty())
+        std::fprintf(stderr, "%s\n", saved.c_str());
 }
 
 [[noreturn]] void closeAndExit(Close why)

@@ -22,6 +22,7 @@
 #include "host/terminal.h"
 #include "setup/sboard_names.h"
 #include "setup/setup.h"
+#include "setup/ssave.h"
 #include "setup/stool.h"
 
 namespace scatalog {
@@ -272,7 +273,7 @@ struct Builder {
             std::string_view line(p, length);
             line = line.substr(0, line.find('\0'));
             p += length;
-            if (!splitLine(line, path, name))
+            if (!splitLine(line, path, name) || !ssavereadable(path))
                 continue;
             const PathSet::Place place = paths.find(path);
             if (!paths.holds(place))
@@ -291,6 +292,10 @@ struct Builder {
             if (!kind.isDescription(file))
                 continue;
             path.assign(vendor).append(1, '/').append(file);
+            // A path the configuration file cannot hold (a double quote in
+            // a name) could be chosen but never saved: it is not offered.
+            if (!ssavereadable(path))
+                continue;
             const PathSet::Place place = paths.find(path);
             if (paths.holds(place))
                 continue; // indexed or already loaded: never loaded again here

@@ -24,7 +24,9 @@
 #include "setup/slayout.h"
 #include "setup/smouse.h"
 #include "setup/srgb.h"
+#include "setup/setup_save.h"
 #include "setup/ssave.h"
+#include "setup/ssave_changes.h"
 #include "setup/stool.h"
 #include "setup/svideo.h"
 #include "setup/svisual.h"
@@ -102,30 +104,6 @@ std::string homeFile(const char *relative)
     return std::string(ddxServerHome ? ddxServerHome : ".") + "/" + relative;
 }
 
-// The whole of a regular file; false when it cannot be read. A FIFO or a
-// device is never opened for reading, so this cannot block.
-bool readRegularFile(const std::string &path, std::string &text)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[8192];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
 void drawStartScreen()
 {
     tfill(0, ' ', 0, 0, tcolums, tlines);
@@ -142,6 +120,12 @@ void drawStartScreen()
         const char *value = ddxInfo.*c.field;
         if (value && *value)
             tprintf(0, 4, row++, c.format, value);
+    }
+    if (!tcatalog) {
+        const std::string catalog = homeFile("etc/Xsetup");
+        tdraw(2, 4, 14, "No message catalog at");
+        tdraw(0, 6, 15, catalog);
+        tdraw(0, 4, 16, "Help pages are missing; saving uses the tool's own English texts.");
     }
 }
 
@@ -181,10 +165,21 @@ namespace {
 void readConfiguration(int version)
 {
     ssavebaseline();
-    const unsigned long before = ddxGetLogLines();
+    // Counted as the check command counts: a problem the reader reports
+    // again at every pass over it is one problem.
+    ddxGetLogProblems();
     const int read = XcfgConfig(version);
-    g_read.problems = ddxGetLogLines() - before;
+    g_read.problems = ddxGetLogProblems();
     g_read.failed = !read;
+    // Screens after one that failed to load are not read; their text and
+    // that of the one that failed are written back as they stand. A failed
+    // first screen stays, with what could be read of it: it is the one the
+    // pages show and change.
+    std::string text;
+    sreadfile(ddxGetConfigFile(), text);
+    const int loaded = ddxInfo.numScreens < 0 ? 0 : ddxInfo.numScreens;
+    const int kept = !read && loaded >= 2 ? loaded - 1 : loaded;
+    ssaveasread(text, kept);
     // The catalogs, the video grid and the writer need a screen.
     if (!sfirstscreen())
         sfallbackscreen();
@@ -236,21 +231,8 @@ void showFirstRunText()
     if (ddxExpandPath(SETUP_SYSTEM_CONFIG, path, sizeof path) && stat(path, &st) == 0)
         return;
     std::string text;
-    if (readRegularFile(homeFile("etc/README"), text))
+    if (sreadfile(homeFile("etc/README").c_str(), text))
         tview("VIEW_HELP", text.data(), static_cast<int>(text.size()));
-}
-
-// Whether path is the very file the configuration was read from.
-bool isConfigurationFile(const char *path)
-{
-    struct stat target, config;
-    return stat(path, &target) == 0 && stat(ddxGetConfigFile(), &config) == 0 &&
-           target.st_dev == config.st_dev && target.st_ino == config.st_ino;
-}
-
-void showSaveError(const std::string &path)
-{
-    tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "SAVE_ERROR", path.c_str());
 }
 
 // "Exit with save": asks for the path, writes the configuration there and
@@ -262,37 +244,7 @@ void saveAndExit()
         tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "NO_RESOLUTION");
         return;
     }
-    const char *config = ddxGetConfigFile();
-    const char *home = ddxServerHome ? ddxServerHome : "";
-    const bool underHome = *home && std::strncmp(config, home, std::strlen(home)) == 0;
-    std::string proposed = underHome ? SETUP_SYSTEM_CONFIG : config;
-    // The editor's buffer holds the proposed path whole, however long.
-    std::vector<char> edited(std::max<size_t>(kPathSize, proposed.size() + 1), '\0');
-    std::memcpy(edited.data(), proposed.data(), proposed.size());
-    for (;;) {
-        int key = teditpopup("@B?@B=help @BENTER@B=accept @BESC@B=cancel", "SAVE_HELP", "SAVE_MENU",
-                             kPathSize - 1, edited.data());
-        if (key == kKeyEscape)
-            return;
-        std::string path = edited.data();
-        if (path.starts_with("~/")) {
-            const char *userHome = std::getenv("HOME");
-            path.replace(0, 1, userHome ? userHome : "");
-        }
-        char expanded[kPathSize];
-        if (path.size() >= kPathSize || !ddxExpandPath(path.c_str(), expanded, sizeof expanded)) {
-            showSaveError(path);
-            return;
-        }
-        if (g_read.any() && isConfigurationFile(expanded) &&
-            tmessagepopup(1, "@BENTER@B=write @BESC@B=back", kKeyEnter | kKeyEscape, "SAVE_CONFIRM") ==
-                kKeyEscape)
-            continue;
-        if (ssave(expanded))
-            texit();
-        showSaveError(path);
-        return;
-    }
+    ssavestep(g_read.any());
 }
 
 void runEntry(int index)
@@ -372,8 +324,10 @@ void sabort()
     TRegion *status = tsave(0, tlines - 1, tcolums, 1);
     int choice = EXIT_RETURN;
     int key = tscrollbox("EXIT_HELP", place, EXIT_ENTRIES, exit_dialog, &choice);
-    if (key == kKeyEnter && choice == EXIT_NO_SAVE)
+    if (key == kKeyEnter && choice == EXIT_NO_SAVE) {
+        ddxSaveReport(nullptr, nullptr);
         texit();
+    }
     if (key == kKeyEnter && choice == EXIT_SAVE)
         saveAndExit();
     trestore(area);

@@ -49,6 +49,14 @@ void trestore(TRegion *region);
 // Finds the message name in the catalog: 1 with where its text starts and
 // its length, 0 when there is no catalog, no such marker or no line after it.
 int tmessage(const char *name, const char **text, int *length);
+// Whether the module carries a text of its own for the message name: the
+// popups that decide or report what happens to the user's files, and the
+// help of their editors.
+int tbuiltin(const char *name);
+// As tmessage, but a message the catalog lacks (or every message, when
+// there is no catalog) that the module carries (tbuiltin) is found in the
+// module's own texts. The widgets look their messages up so.
+int tmessagetext(const char *name, const char **text, int *length);
 // Draws the message as tprintf would with it as the format and the
 // arguments that follow; nothing when it is missing. A message whose
 // conversions are not those its callers supply is drawn verbatim.
@@ -137,10 +145,11 @@ int tselection(const char *topic, const std::function<TRect()> &layout, int coun
 void tdrawselection(TRect box, int count, const char *const *labels, const char *const *values,
                     int index);
 // A centred popup with the formatted message; waits for a key in mask (any
-// key when mask is 0). 0 when the message is missing.
+// key when mask is 0). 0 when the message is missing; Escape, as declined,
+// when no terminal screen is open.
 int tmessagepopup(int attr, const char *status, int mask, const char *name, ...);
 // A centred popup with the message and an editor for buffer (as teditln).
-// 0 when the message is missing.
+// 0 when the message is missing; Escape when no terminal screen is open.
 int teditpopup(const char *status, const char *topic, const char *name, int max, char *buffer);
 
 // Help pages open inside help at most this deep; further "?" beeps.

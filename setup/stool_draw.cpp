@@ -1,5 +1,6 @@
 // Screen drawing and the message catalog of the setup tool.
 #include "stool.h"
+#include "stool_builtin_catalog.h"
 #include "stool_text.h"
 
 #include <algorithm>
@@ -72,13 +73,16 @@ struct MessageArgs {
 };
 
 constexpr MessageArgs kMessageArgs[] = {
-    {"SAVE_ERROR", "s"},
+    {"SAVE_ERROR", "ss"},
+    {"SAVE_CHANGES", "s"},
+    {"SAVE_NEW", "s"},
+    {"EDIT_ERROR", "s"},
     {"READ_WARNING", "ds"},
+    {"DROPPED_MODES", "s"},
     {"BOARD_WARNING", "d"},
     {"XQUEUE_ERROR", "s"},
     {"XQUEUE_WARNING", "s"},
     {"TERM_SIZE", "dddd"},
-    {"DROPPED_MODES", "s"},
 };
 
 } // namespace
@@ -168,11 +172,11 @@ std::string format(const char *format, size_t limit, ...)
     return out;
 }
 
-bool messageCopy(const char *name, size_t limit, std::string &out)
+bool messageCopy(const char *name, size_t limit, std::string &out, bool builtin)
 {
     const char *text = nullptr;
     int length = 0;
-    if (!tmessage(name, &text, &length))
+    if (!(builtin ? tmessagetext(name, &text, &length) : tmessage(name, &text, &length)))
         return false;
     out.assign(text, std::min(static_cast<size_t>(length), limit));
     return true;
@@ -296,14 +300,25 @@ void trestore(TRegion *region)
     std::free(head);
 }
 
-int tmessage(const char *name, const char **text, int *length)
+namespace {
+
+// The messages that decide or report what happens to the user's files,
+// and the help of their editors: never missing, whatever the catalog.
+constexpr std::string_view kBuiltinNames[] = {
+    "SAVE_MENU",    "SAVE_HELP",     "SAVE_ERROR",   "SAVE_CONFIRM",  "SAVE_CHANGES",
+    "SAVE_NEW",     "CHANGES_HELP",  "EDIT_ERROR",   "READ_WARNING",  "EXIT_HELP",
+    "DROPPED_MODES", "NO_RESOLUTION", "TERM_SIZE",
+};
+
+// The lookup of a message in one catalog.
+int findMessage(const char *catalogText, const char *name, const char **text, int *length)
 {
-    if (!tcatalog || !name)
+    if (!catalogText || !name)
         return 0;
     size_t nameLength = std::strlen(name);
     if (nameLength > kNameMax)
         return 0;
-    std::string_view catalog(tcatalog);
+    std::string_view catalog(catalogText);
     std::string marker(kMarker);
     marker += name;
     size_t at = catalog.find(marker);
@@ -317,10 +332,35 @@ int tmessage(const char *name, const char **text, int *length)
     if (end == std::string_view::npos)
         end = catalog.size();
     if (text)
-        *text = tcatalog + start;
+        *text = catalogText + start;
     if (length)
         *length = static_cast<int>(std::min<size_t>(end - start, 0x7fffffff));
     return 1;
+}
+
+} // namespace
+
+int tmessage(const char *name, const char **text, int *length)
+{
+    return findMessage(tcatalog, name, text, length);
+}
+
+int tbuiltin(const char *name)
+{
+    if (name)
+        for (std::string_view builtin : kBuiltinNames)
+            if (builtin == name)
+                return 1;
+    return 0;
+}
+
+int tmessagetext(const char *name, const char **text, int *length)
+{
+    if (tmessage(name, text, length))
+        return 1;
+    // The built-in catalog is the bundled one: its marker for the name is
+    // the name's own (no name there is the beginning of another).
+    return tbuiltin(name) && findMessage(kBuiltinCatalog, name, text, length);
 }
 
 std::string_view tmessageargs(const char *name)
@@ -386,7 +426,7 @@ int tformatok(std::string_view message, std::string_view kinds)
 void tputm(int attr, int x, int y, const char *name, ...)
 {
     std::string message;
-    if (!stool::messageCopy(name, std::string::npos, message))
+    if (!stool::messageCopy(name, std::string::npos, message, false))
         return;
     if (!tformatok(message, tmessageargs(name))) {
         tdraw(attr, x, y, message);

@@ -17,20 +17,14 @@ void (*g_sizeEscape)() = nullptr;
 bool fits() { return tcolums >= kScreenMinColumns && tlines >= kScreenMinLines; }
 
 constexpr const char *kSizeMessage = "TERM_SIZE";
-// Shown when the catalog has no such message.
-constexpr const char *kSizeFallback =
-    "The terminal has %d x %d cells;\n"
-    "the setup tool needs at least %d x %d.\n"
-    "\n"
-    "Make the window larger, or press ESC to leave.\n";
 constexpr size_t kNoticeMax = 8191;
 
 // The notice over a blank screen, centred and cut to it.
 void drawNotice()
 {
+    // The module's own text stands in when the catalog lacks it.
     std::string text;
-    if (!stool::messageCopy(kSizeMessage, kNoticeMax, text))
-        text = kSizeFallback;
+    stool::messageCopy(kSizeMessage, kNoticeMax, text);
     if (tformatok(text, tmessageargs(kSizeMessage)))
         text = stool::format(text.c_str(), kNoticeMax, tcolums, tlines, kScreenMinColumns,
                              kScreenMinLines);

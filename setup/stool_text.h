@@ -23,8 +23,10 @@ std::string vformat(const char *format, va_list args, size_t limit) __attribute_
 
 std::string format(const char *format, size_t limit, ...) __attribute__((format(printf, 1, 3)));
 
-// The catalog message's text, at most limit characters; false when missing.
-bool messageCopy(const char *name, size_t limit, std::string &out);
+// The message's text, at most limit characters; false when missing. The
+// popups take the module's own text of a message the catalog lacks
+// (tmessagetext); page texts drawn by tputm come from the catalog alone.
+bool messageCopy(const char *name, size_t limit, std::string &out, bool builtin = true);
 
 } // namespace stool
 

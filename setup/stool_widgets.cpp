@@ -308,7 +308,7 @@ void thelp(const char *topic)
     }
     const char *text = nullptr;
     int length = 0;
-    if (!tmessage(topic, &text, &length) && !tmessage(kHelpOnHelp, &text, &length))
+    if (!tmessagetext(topic, &text, &length) && !tmessagetext(kHelpOnHelp, &text, &length))
         return;
     HelpLevel level;
     // The viewer gets a copy: the catalog text is not NUL-terminated.
@@ -714,6 +714,10 @@ int tselection(const char *topic, const std::function<TRect()> &layout, int coun
 
 int tmessagepopup(int attr, const char *status, int mask, const char *name, ...)
 {
+    // Without a screen nothing can be shown or answered: the popup counts
+    // as declined, so whatever it guards does not go ahead.
+    if (!tchars)
+        return TKEY_ESCAPE;
     std::string message;
     if (!stool::messageCopy(name, kPopupTextMax, message))
         return 0;
@@ -750,6 +754,8 @@ int tmessagepopup(int attr, const char *status, int mask, const char *name, ...)
 
 int teditpopup(const char *status, const char *topic, const char *name, int max, char *buffer)
 {
+    if (!tchars)
+        return TKEY_ESCAPE;
     std::string message;
     if (!stool::messageCopy(name, kPopupTextMax, message))
         return 0;

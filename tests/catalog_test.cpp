@@ -29,6 +29,7 @@
 #include "setup/stool.h"
 
 #include "catalog_home.h"
+#include "setup/ssave.h"
 #include "scratch_dir.h"
 #include "screen_image.h"
 
@@ -373,6 +374,23 @@ TEST_F(CatalogTest, UnindexableEntriesAreListedButNotIndexed)
     EXPECT_EQ(nboards, 5);
     EXPECT_EQ(loadedOf(sboards, nboards), 3);
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), first);
+}
+
+// A path the configuration file could not hold is not offered: chosen, it
+// would make every save fail. The index does not bring it back either.
+TEST_F(CatalogTest, PathsTheFileCannotHoldAreNotOffered)
+{
+    board("v/quote\".xqa", "V", "Quoted");
+    board("v/back\\.xqa", "V", "Backslash");
+    board("v/plain.xqa", "V", "Plain");
+    monitor("m/quote\".vda", "M", "Quoted");
+    write("etc/Xmonitors", "m/listed\".vda\tM Listed\n");
+    squeryboards();
+    squerymonitors();
+    EXPECT_EQ(boards(), (Pairs{{"v/back\\.xqa", "V Backslash, 1MB"}, {"v/plain.xqa", "V Plain, 1MB"}}));
+    EXPECT_EQ(nmonitors, 0);
+    for (int i = 0; i < nboards; ++i)
+        EXPECT_TRUE(ssavereadable(sboards[i].path)) << sboards[i].path;
 }
 
 TEST_F(CatalogTest, ScansOpenRegularFilesOnly)

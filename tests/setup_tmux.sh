@@ -100,7 +100,9 @@ keys tour Escape
 expect tour "Return to Main Menu" "Escape did not open the exit dialog"
 keys tour Up Enter
 ended tour 0
-[ -z "$(cat "$(dir tour)/err")" ] || fail "tour: a clean run printed: $(cat "$(dir tour)/err")"
+# Once the terminal is restored, one line says that nothing was written.
+[ "$(cat "$(dir tour)/err")" = "lumenix setup: nothing was written" ] ||
+    fail "tour: a clean run printed: $(cat "$(dir tour)/err")"
 
 # --- Another board and monitor than the configured ones, saved under ~/:
 # lumenix check on the saved file shows them, and the modes the video grid

@@ -149,8 +149,9 @@ TEST(TooSmall, NoticeWaitsThenTheSamePage)
     });
     EXPECT_EQ(r.report, "100000 1\n");
     const Frame &notice = before(r, "x");
-    EXPECT_EQ(row(notice, 10), std::string(16, ' ') + "The terminal has 79 x 24 cells;");
-    EXPECT_EQ(row(notice, 11), std::string(16, ' ') + "the setup tool needs at least 80 x 25.");
+    // The module's own text: the test has no catalog.
+    EXPECT_EQ(row(notice, 9), std::string(14, ' ') + "The terminal is too small");
+    EXPECT_EQ(row(notice, 11), std::string(14, ' ') + "It has 79 x 24 cells; the setup tool needs 80 x 25.");
     EXPECT_EQ(r.beeps(), 2u); // x and Down
     const Frame &back = before(r, "Enter");
     EXPECT_EQ(row(back, 0), "the page");
