@@ -1019,6 +1019,19 @@ LUMENIX_WIDE bool plainFind(const Text &text, const PlainRun &run, const char *k
     return false;
 }
 
+// Whether all n bytes of key are word bytes. Only such a key can be a plain
+// statement's key, so only such a key is looked for in a plain run by its
+// bytes: a key of other bytes (a line end, a blank) would find them between
+// the run's statements. Any other key can only be a quoted string, and the
+// token-by-token reading compares it as it compares every key.
+bool wordBytesOnly(const char *key, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (scan_tab[byteAt(key + i)] != kWord)
+            return false;
+    return n > 0;
+}
+
 bool wideScanAvailable()
 {
     __builtin_cpu_init();
@@ -1075,7 +1088,7 @@ bool wideScanAvailable() { return false; }
     // looked for in it by its bytes, and the stepping goes on after it and
     // makes it longer.
     PlainRun *run = nullptr;
-    if (vesaWideScan && keyLength > 0) {
+    if (vesaWideScan && wordBytesOnly(key, keyLength)) {
         run = &plainRunSlot(p);
         if (run->file == context->file && run->from == p) {
             Span value{};

@@ -233,8 +233,17 @@ struct Builder {
     const Kind &kind;
     const Table &table;
     PathSet paths; // every listed path
-    std::set<std::string, std::less<>> unlisted; // found while the table was full
+    // Index lines past the capacity, each path once (an index written by
+    // hand may list more, or one twice); rare, and empty as the tool
+    // writes the index.
+    std::set<std::string, std::less<>> unlistedIndexed;
+    // Description files past the capacity the scan found and no index line
+    // listed: counted by name alone, never looked at or stored, so that a
+    // directory of many more files than fit costs no more than reading it.
+    int unlistedFound = 0;
     bool grown = false;
+
+    int unlisted() const { return static_cast<int>(unlistedIndexed.size()) + unlistedFound; }
 
     Builder(const Kind &k, const Table &t) : kind(k), table(t), paths(t.entries, k.capacity) {}
 
@@ -244,7 +253,7 @@ struct Builder {
     {
         int &count = *table.count;
         if (count >= kind.capacity) {
-            unlisted.emplace(path);
+            unlistedIndexed.emplace(path);
             return false;
         }
         CatalogEntry &e = table.entries[count];
@@ -299,13 +308,14 @@ struct Builder {
             const PathSet::Place place = paths.find(path);
             if (paths.holds(place))
                 continue; // indexed or already loaded: never loaded again here
+            if (*table.count >= kind.capacity) {
+                if (unlistedIndexed.empty() || !unlistedIndexed.count(path))
+                    ++unlistedFound;
+                continue;
+            }
             full.assign(vendorPath).append(1, '/').append(file);
             if (!isRegularFile(full))
                 continue; // a FIFO or a device would block the reader
-            if (*table.count >= kind.capacity) {
-                unlisted.insert(path);
-                continue;
-            }
             busy(*table.count);
             void *info = kind.load(full.c_str());
             if (!info)
@@ -609,7 +619,7 @@ void build(const Kind &kind, const Table &table)
     Builder b(kind, table);
     b.readIndex(indexPath);
     b.scan(base + "/" + kind.directory);
-    *table.unlisted = static_cast<int>(b.unlisted.size());
+    *table.unlisted = b.unlisted();
     const bool renamed = renameConfigured(kind, table);
 
     // An index up to date lists its entries sorted already.

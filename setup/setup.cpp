@@ -63,8 +63,6 @@ constexpr Contact kContacts[] = {
     {"WWW:   %s", &ServerInfoRec::supportWeb},
 };
 
-constexpr const char *kBsdLayoutSystems[] = {"BSD/OS", "FreeBSD", "NetBSD", "LynxOS"};
-
 // What the configuration read reported: the lines it logged, and whether
 // it failed. Either makes the tool warn, and ask before it saves over the
 // file it read.
@@ -285,10 +283,6 @@ void mainMenu()
 
 void runTool(int version)
 {
-    if (ddxOSName)
-        for (const char *name : kBsdLayoutSystems)
-            if (std::strcmp(ddxOSName, name) == 0)
-                dirent_adjust = -2;
     tinit(homeFile("etc/Xsetup").c_str());
     // Escape while the terminal is too small to start on leaves at once;
     // before the main menu there is nothing to save.

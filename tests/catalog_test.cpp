@@ -435,6 +435,35 @@ TEST_F(CatalogTest, CapacityKeepsCountOfWhatIsNotListed)
     EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), first);
 }
 
+// Once the table is full the scan only counts what it finds, by name:
+// nothing past the capacity is looked at, so a FIFO or a link to nowhere
+// counts like any description file, and each path counts once, whether the
+// index lists it past the capacity (even twice) or the directory has it too.
+TEST_F(CatalogTest, PastCapacityDescriptionsAreCountedByNameAlone)
+{
+    Pairs listed;
+    for (int i = 0; i < SMONITORS_MAX; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "m%03d", i);
+        listed.emplace_back(std::string("m/") + name + ".vda", std::string("Maker ") + name);
+    }
+    write("etc/Xmonitors", indexText(listed) + indexText({{"x/gone.vda", "Gone"},
+                                                          {"x/gone.vda", "Gone"},
+                                                          {"x/there.vda", "There"}}));
+    monitor("m/m000.vda", "Maker", "m000"); // listed within the capacity
+    monitor("x/there.vda", "There", "");
+    monitor("x/new.vda", "New", "");
+    ASSERT_EQ(mkfifo((home_ / "monitors/x/fifo.vdb").c_str(), 0644), 0);
+    fs::create_symlink(home_ / "nowhere", home_ / "monitors/x/dangling.vda");
+    write("monitors/x/notes.txt", "no description");
+    const std::string index = monitorIndex();
+    squerymonitors();
+    EXPECT_EQ(nmonitors, SMONITORS_MAX);
+    EXPECT_EQ(smonitorsunlisted, 5); // gone, there, new, fifo, dangling
+    EXPECT_EQ(loadedOf(smonitors, nmonitors), 0);
+    EXPECT_EQ(monitorIndex(), index) << "nothing was listed, so the index stays";
+}
+
 TEST_F(CatalogTest, TheConfiguredHardwareIsTheCurrentChoice)
 {
     board("acme/rapid.xqa", "Acme", "Rapid", 2048);

@@ -90,7 +90,6 @@ struct Run {
     std::string userHome = "-";  // HOME; "-" leaves it, empty unsets it
     std::string os = "LINUX";
     std::string logName{};       // the log file's name the host tells; empty: standard error
-    bool reportAtExit = false;   // report dirent_adjust when the tool ends
     void (*host)() = nullptr;    // the host's own doings after the contacts are read
     int columns = 80, lines = 25; // the terminal's size at the start
 };
@@ -119,8 +118,6 @@ HeadlessRun runTool(const Home &home, const Run &run)
         if (!run.logName.empty())
             if (std::FILE *file = std::fopen(log.c_str(), "w"))
                 lumenix::setLogFile(file, run.logName);
-        if (run.reportAtExit)
-            std::atexit([] { report("dirent_adjust %d\n", dirent_adjust); });
         XcfgSiteInfo();
         if (run.host)
             run.host();
@@ -839,20 +836,6 @@ TEST_F(SetupEntry, HomeUnsetMakesTheTildePathOneFromTheRoot)
     const std::string popup = r.frames[r.frames.size() - 2].text();
     EXPECT_NE(popup.find("│   /no/such/dir/x.ini "), std::string::npos) << popup;
     EXPECT_FALSE(fs::exists("/no/such/dir/x.ini"));
-}
-
-TEST_F(SetupEntry, BsdDirectoryLayoutIsNoted)
-{
-    struct Case {
-        const char *os;
-        int adjust;
-    } cases[] = {{"FreeBSD", -2}, {"NetBSD", -2}, {"BSD/OS", -2}, {"LynxOS", -2},
-                 {"LINUX", 0},    {"freebsd", 0}, {"FreeBSD ", 0}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.os);
-        HeadlessRun r = runTool(home_, {.keys = "Enter", .os = c.os, .reportAtExit = true});
-        EXPECT_EQ(r.report, "dirent_adjust " + std::to_string(c.adjust) + "\n");
-    }
 }
 
 } // namespace
