@@ -5,7 +5,8 @@
 #     nine screens and of `lumenix vdif dump` of the bundled VGA monitor;
 #   - the reader's instructions per byte scanned (bench/reader_cost.py);
 #   - the setup tool's start on 1000 boards and 500 monitors, cold and warm,
-#     against cat and find (bench/catalog/measure.py);
+#     against cat and find, and on 10,000 of each, ten and twenty times what
+#     the catalogs hold (bench/catalog/measure.py);
 #   - bytes per list move on xterm-256color against the minimum and dialog
 #     (bench/terminal/measure.py);
 #   - the Google Benchmark programs bench/*_bench.cpp.
@@ -52,6 +53,13 @@ echo "## Setup tool start on full catalogs"
 echo
 echo '```'
 python3 "$root/bench/catalog/measure.py" --build "$build" --rounds "$rounds"
+echo '```'
+echo
+echo "## Setup tool start past the catalogs' capacity"
+echo
+echo '```'
+python3 "$root/bench/catalog/measure.py" --build "$build" --rounds "$rounds" \
+  --boards 10000 --monitors 10000
 echo '```'
 echo
 echo "## Bytes per move on a slow terminal"

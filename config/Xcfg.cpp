@@ -8,9 +8,10 @@
 
 #include "../host/host.h"
 #include "config_private.h"
-#include "Xcfg_words.h"
+#include "Xcfg_keys.h"
 
 using xcfg::getWord;
+namespace keys = xcfg::keys;
 
 namespace {
 
@@ -107,9 +108,9 @@ void readConnection(VESAContext *root)
         return;
     char def[16];
     std::snprintf(def, sizeof def, "%d", connBufSize);
-    connBufSize = VESAGetInt(connection.get(), "CONNBUFSIZE", def);
+    connBufSize = VESAGetInt(connection.get(), keys::kConnBufSize.name, def);
     std::snprintf(def, sizeof def, "%d", connBufWaterMark);
-    connBufWaterMark = VESAGetInt(connection.get(), "CONNBUFWATERMARK", def);
+    connBufWaterMark = VESAGetInt(connection.get(), keys::kConnBufWaterMark.name, def);
 }
 
 void readSettings(VESAContext *root)
@@ -118,24 +119,23 @@ void readSettings(VESAContext *root)
     if (!settings)
         return;
     VESAContext *s = settings.get();
-    defaultSnfFormat = getWord(s, "SNFFORMAT", "ISC", xcfg::kSnfFormats);
-    limitNoFile = VESAGetInt(s, "FILELIMIT", "-1");
-    limitStackSpace = VESAGetInt(s, "STACKLIMIT", "-1");
-    limitDataSpace = VESAGetInt(s, "DATALIMIT", "-1");
-    noShmExtensions = !VESAGetBool(s, "SHAREDMEMORY", "TRUE");
-    noTestExtensions = !VESAGetBool(s, "TESTEXTENSIONS", "TRUE");
-    terminateAtReset = VESAGetBool(s, "TERMINATEATRESET", "FALSE");
-    disableBackingStore = !VESAGetBool(s, "BACKINGSTORE", "NO");
-    disableSaveUnders = !VESAGetBool(s, "SAVEUNDERS", "NO");
+    defaultSnfFormat = getWord(s, keys::kSnfFormat);
+    limitNoFile = VESAGetInt(s, keys::kFileLimit.name, keys::kFileLimit.def);
+    limitStackSpace = VESAGetInt(s, keys::kStackLimit.name, keys::kStackLimit.def);
+    limitDataSpace = VESAGetInt(s, keys::kDataLimit.name, keys::kDataLimit.def);
+    noShmExtensions = !VESAGetBool(s, keys::kSharedMemory.name, keys::kSharedMemory.def);
+    noTestExtensions = !VESAGetBool(s, keys::kTestExtensions.name, keys::kTestExtensions.def);
+    terminateAtReset = VESAGetBool(s, keys::kTerminateAtReset.name, keys::kTerminateAtReset.def);
+    disableBackingStore = !VESAGetBool(s, keys::kBackingStore.name, keys::kBackingStore.def);
+    disableSaveUnders = !VESAGetBool(s, keys::kSaveUnders.name, keys::kSaveUnders.def);
     // A banner the host has already turned off stays off.
-    ddxNoBanner = ddxNoBanner ? 1 : VESAGetBool(s, "NOBANNER", "FALSE");
+    ddxNoBanner = ddxNoBanner ? 1 : VESAGetBool(s, keys::kNoBanner.name, keys::kNoBanner.def);
     long x = 0, y = 0;
-    xcfgGetPair(s, "SCREENGRID", "32767X32767", &x, &y);
+    xcfgGetPair(s, keys::kScreenGrid.name, keys::kScreenGrid.def, &x, &y);
     ddxInfo.screenGridX = static_cast<int16_t>(x);
     ddxInfo.screenGridY = static_cast<int16_t>(y);
     bool noGrid = ddxInfo.screenGridX == 32767 && ddxInfo.screenGridY == 32767;
-    ddxInfo.screenWrap =
-        getWord(s, "SCREENWRAP", noGrid ? "HORIZONTAL" : "NONE", xcfg::kScreenWraps);
+    ddxInfo.screenWrap = getWord(s, keys::kScreenWrap, noGrid ? "HORIZONTAL" : "NONE");
 }
 
 // A device string that an earlier section of the same configuration made is
@@ -207,7 +207,7 @@ int XcfgConfig(int version) noexcept
     ddxInfo.screenWrap = 1;
 
     const char *file = ddxGetConfigFile();
-    VESAContextPtr root(VESAOpen(file));
+    VESAContextPtr root(vesaOpenKind(file, xcfg::file::Kind::Configuration));
     if (!root) {
         ErrorF("Failed to open Qorvel.ini file \"%s\".\n", file);
         return 0;
@@ -238,7 +238,7 @@ void XcfgSiteInfo(void) noexcept
     char *path = xcfgUnderHome("/etc/Xsiteinfo");
     if (!path)
         return;
-    VESAContextPtr root(VESAOpen(path));
+    VESAContextPtr root(vesaOpenKind(path, xcfg::file::Kind::Configuration));
     if (!root) {
         ErrorF("Failed to open Xsiteinfo file \"%s\".\n", path);
         Xfree(path);

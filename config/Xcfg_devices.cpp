@@ -6,9 +6,10 @@
 
 #include "../host/host.h"
 #include "config_private.h"
-#include "Xcfg_words.h"
+#include "Xcfg_keys.h"
 
 using xcfg::getWord;
+namespace keys = xcfg::keys;
 
 namespace {
 
@@ -46,22 +47,30 @@ void setString(char **field, const char *text)
 }
 
 // SIZE of a tablet or touch screen.
-void readSize(PointerRec *pointer, VESAContext *section, const char *def)
+void readSize(PointerRec *pointer, VESAContext *section, const xcfg::Key &key, const char *def)
 {
     long x = 0, y = 0;
-    xcfgGetPair(section, "SIZE", def, &x, &y);
+    xcfgGetPair(section, key.name, def, &x, &y);
     pointer->sizeX = static_cast<int32_t>(x);
     pointer->sizeY = static_cast<int32_t>(y);
 }
 
 // DEVICE, PROTOCOL and BAUDRATE, the keys every pointing device has.
-template <std::size_t N>
-void readPort(PointerRec *pointer, VESAContext *section, const char *protocol,
-              const xcfg::Word (&protocols)[N])
+void readPort(PointerRec *pointer, VESAContext *section, const xcfg::Key &protocol)
 {
-    setString(&pointer->device, VESAGetString(section, "DEVICE", "/dev/tty00"));
-    pointer->protocol = getWord(section, "PROTOCOL", protocol, protocols);
-    pointer->baudRate = VESAGetInt(section, "BAUDRATE", "0");
+    setString(&pointer->device, VESAGetString(section, keys::kDevice.name, keys::kDevice.def));
+    pointer->protocol = getWord(section, protocol);
+    pointer->baudRate = VESAGetInt(section, keys::kBaudRate.name, keys::kBaudRate.def);
+}
+
+// An integer or truth key read through its entry, with the entry's default.
+int readInt(VESAContext *section, const xcfg::Key &key)
+{
+    return VESAGetInt(section, key.name, key.def);
+}
+int readBool(VESAContext *section, const xcfg::Key &key)
+{
+    return VESAGetBool(section, key.name, key.def);
 }
 
 // What a pointer section sets besides its keys. Only a mouse emulates
@@ -120,11 +129,11 @@ int XcfgKeyboard(KeyboardRec *keyboard, VESAContext *section) noexcept
 {
     if (!keyboard || !section)
         return 0;
-    setString(&keyboard->layout, VESAGetString(section, "LAYOUT", "en_US.xkm"));
-    keyboard->hotKeyExit = VESAGetBool(section, "HOTKEYEXIT", "YES");
-    keyboard->hotKeyVT = VESAGetBool(section, "HOTKEYVT", "YES");
-    keyboard->hotKeyZoom = VESAGetBool(section, "HOTKEYZOOM", "YES");
-    keyboard->serverNumLock = VESAGetBool(section, "SERVERNUMLOCK", "YES");
+    setString(&keyboard->layout, VESAGetString(section, keys::kLayout.name, keys::kLayout.def));
+    keyboard->hotKeyExit = readBool(section, keys::kHotKeyExit);
+    keyboard->hotKeyVT = readBool(section, keys::kHotKeyVT);
+    keyboard->hotKeyZoom = readBool(section, keys::kHotKeyZoom);
+    keyboard->serverNumLock = readBool(section, keys::kServerNumLock);
     keyboard->keyboardParam1 = 30;
     keyboard->keyboardParam2 = 500;
     keyboard->name = "KEYBOARD";
@@ -136,10 +145,10 @@ int XcfgMouse(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;
-    readPort(pointer, section, "MICROSOFT", xcfg::kMouseProtocols);
-    pointer->emulate3Buttons = VESAGetBool(section, "EMULATE3BUTTONS", "NO");
-    pointer->emulate3Timeout = VESAGetInt(section, "EMULATETIMEOUT", "250");
-    pointer->chordMiddle = VESAGetBool(section, "CHORDMIDDLE", "NO");
+    readPort(pointer, section, keys::kMouseProtocol);
+    pointer->emulate3Buttons = readBool(section, keys::kEmulate3Buttons);
+    pointer->emulate3Timeout = readInt(section, keys::kEmulateTimeout);
+    pointer->chordMiddle = readBool(section, keys::kChordMiddle);
     pointer->buttons = 3;
     setKind(pointer, "MOUSE", true);
     return 1;
@@ -149,14 +158,14 @@ int XcfgTablet(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;
-    readPort(pointer, section, "MMSERIES", xcfg::kTabletProtocols);
-    pointer->parity = getWord(section, "PARITY", "DEFAULT", xcfg::kParities);
-    pointer->stopBits = getWord(section, "STOPBITS", "DEFAULT", xcfg::kStopBits);
-    pointer->linesPerInch = VESAGetInt(section, "LINESPERINCH", "200");
-    pointer->scaleX = VESAGetScaled(section, "SCALEX", "1");
-    pointer->scaleY = VESAGetScaled(section, "SCALEY", "1");
-    pointer->buttons = getWord(section, "TRANSDUCER", "CURSOR", xcfg::kTransducers);
-    readSize(pointer, section, "0X0");
+    readPort(pointer, section, keys::kTabletProtocol);
+    pointer->parity = getWord(section, keys::kParity);
+    pointer->stopBits = getWord(section, keys::kStopBits);
+    pointer->linesPerInch = readInt(section, keys::kLinesPerInch);
+    pointer->scaleX = VESAGetScaled(section, keys::kScaleX.name, keys::kScaleX.def);
+    pointer->scaleY = VESAGetScaled(section, keys::kScaleY.name, keys::kScaleY.def);
+    pointer->buttons = getWord(section, keys::kTransducer);
+    readSize(pointer, section, keys::kTabletSize, keys::kTabletSize.def);
     setKind(pointer, "TABLET", false);
     return 1;
 }
@@ -165,12 +174,12 @@ int XcfgTouchScreen(PointerRec *pointer, VESAContext *section) noexcept
 {
     if (!pointer || !section)
         return 0;
-    readPort(pointer, section, "DURATOUCH280", xcfg::kTouchProtocols);
-    pointer->originX = VESAGetInt(section, "ORIGINX", "0");
-    pointer->originY = VESAGetInt(section, "ORIGINY", "0");
-    pointer->depth = VESAGetInt(section, "DEPTH", "5");
+    readPort(pointer, section, keys::kTouchProtocol);
+    pointer->originX = readInt(section, keys::kOriginX);
+    pointer->originY = readInt(section, keys::kOriginY);
+    pointer->depth = readInt(section, keys::kTouchDepth);
     // The small controller reports in 256 steps, the others in 4096.
-    readSize(pointer, section,
+    readSize(pointer, section, keys::kTouchSize,
              pointer->protocol == XCFG_PROTO_DURATOUCH280 ? "256X256" : "4096X4096");
     pointer->buttons = 1;
     setKind(pointer, "TOUCHSCREEN", false);

@@ -7,7 +7,7 @@
 
 #include "../host/host.h"
 #include "config_private.h"
-#include "Xcfg_words.h"
+#include "Xcfg_keys.h"
 #include "vdif.h"
 #include "xqa.h"
 
@@ -15,27 +15,28 @@ namespace {
 
 constexpr int kPathSize = 1024; // one expanded path, NUL included
 
-constexpr const char *kDefaultMonitor = "ibm/vga.vda";
-constexpr const char *kDefaultBoard = "ibm/vga.xqa";
+namespace keys = xcfg::keys;
+
+constexpr const char *kDefaultMonitor = keys::kMonitor.def;
+constexpr const char *kDefaultBoard = keys::kBoard.def;
 
 // Truth-valued keys and the flag bit each sets, in the order they are read.
 struct FlagKey {
-    const char *key;
-    const char *def;
+    const xcfg::Key &key;
     uint8_t ScreenRec::*field;
     uint8_t bit;
 };
 
 constexpr FlagKey kFlagKeys[] = {
-    {"ENERGYSTAR", "YES", &ScreenRec::flags, XCFG_FLAG_ENERGYSTAR},
-    {"SOFTWARECURSOR", "NO", &ScreenRec::flags, XCFG_FLAG_SOFTWARECURSOR},
-    {"FONTCACHE", "YES", &ScreenRec::flags, XCFG_FLAG_FONTCACHE},
-    {"STIPPLECACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_STIPPLE},
-    {"TILECACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_TILE},
-    {"PATTERNCACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_PATTERN},
-    {"PIXMAPCACHE", "YES", &ScreenRec::cacheFlags, XCFG_CACHE_PIXMAP},
-    {"FBONLY", "NO", &ScreenRec::cacheFlags, XCFG_CACHE_FBONLY},
-    {"GRAYVISONLY", "NO", &ScreenRec::cacheFlags, XCFG_CACHE_GRAYVISONLY},
+    {keys::kEnergyStar, &ScreenRec::flags, XCFG_FLAG_ENERGYSTAR},
+    {keys::kSoftwareCursor, &ScreenRec::flags, XCFG_FLAG_SOFTWARECURSOR},
+    {keys::kFontCache, &ScreenRec::flags, XCFG_FLAG_FONTCACHE},
+    {keys::kStippleCache, &ScreenRec::cacheFlags, XCFG_CACHE_STIPPLE},
+    {keys::kTileCache, &ScreenRec::cacheFlags, XCFG_CACHE_TILE},
+    {keys::kPatternCache, &ScreenRec::cacheFlags, XCFG_CACHE_PATTERN},
+    {keys::kPixmapCache, &ScreenRec::cacheFlags, XCFG_CACHE_PIXMAP},
+    {keys::kFbOnly, &ScreenRec::cacheFlags, XCFG_CACHE_FBONLY},
+    {keys::kGrayVisOnly, &ScreenRec::cacheFlags, XCFG_CACHE_GRAYVISONLY},
 };
 
 // A depth selects 2 to its power colours; only 0 to 31 can be shifted.
@@ -56,30 +57,29 @@ void copyName(DescriptionName &name, const char *value)
 void readStatements(ScreenRec *s, VESAContext *screen, DescriptionName &monitor,
                     DescriptionName &board)
 {
-    s->visualClass =
-        static_cast<int8_t>(xcfg::getWord(screen, "VISUAL", "DEFAULT", xcfg::kVisualClasses));
+    s->visualClass = static_cast<int8_t>(xcfg::getWord(screen, keys::kVisual));
     long x = 0, y = 0;
-    xcfgGetPair(screen, "DESKTOP", "0X0", &x, &y);
+    xcfgGetPair(screen, keys::kDesktop.name, keys::kDesktop.def, &x, &y);
     s->desktopWidth = static_cast<int16_t>(x);
     s->desktopHeight = static_cast<int16_t>(y);
-    xcfgGetPair(screen, "SCREENSIZE", "0X0", &x, &y);
+    xcfgGetPair(screen, keys::kScreenSize.name, keys::kScreenSize.def, &x, &y);
     s->physicalWidth = static_cast<int16_t>(x);
     s->physicalHeight = static_cast<int16_t>(y);
     for (const FlagKey &k : kFlagKeys)
-        if (VESAGetBool(screen, k.key, k.def))
+        if (VESAGetBool(screen, k.key.name, k.key.def))
             s->*k.field |= k.bit;
-    s->suspendTime = VESAGetInt(screen, "SUSPENDTIME", "900");
-    s->offTime = VESAGetInt(screen, "OFFTIME", "1800");
+    s->suspendTime = VESAGetInt(screen, keys::kSuspendTime.name, keys::kSuspendTime.def);
+    s->offTime = VESAGetInt(screen, keys::kOffTime.name, keys::kOffTime.def);
     int depthLine = 0;
-    int depth = vesaGetIntAt(screen, "DEPTH", "8", &depthLine);
+    int depth = vesaGetIntAt(screen, keys::kDepth.name, keys::kDepth.def, &depthLine);
     if (depth < 0 || depth > kMaxDepth) {
         vesaLineErrorF(screen, depthLine, "DEPTH %d out of range (0 to %d)\n", depth, kMaxDepth);
         depth = 8;
     }
     s->numberOfColors = 1u << depth;
-    s->physBase = VESAGetInt(screen, "PHYSBASE", "0");
-    copyName(monitor, VESAGetString(screen, "MONITOR", kDefaultMonitor));
-    copyName(board, VESAGetString(screen, "BOARD", kDefaultBoard));
+    s->physBase = VESAGetInt(screen, keys::kPhysBase.name, keys::kPhysBase.def);
+    copyName(monitor, VESAGetString(screen, keys::kMonitor.name, kDefaultMonitor));
+    copyName(board, VESAGetString(screen, keys::kBoard.name, kDefaultBoard));
 }
 
 // The mode ring of a [RESOLUTIONS] list, in list order. Every element text

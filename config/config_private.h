@@ -9,6 +9,11 @@
 
 #include "../host/host.h"
 #include "Xcfg.h"
+#include "xcfg_file.h"
+
+// VESAOpen for a file of the given kind, whose size limit it applies
+// (VESAOpen itself takes every file for a description).
+VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind);
 
 // Step of XcfgConfig that reads every [SCREEN] section of the file open in
 // root, in file order, appending the screens to ddxInfo. Returns 0 when a

@@ -93,31 +93,23 @@ uint32_t readLE32(const uint8_t *p)
     return v;
 }
 
-// A binary VDIF file: the image is the file's first fileLength bytes,
-// accepted when its checksum matches and the walk over it finds no fault.
-VDIFHeader *loadBinary(std::FILE *file)
+// A binary VDIF file, the whole of it in bytes (size bytes, allocated with
+// Xalloc and taken over): the image is its first fileLength bytes, accepted
+// when its checksum matches and the walk over it finds no fault.
+VDIFHeader *loadBinary(uint8_t *bytes, size_t size)
 {
-    uint8_t lengthBytes[4];
-    if (std::fread(lengthBytes, 1, sizeof lengthBytes, file) != sizeof lengthBytes)
-        return nullptr;
-    uint32_t length = readLE32(lengthBytes);
     // Nothing shorter than a header can be an image, and a length beyond the
-    // end of the file cannot be read; refuse both before allocating.
-    if (length < sizeof(VDIFHeader) || std::fseek(file, 0, SEEK_END) != 0)
-        return nullptr;
-    long fileSize = std::ftell(file);
-    if (fileSize < 0 || static_cast<unsigned long>(fileSize) < length)
-        return nullptr;
-    std::rewind(file);
-    auto *image = static_cast<uint8_t *>(Xalloc(length));
-    if (!image)
-        return nullptr;
+    // end of the file cannot be read.
+    const uint32_t length = size >= 8 ? readLE32(bytes + 4) : 0;
     // Refused quietly: whoever wants the reason asks vdif::checkFile.
-    if (std::fread(image, 1, length, file) != length || vdif::checkFile(image, length)) {
-        Xfree(image);
+    if (length < sizeof(VDIFHeader) || length > size || vdif::checkFile(bytes, length)) {
+        Xfree(bytes);
         return nullptr;
     }
-    return reinterpret_cast<VDIFHeader *>(image);
+    if (length < size)
+        if (void *shrunk = Xrealloc(bytes, length))
+            bytes = static_cast<uint8_t *>(shrunk);
+    return reinterpret_cast<VDIFHeader *>(bytes);
 }
 
 } // namespace
@@ -173,14 +165,31 @@ VDIFHeader *VDIFQuery(const char *path) noexcept
 {
     if (!path)
         return nullptr;
-    if (std::FILE *file = std::fopen(path, "rb")) {
-        char id[4];
-        if (std::fread(id, 1, sizeof id, file) == sizeof id && std::memcmp(id, "VDIF", 4) == 0) {
-            VDIFHeader *image = loadBinary(file);
-            std::fclose(file);
-            return image;
-        }
-        std::fclose(file);
+    // Read once, bounded, from a regular file only; a text description is
+    // read again by the reader, under the same rule.
+    xcfg::file::Status status;
+    size_t size = 0;
+    const int fd = xcfg::file::open(path, xcfg::file::Kind::Description, status, &size);
+    if (fd < 0)
+        return nullptr;
+    char id[4];
+    const bool binary = xcfg::file::readAll(fd, id, sizeof id, status) == sizeof id &&
+                        std::memcmp(id, "VDIF", 4) == 0;
+    if (!binary) {
+        ::close(fd);
+        return vdifConvertText(path);
     }
-    return vdifConvertText(path);
+    auto *bytes = static_cast<uint8_t *>(Xalloc(size));
+    long long got = -1;
+    if (bytes) {
+        std::memcpy(bytes, id, sizeof id);
+        const long long rest = xcfg::file::readAll(fd, bytes + sizeof id, size - sizeof id, status);
+        got = rest < 0 ? -1 : rest + static_cast<long long>(sizeof id);
+    }
+    ::close(fd);
+    if (got < 0) {
+        Xfree(bytes);
+        return nullptr;
+    }
+    return loadBinary(bytes, static_cast<size_t>(got));
 }

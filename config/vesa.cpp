@@ -1019,6 +1019,19 @@ LUMENIX_WIDE bool plainFind(const Text &text, const PlainRun &run, const char *k
     return false;
 }
 
+// Whether all n bytes of key are word bytes. Only such a key can be a plain
+// statement's key, so only such a key is looked for in a plain run by its
+// bytes: a key of other bytes (a line end, a blank) would find them between
+// the run's statements. Any other key can only be a quoted string, and the
+// token-by-token reading compares it as it compares every key.
+bool wordBytesOnly(const char *key, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (scan_tab[byteAt(key + i)] != kWord)
+            return false;
+    return n > 0;
+}
+
 bool wideScanAvailable()
 {
     __builtin_cpu_init();
@@ -1075,7 +1088,7 @@ bool wideScanAvailable() { return false; }
     // looked for in it by its bytes, and the stepping goes on after it and
     // makes it longer.
     PlainRun *run = nullptr;
-    if (vesaWideScan && keyLength > 0) {
+    if (vesaWideScan && wordBytesOnly(key, keyLength)) {
         run = &plainRunSlot(p);
         if (run->file == context->file && run->from == p) {
             Span value{};
@@ -1361,44 +1374,43 @@ void VESAErrorF(VESAContext *context, const char *format, ...) noexcept
     va_end(args);
 }
 
-VESAContext *VESAOpen(const char *path) noexcept
+VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind)
 {
     if (!path)
         return nullptr;
-    std::FILE *stream = std::fopen(path, "r");
-    if (!stream)
+    // Only a regular file within its kind's limit: a FIFO or a device would
+    // block the read or never end it.
+    xcfg::file::Status status;
+    size_t size = 0;
+    const int fd = xcfg::file::open(path, kind, status, &size);
+    if (fd < 0)
         return nullptr;
-    struct StreamGuard {
-        std::FILE *stream;
-        ~StreamGuard() { std::fclose(stream); }
-    } streamGuard{stream};
-
-    if (std::fseek(stream, 0, SEEK_END) != 0)
-        return nullptr;
-    const long size = std::ftell(stream);
-    // A directory reports an absurd length or fails to read; both end here.
-    if (size < 0 || size > INT_MAX - 10 || std::fseek(stream, 0, SEEK_SET) != 0)
-        return nullptr;
-    const int length = static_cast<int>(size);
+    struct FdGuard {
+        int fd;
+        ~FdGuard() { ::close(fd); }
+    } fdGuard{fd};
+    static_assert(xcfg::file::info(xcfg::file::Kind::Description).limit < INT_MAX - 10);
 
     VESAFile *file = static_cast<VESAFile *>(Xcalloc(sizeof(VESAFile)));
     if (!file)
         return nullptr;
     file->refCount = 1;
-    file->length = length;
-    file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(length) + 10));
+    file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(size) + 10));
     file->name = copyString(path);
     VESAContext *context = static_cast<VESAContext *>(Xcalloc(sizeof(VESAContext)));
     bool ok = file->text && file->name && context;
+    long long got = 0;
     if (ok) {
-        const size_t got = std::fread(file->text, 1, static_cast<size_t>(length), stream);
-        ok = got == static_cast<size_t>(length) && !std::ferror(stream);
+        got = xcfg::file::readAll(fd, file->text, size, status);
+        ok = got >= 0;
     }
     if (!ok) {
         Xfree(context);
         releaseFile(file);
         return nullptr;
     }
+    const int length = static_cast<int>(got);
+    file->length = length;
     std::memset(file->text + length, 0, 10);
     file->end = file->text + length;
 
@@ -1406,6 +1418,11 @@ VESAContext *VESAOpen(const char *path) noexcept
     context->position = file->text;
     context->line = 1;
     return context;
+}
+
+VESAContext *VESAOpen(const char *path) noexcept
+{
+    return vesaOpenKind(path, xcfg::file::Kind::Description);
 }
 
 void VESADestroy(VESAContext *context) noexcept

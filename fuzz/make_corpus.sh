@@ -112,6 +112,9 @@ text('reader', 'long-tokens', 'KEY = ' + 'W' * 1500 + ';\nQ = "' + 'q' * 2000 + 
 # Plain statements whose values are also keys: the second lookup of a key
 # looks through what the first stepped over.
 text('reader', 'values-as-keys', '[S]\n  A = B;\n  B = C;\n  C = 1;\n  D = "A";\n[T]\n  B = 2;\n')
+# Quoted keys that are no word (a line end, a blank, a word and a blank)
+# after plain statements whose separators hold those bytes.
+text('reader', 'quoted-keys', '[S]\n  A = B;\n  C = D;\n\n  "\n" = E;\n  " " = F;\n  "A " = G;\n[T]\n  H = I;\n  J = K;\n')
 text('reader', 'versions', '[VERSION] 1.010 ;\n[V2] [VERSION] 0x10.0X8;\n[V3] [VERSION] 1.0\n')
 text('reader', 'illegal', 'A = 1; ! B = 2;\x01\xff C = "x\\"y"; // note\nD = yes;\x00E = -1;')
 text('reader', 'lists', '[L] 1 2 3 0x10 010 25.175 1.23456789012 7 ;\n[M] ' + ' '.join(str(i) for i in range(300)) + ';\n')

@@ -1587,7 +1587,19 @@ inline int runTiming(const uint8_t *data, size_t size)
         s->monitor = monitor;
         timing::addModes(s, monitor);
         ddxDebug = (flags >> 2) & 1;
-        if (XcfgSetupScreen(s, flags & 1, (flags >> 1) & 1))
+        // The mode predicate answers for every mode before the set-up, and
+        // the set-up must agree: it succeeds exactly when each is accepted.
+        bool predicted = true;
+        const ModeRec *m = s->modes;
+        do {
+            predicted &= XcfgModeStatus(s, m->width, m->height, flags & 1, (flags >> 1) & 1) == XCFG_MODE_OK;
+            m = m->next;
+        } while (m && m != s->modes);
+        const bool setUp = XcfgSetupScreen(s, flags & 1, (flags >> 1) & 1) != 0;
+        if (setUp != predicted)
+            broken("XcfgSetupScreen %s, but the mode predicate said %s", setUp ? "succeeded" : "failed",
+                   predicted ? "every mode is accepted" : "a mode is not");
+        if (setUp)
             timing::checkModes(s);
     }
     lumenix::releaseConfiguration();

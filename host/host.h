@@ -37,6 +37,16 @@ LX_EXPORT unsigned long ddxGetLogLines(void);
 /* Path of the file the log goes to, for telling the user where to look;
  * null when it goes to no file of its own (standard error). */
 LX_EXPORT const char *ddxGetLogFile(void);
+/* Lines of the log since the previous call (or the host's start), each
+ * distinct text counted once: a problem reported again and again is one
+ * problem. A caller counts what an operation logged by calling it before
+ * (the answer thrown away) and after. */
+LX_EXPORT unsigned long ddxGetLogProblems(void);
+/* What the setup tool's save did, for the line the host prints once the
+ * terminal is restored: the file written and where its previous version
+ * is kept (null: none kept), or written null when nothing was written. The
+ * strings are copied; the last call counts. */
+LX_EXPORT void ddxSaveReport(const char *written, const char *backup);
 
 /* The catalog paths ("vendor/file") of the machine's own hardware as the
  * host found it: which 0 the boards (under boards/), 1 the monitors (under

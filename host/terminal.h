@@ -49,12 +49,23 @@ enum {
     TKEY_DELETE = 0x20000,
     TKEY_REDRAW = 0x40000,
     TKEY_ESCAPE = 0x80000,
-    TKEY_ENTER = 0x100000
+    TKEY_ENTER = 0x100000,
+    /* Not keys but events: the terminal changed size (tcolums, tlines,
+     * tchars and tattribs then describe the new screen, blank, and the tool
+     * draws it anew), and a mouse click on cell tmousex, tmousey. The wheel
+     * arrives as Up and Down. */
+    TKEY_RESIZE = 0x200000,
+    TKEY_CLICK = 0x400000
 };
+
+/* The cell of the last TKEY_CLICK. */
+LX_EXPORT int tmousex;
+LX_EXPORT int tmousey;
 
 /* Opens the terminal, sizes the screen image, loads the catalog at path
  * (tcatalog stays null when it cannot be read). A terminal that cannot be
- * opened ends the process; a second call does nothing. */
+ * opened ends the process; one of any size opens, the tool judges whether it
+ * is large enough. A second call does nothing. */
 LX_EXPORT void tinit(const char *path);
 /* Waits for one key and returns its code; TKEY_ESCAPE before tinit. */
 LX_EXPORT int tgetc(void);

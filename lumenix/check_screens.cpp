@@ -17,6 +17,8 @@
 #include "../config/Xcfg_words.h"
 #include "../config/vdif_walk.h"
 #include "check.h"
+#include "modeline.h"
+#include "input.h"
 #include "services.h"
 
 namespace lumenix {
@@ -107,41 +109,6 @@ std::string pairText(long a, long b, const char *separator = "x")
     return std::to_string(a) + separator + std::to_string(b);
 }
 
-// The mode as an X Modeline, whose clock is the pixel clock: pixelClock
-// (kHz) is the mode's clock divided by the bytes the board clocks out per
-// pixel. Sync start and end are hSyncStart and
-// hSyncStart + hSync, the totals hTotal and vTotal. An interlaced mode holds
-// the lines of one field; X counts the frame: twice the field's lines, and
-// an odd total, since each field holds whole lines plus the half line that
-// interlacing adds (a field of 408 lines is a frame of 817).
-std::string modeline(const ModeRec &m, double pixelClock)
-{
-    const bool interlaced = m.scanType == 1;
-    const int factor = interlaced ? 2 : 1;
-    const long vDisplay = static_cast<long>(m.height) * factor;
-    const long vSyncStart = static_cast<long>(m.vSyncStart) * factor;
-    const long vSyncEnd = (static_cast<long>(m.vSyncStart) + m.vSync) * factor;
-    const long vTotal = static_cast<long>(m.vTotal) * factor + (interlaced ? 1 : 0);
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "Modeline \"%dx%d\" %s %d %d %d %d %ld %ld %ld %ld %chsync %cvsync%s",
-                  m.width, static_cast<int>(vDisplay), megahertz(std::lround(pixelClock)).c_str(), m.width, m.hSyncStart,
-                  m.hSyncStart + m.hSync, m.hTotal, vDisplay, vSyncStart, vSyncEnd, vTotal,
-                  m.horSyncPolarity ? '+' : '-', m.verSyncPolarity ? '+' : '-',
-                  interlaced ? " Interlace" : "");
-    return buf;
-}
-
-// Frames (progressive) or fields (interlaced) per second, as X computes it
-// from the Modeline.
-double refreshRate(const ModeRec &m, double pixelClock)
-{
-    const bool interlaced = m.scanType == 1;
-    const double lines = interlaced ? 2.0 * m.vTotal + 1 : m.vTotal;
-    if (m.hTotal == 0 || lines == 0)
-        return 0;
-    return pixelClock * 1000.0 / (m.hTotal * lines) * (interlaced ? 2 : 1);
-}
-
 std::string timingText(const vdif::Walk &image, const VDIFTiming &t)
 {
     const char *name = image.string(t.preadjustedTimingName);
@@ -154,52 +121,58 @@ std::string timingText(const vdif::Walk &image, const VDIFTiming &t)
     return text + buf;
 }
 
-// The first check timing t broke, in words.
-std::string brokenCheck(const ScreenRec &s, const VDIFTiming &t, const xcfg::timing::Examined &e,
-                        const xcfg::timing::Factors &factors)
+// The first check timing t broke: the mode checks' own words, and the
+// figures that broke it.
+std::string brokenCheck(const ConfigApi &api, const ScreenRec &s, const VDIFTiming &t,
+                        const xcfg::timing::Examined &e, const xcfg::timing::Factors &factors)
 {
     const xcfg::timing::Clocks clocks = xcfg::timing::boardClocks(s);
     const std::string perByte =
         factors.clock > 1 ? " (" + std::to_string(factors.clock) + " bytes per pixel)" : "";
+    std::string text = api.modeStatusText(e.failed);
     switch (e.failed) {
     case XCFG_MODE_OK:
     case XCFG_MODE_NO_TIMING:
-        break;
     case XCFG_MODE_SYNC_ON_GREEN:
-        return "sync on green, which the board does not support";
-    case XCFG_MODE_CLOCK_HIGH:
-        return "pixel clock " + megahertz(t.pixelClock) + " MHz above the ceiling of " +
-               megahertz(static_cast<uint32_t>(s.maxPixelClock)) + " MHz";
     case XCFG_MODE_INTERLACED:
-        return "interlaced, which the board does not support";
+        break;
+    case XCFG_MODE_CLOCK_HIGH:
+        text += ": " + megahertz(t.pixelClock) + " MHz, the ceiling " +
+                megahertz(static_cast<uint32_t>(s.maxPixelClock)) + " MHz";
+        break;
     case XCFG_MODE_MALFORMED:
-        return t.pixelClock == 0 ? "no pixel clock" : "no line period (horizontal total time 0)";
+        text += t.pixelClock == 0 ? ": no pixel clock" : ": horizontal total time 0";
+        break;
     case XCFG_MODE_NO_CLOCK:
         if (clocks.count < 0)
-            return "the board has no clock information";
-        if (clocks.count == 0)
-            return "the board's highest clock " + megahertz(clocks.values[1]) + " MHz cannot run it";
-        return "no board clock within " + megahertz((e.wanted + 8) / 16) + " MHz of " +
-               megahertz(e.wanted) + " MHz" + perByte;
-    case XCFG_MODE_HOR_TOTAL: {
-        std::string total = "horizontal total " + std::to_string(e.hTotal);
+            text += ": the board has no clock information";
+        else if (clocks.count == 0)
+            text += ": the board's highest clock " + megahertz(clocks.values[1]) + " MHz cannot run it";
+        else
+            text += ": none within " + megahertz((e.wanted + 8) / 16) + " MHz of " +
+                    megahertz(e.wanted) + " MHz" + perByte;
+        break;
+    case XCFG_MODE_HOR_TOTAL:
+        text += ": " + std::to_string(e.hTotal);
         if (factors.total > 1)
-            total += " (" + std::to_string(e.hTotal / factors.total) + " pixels of " +
-                     std::to_string(factors.total) + " bytes)";
-        return total + " above the board's maximum of " + std::to_string(s.maxHorTotal);
-    }
+            text += " (" + std::to_string(e.hTotal / factors.total) + " pixels of " +
+                    std::to_string(factors.total) + " bytes)";
+        text += ", the board's maximum " + std::to_string(s.maxHorTotal);
+        break;
     case XCFG_MODE_VER_TOTAL:
-        return "vertical total " + std::to_string(e.vTotal) + " above the board's maximum of " +
-               std::to_string(s.maxVerTotal);
+        text += ": " + std::to_string(e.vTotal) + ", the board's maximum " + std::to_string(s.maxVerTotal);
+        break;
     }
-    return "accepted";
+    return text;
 }
 
-// Why a mode got no timing, under it: every timing of the monitor of the
-// mode's size with the first check it broke, in the order the mode timing
-// applies them, then the sizes the monitor offers.
-void explainNoTiming(const ScreenRec &s, const ModeRec &m, const xcfg::timing::Factors &factors)
+// Why a mode got no timing: every timing of the monitor of the mode's size
+// with the first check it broke, in the order the mode timing applies them,
+// then the sizes the monitor offers.
+std::vector<std::string> explainNoTiming(const ConfigApi &api, const ScreenRec &s, const ModeRec &m,
+                                         const xcfg::timing::Factors &factors)
 {
+    std::vector<std::string> lines;
     const xcfg::timing::Clocks clocks = xcfg::timing::boardClocks(s);
     std::vector<std::pair<unsigned, unsigned>> sizes;
     bool candidates = false, acceptable = false;
@@ -217,68 +190,115 @@ void explainNoTiming(const ScreenRec &s, const ModeRec &m, const xcfg::timing::F
             if (e.failed == XCFG_MODE_OK)
                 acceptable = true;
             else
-                std::printf("      %s: %s\n", timingText(image, t).c_str(),
-                            brokenCheck(s, t, e, factors).c_str());
+                lines.push_back(timingText(image, t) + ": " + brokenCheck(api, s, t, e, factors));
         }
     if (image.fault())
-        std::printf("      the monitor image ends early: %s\n", image.fault().text);
+        lines.push_back(std::string("the monitor image ends early: ") + image.fault().text);
     if (!candidates)
-        std::printf("      the monitor has no timing of %ux%u\n", m.width, m.height);
+        lines.push_back(std::string(api.modeStatusText(XCFG_MODE_NO_TIMING)) + ": the monitor has none of " +
+                        pairText(m.width, m.height));
     if (acceptable) {
-        std::printf("      not reached: set-up stops at the first mode without a timing\n");
-        return;
+        lines.push_back("not reached: set-up stops at the first mode without a timing");
+        return lines;
     }
     std::string offered;
     for (auto [w, h] : sizes)
         offered += (offered.empty() ? "" : ", ") + pairText(w, h);
-    std::printf("      the monitor offers %s\n", offered.empty() ? "no timings" : offered.c_str());
+    lines.push_back("the monitor offers " + (offered.empty() ? std::string("no timings") : offered));
+    return lines;
 }
 
 // factors: the bytes of a pixel the board clocks out one by one or counts
 // in its totals, as the timings were computed; explain: whether the timings
 // were computed, so that a mode without one can be explained.
-void printModes(const ScreenRec &s, const xcfg::timing::Factors &factors, bool explain)
+std::vector<ModeReport> modesOf(const ConfigApi &api, const ScreenRec &s,
+                                const xcfg::timing::Factors &factors, bool explain)
 {
+    std::vector<ModeReport> modes;
     const int bytesPerClock = static_cast<int>(factors.clock);
-    std::printf("  modes:\n");
     const ModeRec *first = s.modes;
-    if (!first) {
-        std::printf("    (none)\n");
-        return;
-    }
+    if (!first)
+        return modes;
     const ModeRec *m = first;
     do {
-        std::printf("    %-18s ", m->name ? m->name : "(unnamed)");
+        ModeReport r;
+        r.name = m->name ? printable(m->name) : "(unnamed)";
+        r.width = m->width;
+        r.height = m->height;
         if (m->clock == 0) {
-            std::printf("%dx%d, no timing\n", m->width, m->height);
             if (explain)
-                explainNoTiming(s, *m, factors);
+                r.explanation = explainNoTiming(api, s, *m, factors);
         } else {
             const double pixelClock = static_cast<double>(m->clock) / bytesPerClock;
-            std::printf("%.2f Hz%s, clock %s MHz", refreshRate(*m, pixelClock),
-                        m->scanType == 1 ? " interlaced" : "", megahertz(m->clock).c_str());
-            if (bytesPerClock > 1)
-                std::printf(" (%d bytes per pixel)", bytesPerClock);
-            std::printf(" at index %d\n", m->clockIndex);
-            std::printf("      %s\n", modeline(*m, pixelClock).c_str());
+            r.timed = true;
+            r.refresh = refreshRate(*m, pixelClock);
+            r.interlaced = m->scanType == 1;
+            r.clock = m->clock;
+            r.bytesPerPixel = bytesPerClock;
+            r.clockIndex = m->clockIndex;
+            r.modeline = modeline(*m, pixelClock);
         }
+        modes.push_back(std::move(r));
         m = m->next;
     } while (m && m != first);
+    return modes;
+}
+
+// Whether a line the set-up logged only informs: the board line that
+// begins with the driver's name and the screen's number, and with --debug
+// the computed timings.
+bool informs(const ScreenRec &s, std::string_view line, bool debug)
+{
+    const std::string board = std::string(s.driverName ? s.driverName : "") + "," +
+                              std::to_string(s.screenNumber) + ": ";
+    if (line.starts_with(board))
+        return true;
+    return debug && !line.empty() && line[0] >= '0' && line[0] <= '9' &&
+           line.find(": ") != std::string_view::npos;
+}
+
+// What check adds under a report of the set-up of screen s: the monitor
+// file a mode without a timing was looked for in, and the mode checks'
+// verdict on its size.
+std::vector<std::string> explainSetUp(const ConfigApi &api, const ScreenRec &s, std::string_view line,
+                                      const std::string &monitor, const Options &options)
+{
+    std::vector<std::string> lines;
+    const size_t open = line.find('"');
+    const size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
+    if (close == std::string_view::npos)
+        return lines;
+    const std::string name(line.substr(open + 1, close - open - 1));
+    for (const ModeRec *m = s.modes; m;) {
+        if (m->name && name == m->name) {
+            lines.push_back("the mode " + pairText(m->width, m->height) + ": " +
+                            api.modeStatusText(api.modeStatus(&s, m->width, m->height, options.clockPerByte,
+                                                             options.horTotalPerByte)));
+            break;
+        }
+        m = m->next;
+        if (m == s.modes)
+            break;
+    }
+    if (!monitor.empty())
+        lines.push_back("the monitor file: " + printable(monitor));
+    return lines;
 }
 
 } // namespace
 
-int checkScreens(const Options &options, const ConfigApi &api)
+std::vector<ScreenReport> checkScreens(const Options &options, const ConfigApi &api,
+                                       const ConfigScan &scan)
 {
-    int problems = 0;
-    std::printf("Screens: %d\n", ddxInfo.numScreens);
+    std::vector<ScreenReport> screens;
     for (int32_t i = 0; i < ddxInfo.numScreens && i < XCFG_MAX_SCREENS; ++i) {
         ScreenRec *s = ddxInfo.screens[i];
         if (!s)
             continue;
-        std::printf("Screen %d:\n", i);
-        field("board", boardText(*s));
-        field("monitor", monitorText(*s));
+        ScreenReport r;
+        r.number = i;
+        r.fields.push_back({"board", "board", boardText(*s)});
+        r.fields.push_back({"monitor", "monitor", monitorText(*s)});
 
         // What a driver does before it sets its screen up.
         const bool setUp = s->board && s->monitor;
@@ -286,27 +306,88 @@ int checkScreens(const Options &options, const ConfigApi &api)
             std::free(s->driverName);
             s->driverName = driverNameFor(s->board);
             s->screenNumber = i;
-            std::fflush(stdout);
+            std::vector<std::string> logged;
+            // The set-up's lines: what only informs goes to the log (with
+            // --log or --debug), the rest is shown as a problem.
+            if (options.log.empty())
+                setLogSink([&](std::string_view) {});
+            setLogLineObserver([&](std::string_view line) { logged.emplace_back(line); });
             if (api.setupScreen(s, options.clockPerByte, options.horTotalPerByte) != 1)
-                ++problems; // the reason is in the log
+                ++r.problems;
+            setLogLineObserver(nullptr);
+            if (options.log.empty())
+                setLogSink(nullptr);
+            const std::string monitor = static_cast<size_t>(i) < scan.screens.size()
+                                            ? descriptionPath("monitors", scan.screens[static_cast<size_t>(i)].monitor,
+                                                              xcfg::keys::kMonitor.def)
+                                            : std::string();
+            for (const std::string &line : logged) {
+                if (informs(*s, line, options.debug)) {
+                    if (options.debug && options.log.empty())
+                        r.info.push_back(line);
+                    continue;
+                }
+                r.reports.push_back({line, 1, explainSetUp(api, *s, line, monitor, options)});
+            }
         } else {
-            ++problems;
+            ++r.problems;
         }
-        field("driver", s->driverName ? std::string(s->driverName) + ", screen " + std::to_string(s->screenNumber)
-                                      : std::string("(not set up: the screen lacks a board or monitor)"));
-        field("visual", visualText(*s));
-        field("clocks", clocksText(*s));
-        field("pixel clock ceiling", megahertz(s->maxPixelClock) + " MHz");
-        field("desktop", s->desktopWidth || s->desktopHeight ? pairText(s->desktopWidth, s->desktopHeight)
-                                                             : std::string("not given"));
-        field("viewport", pairText(s->viewportX, s->viewportY, ","));
-        field("physical size", s->physicalWidth || s->physicalHeight
-                                   ? pairText(s->physicalWidth, s->physicalHeight) + " mm"
-                                   : std::string("unknown"));
-        printModes(*s, xcfg::timing::factorsFor(*s, options.clockPerByte, options.horTotalPerByte),
-                   setUp);
+        r.setUp = setUp;
+        r.fields.push_back({"driver", "driver",
+                            s->driverName ? std::string(s->driverName) + ", screen " +
+                                                std::to_string(s->screenNumber)
+                                          : std::string("(not set up: the screen lacks a board or monitor)")});
+        r.fields.push_back({"visual", "visual", visualText(*s)});
+        r.fields.push_back({"clocks", "clocks", clocksText(*s)});
+        r.fields.push_back({"pixelClockCeiling", "pixel clock ceiling", megahertz(s->maxPixelClock) + " MHz"});
+        const bool desktop = s->desktopWidth || s->desktopHeight;
+        r.fields.push_back({"desktop", "desktop",
+                            desktop ? pairText(s->desktopWidth, s->desktopHeight) : std::string("not given")});
+        // Without a desktop the set-up leaves the viewport where no screen is.
+        r.fields.push_back({"viewport", "viewport",
+                            desktop ? pairText(s->viewportX, s->viewportY, ",") : std::string("no virtual desktop")});
+        r.fields.push_back({"physicalSize", "physical size",
+                            s->physicalWidth || s->physicalHeight
+                                ? pairText(s->physicalWidth, s->physicalHeight) + " mm"
+                                : std::string("unknown")});
+        r.modes = modesOf(api, *s, xcfg::timing::factorsFor(*s, options.clockPerByte, options.horTotalPerByte),
+                          setUp);
+        screens.push_back(std::move(r));
     }
-    return problems;
+    return screens;
+}
+
+void printScreens(const std::vector<ScreenReport> &screens)
+{
+    std::printf("Screens: %zu\n", screens.size());
+    for (const ScreenReport &r : screens) {
+        std::fflush(stdout);
+        for (const std::string &line : r.info)
+            std::fprintf(stderr, "%s\n", printable(line).c_str());
+        printReports(r.reports);
+        std::fflush(stderr);
+        std::printf("Screen %d:\n", r.number);
+        for (const ScreenField &f : r.fields)
+            field(f.label, f.value);
+        std::printf("  modes:\n");
+        if (r.modes.empty())
+            std::printf("    (none)\n");
+        for (const ModeReport &m : r.modes) {
+            std::printf("    %-18s ", m.name.c_str());
+            if (!m.timed) {
+                std::printf("%dx%d, no timing\n", m.width, m.height);
+                for (const std::string &line : m.explanation)
+                    std::printf("      %s\n", line.c_str());
+                continue;
+            }
+            std::printf("%.2f Hz%s, clock %s MHz", m.refresh, m.interlaced ? " interlaced" : "",
+                        megahertz(m.clock).c_str());
+            if (m.bytesPerPixel > 1)
+                std::printf(" (%d bytes per pixel)", m.bytesPerPixel);
+            std::printf(" at index %d\n", m.clockIndex);
+            std::printf("      %s\n", m.modeline.c_str());
+        }
+    }
 }
 
 } // namespace lumenix

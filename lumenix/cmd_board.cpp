@@ -7,6 +7,7 @@
 #include "../config/Xcfg_words.h"
 #include "commands.h"
 #include "config_api.h"
+#include "input.h"
 #include "services.h"
 
 namespace lumenix {
@@ -97,13 +98,19 @@ int cmdBoard(const Options &, const Args &args)
     ConfigApi api;
     if (!api.load())
         return 1;
+    const std::string path = descriptionInput("board", args[0], "boards");
+    if (path.empty())
+        return 1;
+    const std::string shown =
+        std::string_view(args[0]) == "-" ? std::string("standard input") : printable(args[0]);
     int before = *api.vesaErrors;
-    XQABoard *board = api.xqaQuery(args[0]);
+    XQABoard *board = api.xqaQuery(path.c_str());
     if (!board) {
-        std::fprintf(stderr, "lumenix board: %s: cannot read a board description\n", args[0]);
+        std::fprintf(stderr, "lumenix: board: %s: cannot read a board description\n",
+                     shown.c_str());
         return 1;
     }
-    printBoard(board, args[0]);
+    printBoard(board, shown.c_str());
     xqaFreeBoard(board);
     // The reader's messages are in the log; any of them makes this a failure.
     return *api.vesaErrors != before ? 1 : 0;

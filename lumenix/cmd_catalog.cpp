@@ -21,6 +21,7 @@
 #include "../setup/sboard_name.h"
 #include "commands.h"
 #include "config_api.h"
+#include "input.h"
 #include "services.h"
 
 namespace lumenix {
@@ -92,7 +93,7 @@ bool scan(const ConfigApi &api, const Catalog &catalog, const std::string &home,
     const std::string directory = home + "/" + catalog.directory;
     Dir top(opendir(directory.c_str()));
     if (!top) {
-        std::fprintf(stderr, "lumenix catalog: cannot read %s: %s\n", directory.c_str(),
+        std::fprintf(stderr, "lumenix: catalog: cannot read %s: %s\n", printable(directory).c_str(),
                      std::strerror(errno));
         ++problems;
         return false;
@@ -121,21 +122,21 @@ bool scan(const ConfigApi &api, const Catalog &catalog, const std::string &home,
             const unsigned long reports = logLineCount();
             std::string name;
             if (!catalog.name(api, full.c_str(), name)) {
-                std::fprintf(stderr, "lumenix catalog: %s: not a usable description, left out\n",
-                             full.c_str());
+                std::fprintf(stderr, "lumenix: catalog: %s: not a usable description, left out\n",
+                             printable(full).c_str());
                 ++problems;
                 continue;
             }
             if (logLineCount() != reports) {
-                std::fprintf(stderr, "lumenix catalog: %s: listed, but read with problems (above)\n",
-                             full.c_str());
+                std::fprintf(stderr, "lumenix: catalog: %s: listed, but read with problems (above)\n",
+                             printable(full).c_str());
                 ++problems;
             }
             if (!sname::indexable(path, name)) {
                 std::fprintf(stderr,
-                             "lumenix catalog: %s: left out: its path holds a blank or control "
+                             "lumenix: catalog: %s: left out: its path holds a blank or control "
                              "character, or its index line would be longer than %zu characters\n",
-                             full.c_str(), sname::kIndexLineMax);
+                             printable(full).c_str(), sname::kIndexLineMax);
                 ++problems;
                 continue;
             }
@@ -156,7 +157,7 @@ bool scan(const ConfigApi &api, const Catalog &catalog, const std::string &home,
 bool writeIndex(const std::string &indexPath, const std::vector<Entry> &entries)
 {
     auto refuse = [&](int error) {
-        std::fprintf(stderr, "lumenix catalog: cannot write %s: %s\n", indexPath.c_str(),
+        std::fprintf(stderr, "lumenix: catalog: cannot write %s: %s\n", printable(indexPath).c_str(),
                      std::strerror(error));
         return false;
     };
@@ -214,7 +215,7 @@ int cmdCatalog(const Options &, const Args &args)
             ++problems;
             continue;
         }
-        std::printf("%s: %zu %s\n", indexPath.c_str(), entries.size(), catalog.what);
+        std::printf("%s: %zu %s\n", printable(indexPath).c_str(), entries.size(), catalog.what);
         std::fflush(stdout); // in its place among the reports on standard error
     }
     return problems ? 1 : 0;

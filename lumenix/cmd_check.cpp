@@ -3,6 +3,7 @@
 // and tells by its exit status whether anything was wrong, so scripts can
 // rely on it.
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -12,16 +13,11 @@
 #include "../config/Xcfg_words.h"
 #include "check.h"
 #include "config_api.h"
+#include "input.h"
 #include "services.h"
 
 namespace lumenix {
 namespace {
-
-// One distinct line the read logged, and how often it came.
-struct Report {
-    std::string line;
-    unsigned long count;
-};
 
 const char *orNone(const char *s) { return s && *s ? s : "(not set)"; }
 const char *yesNo(int value) { return value ? "yes" : "no"; }
@@ -167,17 +163,144 @@ void printSupport()
                 ddxInfo.mailProgram ? ddxInfo.mailProgram : "none found");
 }
 
+// "A, B or C".
+std::string wordList(std::span<const xcfg::Word> words)
+{
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i].spelling ? words[i].spelling : words[i].word;
+    }
+    return text;
+}
+
+const char *valueText(xcfg::Value value)
+{
+    switch (value) {
+    case xcfg::Value::Integer:
+        return "an integer (decimal, 0x hexadecimal or 0 octal)";
+    case xcfg::Value::Fixed:
+        return "a decimal number such as 1.5";
+    case xcfg::Value::Truth:
+        return "Yes, True, No or False";
+    case xcfg::Value::Word:
+        return "one of its words";
+    case xcfg::Value::Pair:
+        return "two numbers joined by x, such as 640x480";
+    case xcfg::Value::String:
+        return "a quoted string";
+    }
+    return "a value";
+}
+
+// What a statement takes, and for a word outside its list what the reader
+// made of it.
+std::vector<std::string> explainStatement(const ConfigStatement &st, std::string_view message)
+{
+    const xcfg::Key &k = *st.key;
+    std::string text = std::string(k.spelling) + " in " + st.section->spelling + " takes ";
+    if (k.value == xcfg::Value::Word || k.value == xcfg::Value::Truth) {
+        text += wordList(k.words);
+        if (message.starts_with("Invalid value") && !k.words.empty()) {
+            // The reader answers a word outside the list with its last pair.
+            const xcfg::Word &last = k.words.back();
+            const int given = k.value == xcfg::Value::Truth ? 1 : last.value;
+            const char *word = "?";
+            for (const xcfg::Word &w : k.words)
+                if (w.value == given) {
+                    word = w.spelling ? w.spelling : w.word;
+                    break;
+                }
+            text += "; \"" + printable(st.valueWritten) + "\" is read as " + word;
+            const std::string near = suggestWord(st.valueWritten, k);
+            if (!near.empty())
+                text += "; did you mean \"" + near + "\"?";
+        }
+    } else {
+        text += valueText(k.value);
+    }
+    return {text};
+}
+
+std::string quotedPart(std::string_view line)
+{
+    const size_t open = line.find('"');
+    const size_t close = open == std::string_view::npos ? open : line.rfind('"');
+    if (close == std::string_view::npos || close <= open)
+        return {};
+    return std::string(line.substr(open + 1, close - open - 1));
+}
+
+// What check can add under a report of the read: the key, section and
+// words of a value refused, the system's reason of a file not opened.
+std::vector<std::string> explainReport(const std::string &line, const ConfigScan &scan)
+{
+    using xcfg::file::Kind;
+    std::string error;
+    auto unreadable = [&](const std::string &path, Kind kind, const char *what) -> std::vector<std::string> {
+        if (path.empty())
+            return {};
+        if (!readableInput(path, kind, &error))
+            return {printable(path) + ": " + error};
+        return {printable(path) + ": " + what};
+    };
+    if (line.starts_with("Failed to open Qorvel.ini file \"") ||
+        line.starts_with("Failed to open Xsiteinfo file \""))
+        return unreadable(quotedPart(line), Kind::Configuration, "read, but not as a configuration");
+    if (line.starts_with("Failed to open VDIF file \""))
+        return unreadable(descriptionPath("monitors", quotedPart(line), xcfg::keys::kMonitor.def),
+                          Kind::Description, "not a usable monitor description");
+    if (line.starts_with("Failed to open XQA file \""))
+        return unreadable(quotedPart(line), Kind::Description, "not a usable board description");
+    if (line.starts_with("Illegal element in fontpath \"")) {
+        const std::string element = quotedPart(line);
+        char expanded[1024];
+        if (!ddxExpandPath(element.c_str(), expanded, sizeof expanded))
+            return {};
+        std::string dir = expanded;
+        if (dir.empty() || dir.back() != '/')
+            dir += '/';
+        return {"a font directory must hold a readable fonts.dir: " + printable(dir) + "fonts.dir"};
+    }
+    // "[file:line] message" of the configuration file itself.
+    const std::string prefix = "[" + scan.path + ":";
+    if (!line.starts_with(prefix))
+        return {};
+    const size_t close = line.find("] ", prefix.size());
+    if (close == std::string::npos)
+        return {};
+    const int at = std::atoi(line.c_str() + prefix.size());
+    const std::string_view message = std::string_view(line).substr(close + 2);
+    for (const ConfigStatement &st : scan.statements)
+        if (st.line == at && !message.starts_with("illegal character"))
+            return explainStatement(st, message);
+    return {};
+}
+
 } // namespace
+
+void printReports(const std::vector<Report> &reports)
+{
+    for (const Report &r : reports) {
+        if (r.count > 1)
+            std::fprintf(stderr, "%s (reported %lu times)\n", printable(r.line).c_str(), r.count);
+        else
+            std::fprintf(stderr, "%s\n", printable(r.line).c_str());
+        for (const std::string &e : r.explanation)
+            std::fprintf(stderr, "  %s\n", e.c_str());
+    }
+}
 
 int cmdCheck(const Options &options, const Args &args)
 {
     if (!args.empty()) {
-        std::fprintf(stderr, "lumenix check: unexpected argument %s\n", args[0]);
+        std::fprintf(stderr, "lumenix: check: unexpected argument %s\n", printable(args[0]).c_str());
         return 2;
     }
     ConfigApi api;
     if (!api.load()) {
-        std::fprintf(stderr, "lumenix check: the config module cannot be used\n");
+        std::fprintf(stderr, "lumenix: check: the config module cannot be used\n");
         return 1;
     }
     std::fflush(stdout);
@@ -196,7 +319,7 @@ int cmdCheck(const Options &options, const Args &args)
     setLogLineObserver([&](std::string_view line) {
         auto [at, added] = reportOf.try_emplace(std::string(line), reports.size());
         if (added)
-            reports.push_back({std::string(line), 0});
+            reports.push_back({std::string(line), 0, {}});
         ++reports[at->second].count;
     });
     unsigned long before = logLineCount();
@@ -206,12 +329,35 @@ int cmdCheck(const Options &options, const Args &args)
     if (options.log.empty())
         setLogSink(nullptr);
     unsigned long logLines = logLineCount() - before;
-    unsigned long problems = reports.size();
-    for (const Report &r : reports) {
-        if (r.count > 1)
-            std::fprintf(stderr, "%s (reported %lu times)\n", r.line.c_str(), r.count);
-        else
-            std::fprintf(stderr, "%s\n", r.line.c_str());
+
+    // The text itself: names the reader does not know, and what is no
+    // configuration at all.
+    const ConfigScan scan = scanConfiguration(api, ddxGetConfigFile());
+    for (Report &r : reports)
+        r.explanation = explainReport(r.line, scan);
+    unsigned long findings = 0, warnings = 0;
+    for (const ConfigFinding &f : scan.findings)
+        ++(f.unknownName && options.lenient ? warnings : findings);
+    const unsigned long problems = reports.size() + findings;
+
+    // Also after a failed read: the screens read so far show what the
+    // configuration left behind, fallbacks included.
+    const std::vector<ScreenReport> screens = checkScreens(options, api, scan);
+    int screenProblems = 0;
+    for (const ScreenReport &r : screens)
+        screenProblems += r.problems + static_cast<int>(r.reports.size());
+    const bool clean = read == 1 && problems == 0 && screenProblems == 0;
+
+    if (options.json) {
+        printCheckJson({options, read == 1, reports, scan, screens, clean});
+        return clean ? 0 : 1;
+    }
+
+    printReports(reports);
+    for (const ConfigFinding &f : scan.findings) {
+        const std::string where = f.line > 0 ? ":" + std::to_string(f.line) : "";
+        std::fprintf(stderr, "[%s%s] %s%s\n", printable(scan.path).c_str(), where.c_str(),
+                     f.unknownName && options.lenient ? "warning: " : "", f.text.c_str());
     }
     std::fflush(stderr);
 
@@ -223,18 +369,16 @@ int cmdCheck(const Options &options, const Args &args)
     if (!read)
         std::printf("The configuration was not read.\n");
     std::string where;
-    if (logLines > problems)
+    if (logLines > reports.size())
         where = " in " + std::to_string(logLines) + " log lines";
-    if (problems && !options.log.empty())
-        where += " (see " + options.log + ")";
+    if (!reports.empty() && !options.log.empty())
+        where += " (see " + printable(options.log) + ")";
     std::printf("Problems while reading: %lu%s\n", problems, where.c_str());
+    if (warnings)
+        std::printf("Warnings: %lu (unknown names, passed by --lenient)\n", warnings);
     std::fflush(stdout);
-
-    // Also after a failed read: the screens read so far show what the
-    // configuration left behind, fallbacks included.
-    int screenProblems = checkScreens(options, api);
+    printScreens(screens);
     std::fflush(stdout);
-    bool clean = read == 1 && problems == 0 && screenProblems == 0;
     std::printf("%s\n", clean ? "Configuration OK." : "Configuration has problems.");
     return clean ? 0 : 1;
 }

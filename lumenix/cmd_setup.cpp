@@ -27,7 +27,7 @@ std::string absolutePath(const char *path)
 int cmdSetup(const Options &options, const Args &args)
 {
     if (!args.empty()) {
-        std::fprintf(stderr, "lumenix setup: unexpected argument %s\n", args[0]);
+        std::fprintf(stderr, "lumenix: setup: unexpected argument %s\n", args[0]);
         return 2;
     }
     // The tool proposes the configuration file as the place to save, and
@@ -57,7 +57,7 @@ int cmdSetup(const Options &options, const Args &args)
     run(XCFG_INTERFACE_VERSION);
     // The tool ends the process itself; it returns only when it refused the
     // interface version.
-    std::fprintf(stderr, "lumenix setup: the setup module refused interface version 0x%x\n",
+    std::fprintf(stderr, "lumenix: setup: the setup module refused interface version 0x%x\n",
                  XCFG_INTERFACE_VERSION);
     return 1;
 }

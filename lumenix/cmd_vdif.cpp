@@ -25,6 +25,7 @@
 #include "config_api.h"
 #include "edid.h"
 #include "edid_import.h"
+#include "input.h"
 #include "services.h"
 
 // Binary VDIF files are little-endian and the image is written as it is.
@@ -217,35 +218,41 @@ void printGamma(vdif::Walk &image)
 
 // Why a binary file was refused: the walk's first fault, or nothing when the
 // file cannot be read again.
-std::string refusal(const char *path)
+std::string refusal(const std::string &path)
 {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file)
+    std::string bytes, error;
+    if (!readInput(path, xcfg::file::Kind::Description, &bytes, &error))
         return {};
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "VDIF", 4) != 0)
         return {};
-    return vdif::checkFile(bytes.data(), bytes.size()).text;
+    return vdif::checkFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()).text;
 }
 
-int dump(const ConfigApi &api, const char *path)
+// How a FILE operand is named in output: "-" is standard input.
+std::string shownName(std::string_view operand)
 {
-    VDIFHeader *image = api.vdifQuery(path);
+    return operand == "-" ? std::string("standard input") : printable(operand);
+}
+
+int dump(const ConfigApi &api, const char *operand)
+{
+    const std::string path = descriptionInput("vdif", operand, "monitors");
+    if (path.empty())
+        return 1;
+    VDIFHeader *image = api.vdifQuery(path.c_str());
     if (!image) {
         // The module refuses a binary file without a word; the walk tells why.
         const std::string why = refusal(path);
         if (!why.empty())
-            std::fprintf(stderr, "lumenix vdif: %s: refused: %s\n", path, why.c_str());
+            std::fprintf(stderr, "lumenix: vdif: %s: refused: %s\n", shownName(operand).c_str(),
+                         why.c_str());
         else
-            std::fprintf(stderr, "lumenix vdif: %s: not a usable monitor description\n", path);
+            std::fprintf(stderr, "lumenix: vdif: %s: not a usable monitor description\n",
+                         shownName(operand).c_str());
         return 1;
     }
     vdif::Walk walk(image);
-    printHeader(walk, path);
+    printHeader(walk, shownName(operand).c_str());
     printLimits(walk);
     printGamma(walk);
     // The module hands out only images without a fault; should one slip
@@ -259,9 +266,13 @@ int dump(const ConfigApi &api, const char *path)
 
 int compile(const ConfigApi &api, const char *in, const char *out)
 {
-    VDIFHeader *image = api.vdifQuery(in);
+    const std::string path = descriptionInput("vdif", in, "monitors");
+    if (path.empty())
+        return 1;
+    VDIFHeader *image = api.vdifQuery(path.c_str());
     if (!image) {
-        std::fprintf(stderr, "lumenix vdif: %s: not a usable monitor description\n", in);
+        std::fprintf(stderr, "lumenix: vdif: %s: not a usable monitor description\n",
+                     shownName(in).c_str());
         return 1;
     }
     std::memcpy(image->vdifId, "VDIF", 4);
@@ -272,7 +283,7 @@ int compile(const ConfigApi &api, const char *in, const char *out)
     bool ok = !temp.empty() && std::rename(temp.c_str(), out) == 0;
     int status = 0;
     if (!ok) {
-        std::fprintf(stderr, "lumenix vdif: cannot write %s: %s\n", out, std::strerror(errno));
+        std::fprintf(stderr, "lumenix: vdif: cannot write %s: %s\n", out, std::strerror(errno));
         if (!temp.empty())
             unlink(temp.c_str());
         status = 1;
@@ -281,19 +292,27 @@ int compile(const ConfigApi &api, const char *in, const char *out)
     return status;
 }
 
-int fromEdid(const ConfigApi &api, const Options &options, const char *path)
+int fromEdid(const ConfigApi &api, const Options &options, const char *operand)
 {
-    std::vector<uint8_t> bytes;
-    if (!readFile(path, bytes)) {
-        std::fprintf(stderr, "lumenix vdif: cannot read %s: %s\n", path, std::strerror(errno));
+    std::string input, text, error;
+    if (!inputPath(operand, xcfg::file::Kind::Edid, &input, &error)) {
+        std::fprintf(stderr, "lumenix: vdif: %s\n", printable(error).c_str());
         return 1;
     }
-    const edid::Decoded decoded = edid::decode(bytes.data(), bytes.size());
+    if (!readInput(input, xcfg::file::Kind::Edid, &text, &error)) {
+        std::fprintf(stderr, "lumenix: vdif: cannot read %s: %s\n", printable(operand).c_str(),
+                     error.c_str());
+        return 1;
+    }
+    const std::string shown = shownName(operand);
+    const char *path = shown.c_str();
+    const edid::Decoded decoded =
+        edid::decode(reinterpret_cast<const uint8_t *>(text.data()), text.size());
     const edid::Monitor &monitor = decoded.monitor;
     for (const std::string &w : monitor.warnings)
-        std::fprintf(stderr, "lumenix vdif: %s: %s\n", path, w.c_str());
+        std::fprintf(stderr, "lumenix: vdif: %s: %s\n", path, w.c_str());
     if (!decoded.ok) {
-        std::fprintf(stderr, "lumenix vdif: %s: refused: %s\n", path, decoded.error.c_str());
+        std::fprintf(stderr, "lumenix: vdif: %s: refused: %s\n", path, decoded.error.c_str());
         return 1;
     }
 
@@ -304,7 +323,7 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
     describe.model = options.model;
     const std::set<std::string> names = establishedNames(api);
     describe.knownName = knownNameIn(names);
-    const std::string text = edid::describe(monitor, describe);
+    text = edid::describe(monitor, describe);
 
     // The description must load as it is written; it is tried in a file of
     // its own before it replaces anything.
@@ -313,14 +332,13 @@ int fromEdid(const ConfigApi &api, const Options &options, const char *path)
         const char *tmp = std::getenv("TMPDIR");
         target = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumenix-edid.vda";
     }
-    std::string error;
     const Installed installed = installDescription(api, text, target, options.output.empty(), error);
     if (installed == Installed::CannotWrite) {
-        std::fprintf(stderr, "lumenix vdif: %s\n", error.c_str());
+        std::fprintf(stderr, "lumenix: vdif: %s\n", error.c_str());
         return 1;
     }
     if (installed == Installed::DoesNotLoad) {
-        std::fprintf(stderr, "lumenix vdif: %s: the description made from it does not load; nothing written\n",
+        std::fprintf(stderr, "lumenix: vdif: %s: the description made from it does not load; nothing written\n",
                      path);
         return 1;
     }

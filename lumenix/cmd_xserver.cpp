@@ -1,5 +1,7 @@
-// lumenix xserver: runs the X.Org server headless, on its dummy video driver,
-// with our XLull extension module loaded, on a display nobody uses yet.
+// lumenix xserver: reads the configuration as the server does and runs it in
+// the X.Org server: headless, on its dummy video driver, with our XLull
+// extension module loaded, on a display nobody uses yet. A configuration
+// with problems starts nothing.
 // Without a command it prints the display and runs until SIGINT, SIGTERM or
 // SIGHUP; with "-- CMD ..." it runs CMD with DISPLAY set and stops the server
 // when CMD ends. Either way the server is stopped before lumenix exits.
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -24,7 +27,9 @@
 
 #include "commands.h"
 #include "modules.h"
+#include "services.h"
 #include "xclient.h"
+#include "xorg_conf.h"
 
 namespace lumenix {
 namespace {
@@ -34,51 +39,6 @@ namespace fs = std::filesystem;
 constexpr int kStartTimeoutMs = 30000;  // until the server is ready for clients
 constexpr int kStopTimeoutMs = 10000;   // from SIGTERM to SIGKILL, for the server
 constexpr int kCommandStopTimeoutMs = 5000; // the same for the command
-
-// The server's configuration: one screen on the dummy driver, no input
-// devices of the machine (a test server must not read the real keyboard
-// and mouse), our module loaded, GLX left out (nothing here draws).
-constexpr char kXorgConf[] = R"(# Written by lumenix xserver.
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoEnableDevices" "false"
-    Option "AutoAddGPU" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-
-Section "Module"
-    Load "xlull"
-    Disable "glx"
-EndSection
-
-Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 16384
-EndSection
-
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0 - 1000.0
-    VertRefresh 5.0 - 200.0
-EndSection
-
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "1024x768"
-    EndSubSection
-EndSection
-
-Section "ServerLayout"
-    Identifier "layout"
-    Screen "screen"
-EndSection
-)";
 
 bool isExecutable(const std::string &path) { return access(path.c_str(), X_OK) == 0; }
 
@@ -191,8 +151,10 @@ class XServer {
 public:
     ~XServer() { stop(); }
 
-    // Starts the server; false with the reason shown on stderr.
-    bool start();
+    // Starts the server on the X.Org configuration conf, with these
+    // arguments besides the ones it always gets. False with the reason
+    // shown on stderr.
+    bool start(const std::string &conf, const std::vector<std::string> &extra);
     // Stops it (SIGTERM, then SIGKILL) and removes its files.
     void stop();
     pid_t pid() const { return pid_; }
@@ -222,7 +184,7 @@ private:
     } socket_;
 };
 
-bool XServer::start()
+bool XServer::start(const std::string &confText, const std::vector<std::string> &extra)
 {
     std::string xorg = findXorg();
     if (xorg.empty()) {
@@ -261,7 +223,7 @@ bool XServer::start()
     std::string conf = dir_ + "/xorg.conf";
     {
         std::ofstream out(conf);
-        out << kXorgConf;
+        out << confText;
         if (!out) {
             std::fprintf(stderr, "lumenix: cannot write %s\n", conf.c_str());
             return false;
@@ -274,10 +236,11 @@ bool XServer::start()
         return false;
     }
     std::vector<std::string> args = {xorg, "-displayfd", "", "-config", conf, "-modulepath",
-                                     ours + "," + system, "-noreset", "-nolisten", "tcp",
+                                     ours + "," + system, "-nolisten", "tcp",
                                      "-logfile", logPath(), "-novtswitch"};
     if (swappedOption)
         args.push_back("+byteswappedclients");
+    args.insert(args.end(), extra.begin(), extra.end());
     std::string out = dir_ + "/Xorg.out";
     pid_t parent = getpid();
     pid_ = fork();
@@ -452,7 +415,7 @@ pid_t runCommand(std::span<char *const> command, int display)
 
 } // namespace
 
-int cmdXserver(const Options &, const Args &args)
+int cmdXserver(const Options &options, const Args &args)
 {
     // Every word after "--" belongs to the command, also one that looks like
     // an option of ours.
@@ -466,9 +429,20 @@ int cmdXserver(const Options &, const Args &args)
         return 2;
     }
 
+    // The configuration as the server reads it: a configuration with
+    // problems starts no server.
+    XorgConfRequest request;
+    request.server = true;
+    const std::optional<XorgConf> conf = xorgConfFor(options, request, "xserver", "no X server was started");
+    if (!conf)
+        return 1;
     BlockedSignals signals;
     XServer server;
-    if (!server.start())
+    // Backing store is decided on the server's command line: the file's
+    // option does not decide it alone (compositing asks for it on its own).
+    // The server never resets: it lives until lumenix stops it.
+    const std::vector<std::string> extra = {"-noreset", disableBackingStore ? "-bs" : "+bs"};
+    if (!server.start(conf->text, extra))
         return 1;
     const int display = server.display();
 

@@ -15,6 +15,7 @@ struct OptionSpec {
 };
 
 constexpr const char *kHelpOption = "--help";
+constexpr const char *kVersionOption = "--version";
 
 constexpr OptionSpec kOptions[] = {
     {"--home", "DIR", &Options::home, nullptr, nullptr,
@@ -26,25 +27,34 @@ constexpr OptionSpec kOptions[] = {
     {"--os", "NAME", &Options::os, nullptr, nullptr,
      "operating system name the modules see (default: from the running system)"},
     {"--debug", nullptr, nullptr, &Options::debug, "check", "log every computed mode timing"},
+    {"--lenient", nullptr, nullptr, &Options::lenient, "check",
+     "unknown sections and keys are warnings, not problems"},
+    {"--json", nullptr, nullptr, &Options::json, "check", "print the result as one JSON document"},
     {"--clock-per-byte", nullptr, nullptr, &Options::clockPerByte, "check",
      "the board clocks out each byte of a pixel"},
     {"--hortotal-per-byte", nullptr, nullptr, &Options::horTotalPerByte, "check",
      "the board counts the horizontal total in bytes"},
     {"--display", ":N", &Options::display, nullptr, "idle", "X display to talk to"},
-    {"--output", "FILE", &Options::output, nullptr, "vdif",
-     "from-edid: write the description to FILE (also -o FILE), not to standard output"},
+    {"--output", "FILE", &Options::output, nullptr, "vdif xorg-conf",
+     "write to FILE (also -o FILE), not to standard output"},
     {"--manufacturer", "NAME", &Options::manufacturer, nullptr, "vdif",
      "from-edid: the MANUFACTURER to write (default: the PNP id's name in pnp.ids)"},
     {"--model", "NAME", &Options::model, nullptr, "vdif",
      "from-edid: the MODELNUMBER to write (default: the EDID's product name)"},
     {"--pnp-ids", "FILE", &Options::pnpIds, nullptr, "vdif detect setup",
-     "the list of PNP ids monitor makers are named from (default: /usr/share/hwdata/pnp.ids)"},
+     "the list of PNP ids makers are named from (default: /usr/share/hwdata/pnp.ids)"},
     {"--sysfs", "DIR", &Options::sysfs, nullptr, "detect setup",
      "the sysfs tree the hardware is found in (default: $LUMENIX_SYSFS, else /sys)"},
     {"--write", "FILE", &Options::write, nullptr, "detect",
      "write a first configuration for the hardware found to FILE"},
+    {"--monochrome", nullptr, nullptr, &Options::monochrome, "setup",
+     "draw in reverse video and bold only, even where the terminal has colour"},
+    {"--driver", "NAME", &Options::driver, nullptr, "xorg-conf",
+     "X.Org video driver to write (default: dummy; KMS: modesetting)"},
     {kHelpOption, nullptr, nullptr, nullptr, nullptr,
      "show this help; after a command, that command's use"},
+    {kVersionOption, nullptr, nullptr, nullptr, nullptr,
+     "show the release, the build and the module interface version"},
 };
 
 const OptionSpec *findOption(std::string_view name)
@@ -57,6 +67,41 @@ const OptionSpec *findOption(std::string_view name)
         if (name == o.name)
             return &o;
     return nullptr;
+}
+
+// "  NAME   description": the description wrapped at blanks so that no line
+// is wider than kHelpWidth, its further lines under its first.
+void printEntry(std::FILE *out, std::string_view name, std::string_view text)
+{
+    constexpr size_t kIndent = 2, kNameWidth = 28, kColumn = kIndent + kNameWidth + 1;
+    constexpr size_t kWidth = static_cast<size_t>(kHelpWidth) - kColumn;
+    std::string line(kIndent, ' ');
+    line += name;
+    if (line.size() + 1 > kColumn) {
+        // A name too long for its column has the description below it.
+        std::fprintf(out, "%s\n", line.c_str());
+        line.clear();
+    }
+    line.resize(kColumn, ' ');
+    bool first = true;
+    while (!text.empty()) {
+        size_t cut = text.size();
+        if (cut > kWidth) {
+            cut = text.rfind(' ', kWidth);
+            if (cut == std::string_view::npos || cut == 0)
+                cut = kWidth;
+        }
+        if (!first)
+            line.assign(kColumn, ' ');
+        line += text.substr(0, cut);
+        std::fprintf(out, "%s\n", line.c_str());
+        first = false;
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+    }
+    if (first)
+        std::fprintf(out, "%s\n", line.c_str());
 }
 
 bool concerns(const OptionSpec &o, std::string_view command)
@@ -82,9 +127,10 @@ void printOptions(std::FILE *out, const char *command)
         std::string shown = o.name;
         if (o.value)
             shown = shown + " " + o.value;
-        const char *where = !command && o.commands ? o.commands : nullptr;
-        std::fprintf(out, "  %-28s %s%s%s%s\n", shown.c_str(), o.help, where ? " (" : "",
-                     where ? where : "", where ? ")" : "");
+        std::string text = o.help;
+        if (!command && o.commands)
+            text = text + " (" + o.commands + ")";
+        printEntry(out, shown, text);
     }
 }
 
@@ -124,6 +170,8 @@ CommandLine parseCommandLine(int argc, char *const *argv)
                 refuse("option " + std::string(name) + " takes no value");
             else if (o->flag)
                 line.options.*(o->flag) = true;
+            else if (std::string_view(o->name) == kVersionOption)
+                line.version = true;
             else
                 line.help = true;
             continue;
@@ -143,10 +191,11 @@ void printUsage(std::FILE *out, std::span<const Command> commands)
 {
     std::fprintf(out, "usage: lumenix [options] command [arguments] [options]\n\ncommands:\n");
     for (const Command &c : commands)
-        std::fprintf(out, "  %-28s %s\n", c.usage, c.summary);
+        printEntry(out, c.usage, c.summary);
     printOptions(out, nullptr);
     std::fprintf(out, "\nEvery word after \"--\" is an operand, never an option; so is the\n"
-                      "value of an option.\n");
+                      "value of an option. A FILE of \"-\" is standard input.\n"
+                      "\nexit status: 0 fine, 1 problems found or a command failed, 2 usage\n");
 }
 
 bool printCommandUsage(std::FILE *out, std::span<const Command> commands, std::string_view name)
@@ -165,7 +214,7 @@ bool printCommandUsage(std::FILE *out, std::span<const Command> commands, std::s
     std::fprintf(out, "\n");
     for (const Command &c : commands)
         if (name == c.name)
-            std::fprintf(out, "  %-28s %s\n", c.usage, c.summary);
+            printEntry(out, c.usage, c.summary);
     printOptions(out, command);
     return true;
 }

@@ -16,6 +16,7 @@ namespace lumenix {
 struct CommandLine {
     Options options;
     bool help = false;             // --help or -h
+    bool version = false;          // --version
     const char *command = nullptr; // the first word that is no option; null: none
     std::vector<char *> operands;  // the words after it that are no options
     bool dashDash = false;         // a "--" ended the options
@@ -32,7 +33,11 @@ struct CommandLine {
 // like. A lone "-" is an operand. The first error found is kept.
 CommandLine parseCommandLine(int argc, char *const *argv);
 
-// Every command and every option.
+// The widest a line of help may be: an 80-column terminal.
+constexpr int kHelpWidth = 80;
+
+// Every command and every option, each description wrapped within
+// kHelpWidth columns.
 void printUsage(std::FILE *out, std::span<const Command> commands);
 
 // The use of the commands named name (a name may have several forms) and

@@ -17,6 +17,8 @@ struct Options {
     std::string log;           // --log FILE
     std::string os;            // --os NAME
     bool debug = false;        // --debug: ddxDebug
+    bool lenient = false;      // --lenient: unknown names only warned of
+    bool json = false;         // --json: check prints one JSON document
     bool clockPerByte = false; // --clock-per-byte
     bool horTotalPerByte = false; // --hortotal-per-byte
     std::string display;       // --display :N
@@ -26,6 +28,8 @@ struct Options {
     std::string pnpIds;        // --pnp-ids FILE
     std::string sysfs;         // --sysfs DIR
     std::string write;         // --write FILE
+    bool monochrome = false;   // --monochrome: setup draws without colour
+    std::string driver;        // --driver NAME
 };
 
 // A command's operands in the order given, the "--" that ends the options
@@ -53,6 +57,7 @@ int cmdVdif(const Options &, const Args &);
 int cmdBoard(const Options &, const Args &);
 int cmdCatalog(const Options &, const Args &);
 int cmdXserver(const Options &, const Args &);
+int cmdXorgConf(const Options &, const Args &);
 int cmdIdle(const Options &, const Args &);
 int cmdSetup(const Options &, const Args &);
 int cmdDetect(const Options &, const Args &);

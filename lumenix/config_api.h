@@ -15,6 +15,7 @@ struct ConfigApi {
     decltype(&XcfgSetupScreen) setupScreen = nullptr;
     decltype(&XcfgCalculateClocks) calculateClocks = nullptr;
     decltype(&XcfgModeStatus) modeStatus = nullptr;
+    decltype(&XcfgModeStatusText) modeStatusText = nullptr;
     decltype(&XQAQuery) xqaQuery = nullptr;
     decltype(&VDIFQuery) vdifQuery = nullptr;
     int *vesaErrors = nullptr; // the reader's error counter
@@ -22,6 +23,7 @@ struct ConfigApi {
     decltype(&VESAOpen) vesaOpen = nullptr;
     decltype(&VESASection) vesaSection = nullptr;
     decltype(&VESAGetString) vesaGetString = nullptr;
+    decltype(&VESAToken) vesaToken = nullptr;
     decltype(&VESADestroy) vesaDestroy = nullptr;
 
     // Loads config.so and binds every entry point above; on failure the

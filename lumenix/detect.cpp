@@ -16,6 +16,7 @@
 #include <set>
 
 #include "../config/vdif_walk.h"
+#include "../config/xcfg_file.h"
 #include "../setup/sboard_name.h"
 #include "edid_import.h"
 #include "services.h"
@@ -77,50 +78,55 @@ bool naturalLess(const std::string &a, const std::string &b)
     return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
 }
 
-// The whole of a file (of the tree, or of the home), at most limit bytes; false, with errno,
-// when it is no regular file (a FIFO would block the read), cannot be read
-// or is longer. Sysfs gives an EDID's size as 0, so the size is what the
-// reads give.
-bool readTreeFile(const std::string &path, size_t limit, std::vector<uint8_t> &bytes)
+// The whole of a file of the tree or of the home, under the shared rule
+// for reading files (a regular file, opened without blocking, within the
+// limit of its kind) and at most limit bytes; false with *error saying why.
+// Sysfs gives an EDID's size as 0, so the size is what the reads give.
+bool readTreeFile(const std::string &path, xcfg::file::Kind kind, size_t limit,
+                  std::vector<uint8_t> &bytes, std::string *error = nullptr)
 {
     bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ok = false;
-    }
+    xcfg::file::Status status;
+    size_t size = 0;
+    const int fd = xcfg::file::open(path.c_str(), kind, status, &size);
+    bool ok = fd >= 0;
     uint8_t buffer[4096];
     while (ok) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n == 0)
             break;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            status.fault = xcfg::file::Status::System;
+            status.error = errno;
             ok = false;
         } else if (bytes.size() + static_cast<size_t>(n) > limit) {
-            errno = EFBIG;
-            ok = false;
+            if (error)
+                *error = kind == xcfg::file::Kind::Edid ? std::string("longer than any EDID")
+                                                      : "longer than " + std::to_string(limit) + " bytes";
+            close(fd);
+            return false;
         } else {
             bytes.insert(bytes.end(), buffer, buffer + n);
         }
     }
-    const int saved = errno;
-    close(fd);
-    errno = saved;
+    if (fd >= 0)
+        close(fd);
+    if (!ok && error) {
+        char why[256];
+        xcfg::file::describe(status, why, sizeof why);
+        *error = why;
+    }
     return ok;
 }
 
 // An EDID has at most 256 blocks of 128 bytes; hex text of one is longer.
 constexpr size_t kEdidMax = 256 * 1024;
-// The most of an index or a description the import reads.
-constexpr size_t kDescriptionMax = 16 * 1024 * 1024;
 // A number file of the tree: a few characters.
 constexpr size_t kNumberMax = 64;
+// The most of an index or a description: the shared limit of its kind.
+constexpr size_t kDescriptionMax = xcfg::file::info(xcfg::file::Kind::Description).limit;
 
 bool exists(const std::string &path)
 {
@@ -139,7 +145,7 @@ bool isRegularFile(const std::string &path)
 bool readHex(const std::string &path, uint32_t max, uint32_t &value)
 {
     std::vector<uint8_t> bytes;
-    if (!readTreeFile(path, kNumberMax, bytes) || bytes.empty())
+    if (!readTreeFile(path, xcfg::file::Kind::Configuration, kNumberMax, bytes) || bytes.empty())
         return false;
     const std::string text(bytes.begin(), bytes.end());
     char *end = nullptr;
@@ -241,11 +247,8 @@ std::vector<Output> outputs(const std::string &sysfs)
         o.edidPath = drm + "/" + name + "/edid";
         if (!exists(o.edidPath))
             continue; // a card or render node, not a connector
-        if (!readTreeFile(o.edidPath, kEdidMax, o.edid)) {
+        if (!readTreeFile(o.edidPath, xcfg::file::Kind::Edid, kEdidMax, o.edid, &o.error)) {
             o.state = Output::State::Unreadable;
-            o.error = errno == EINVAL  ? "not a regular file"
-                      : errno == EFBIG ? "longer than any EDID"
-                                       : std::strerror(errno);
             o.edid.clear();
         } else {
             o.state = o.edid.empty() ? Output::State::Disconnected : Output::State::Connected;
@@ -389,7 +392,7 @@ MonitorLibrary::MonitorLibrary(const ConfigApi &api, std::string home, std::stri
     // them; a description it does not list is loaded for its name.
     std::vector<std::pair<std::string, std::string>> indexed;
     std::vector<uint8_t> index;
-    if (readTreeFile(home_ + "/etc/Xmonitors", kDescriptionMax, index)) {
+    if (readTreeFile(home_ + "/etc/Xmonitors", xcfg::file::Kind::Description, kDescriptionMax, index)) {
         std::string_view text(reinterpret_cast<const char *>(index.data()), index.size());
         while (!text.empty()) {
             const size_t end = text.find('\n');
@@ -421,7 +424,7 @@ MonitorLibrary::MonitorLibrary(const ConfigApi &api, std::string home, std::stri
             const bool inIndex = listed != indexed.end() && listed->first == path;
             std::vector<uint8_t> bytes;
             std::string text;
-            if (readTreeFile(full, kDescriptionMax, bytes))
+            if (readTreeFile(full, xcfg::file::Kind::Description, kDescriptionMax, bytes))
                 text.assign(bytes.begin(), bytes.end());
             // Makers of the descriptions made from EDIDs, by PNP id.
             const std::string_view head = std::string_view(text).substr(0, 1024);

@@ -126,7 +126,30 @@ struct RawTiming {
     int64_t vActive = 0, vBlank = 0, vFront = 0, vSync = 0, vBorder = 0;
     bool interlaced = false, hPositive = false, vPositive = false;
     uint16_t widthMm = 0, heightMm = 0;
+    const char *stereo = nullptr; // the stereo format it is meant for; null: none
 };
+
+// The stereo formats of a detailed timing's flags: bits 6 and 5, and bit 0
+// where those are not 00 (normal display, bit 0 ignored).
+const char *stereoOf(uint8_t flags)
+{
+    switch ((flags >> 4 & 6) | (flags & 1)) {
+    case 2:
+        return "field sequential, right image on sync";
+    case 3:
+        return "two-way interleaved, right image on even lines";
+    case 4:
+        return "field sequential, left image on sync";
+    case 5:
+        return "two-way interleaved, left image on even lines";
+    case 6:
+        return "four-way interleaved";
+    case 7:
+        return "side by side interleaved";
+    default:
+        return nullptr;
+    }
+}
 
 RawTiming detailedTiming(const uint8_t *d)
 {
@@ -146,8 +169,10 @@ RawTiming detailedTiming(const uint8_t *d)
     r.vBorder = d[16];
     const uint8_t flags = d[17];
     r.interlaced = flags & 0x80;
+    r.stereo = stereoOf(flags);
     // Polarities are given for digital syncs; analog composite syncs count
-    // as negative.
+    // as negative. A digital composite sync has one polarity, the
+    // horizontal one (bit 2 then says whether it is serrated).
     switch ((flags >> 3) & 3) {
     case 2:
         r.hPositive = flags & 0x02;
@@ -169,6 +194,10 @@ RawTiming displayIdTiming(const uint8_t *p, uint32_t clockUnit)
     auto word = [&](int at) { return int64_t(p[at] | p[at + 1] << 8); };
     r.clock = (uint32_t(p[0] | p[1] << 8 | p[2] << 16) + 1) * clockUnit;
     r.interlaced = p[3] & 0x10;
+    // Bits 6 and 5: 00 mono, 01 stereo only, 10 either as the user
+    // chooses (so mono will do), 11 reserved.
+    if ((p[3] >> 5 & 3) == 1)
+        r.stereo = "stereo";
     r.hActive = word(4) + 1;
     r.hBlank = word(6) + 1;
     r.hFront = (word(8) & 0x7fff) + 1;
@@ -321,6 +350,21 @@ void Decoder::addRaw(const RawTiming &r, const std::string &origin)
         warn(origin + " (" + size + "): its " + (hBack < 0 ? "horizontal" : "vertical") +
              format(" sync ends %lld ", static_cast<long long>(hBack < 0 ? -hBack : -vBack)) +
              (hBack < 0 ? "pixels" : "lines") + " past its total; left out");
+        return;
+    }
+    // A sync pulse of no width is no timing a monitor can lock to: an
+    // EDID that gives one is broken there.
+    if (r.hSync == 0 || r.vSync == 0) {
+        warn(origin + " (" + size + "): " +
+             (r.hSync == 0 && r.vSync == 0 ? "its horizontal and vertical syncs are"
+              : r.hSync == 0               ? "its horizontal sync is"
+                                           : "its vertical sync is") +
+             " 0 wide; left out");
+        return;
+    }
+    // A timing for a stereo display the server cannot drive as such.
+    if (r.stereo) {
+        warn(origin + " (" + size + "): a stereo timing (" + r.stereo + "); left out");
         return;
     }
     t.hActive = static_cast<uint32_t>(r.hActive);

@@ -17,19 +17,6 @@
 
 namespace lumenix {
 
-bool readFile(const char *path, std::vector<uint8_t> &bytes)
-{
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    uint8_t buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 namespace {
 
 std::string upper(std::string_view s)
@@ -91,7 +78,6 @@ std::string pnpName(const std::string &list, const std::string &id)
     std::fclose(file);
     return withdrawn(name) ? std::string() : name;
 }
-
 
 std::function<bool(std::string_view)> knownNameIn(const std::set<std::string> &names)
 {

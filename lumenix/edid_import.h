@@ -19,9 +19,6 @@ namespace lumenix {
 // The list of PNP ids read when none is given.
 inline constexpr const char *kPnpIds = "/usr/share/hwdata/pnp.ids";
 
-// The whole of a file; false when it cannot be read (errno says why).
-bool readFile(const char *path, std::vector<uint8_t> &bytes);
-
 // The manufacturer's name of a PNP id in a pnp.ids list ("ABC<TAB>Name"
 // lines); empty when the list has none or marks the id withdrawn, so that
 // the description names the maker by the bare id.

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "../host/release.h"
 #include "commands.h"
+#include "input.h"
 #include "modules.h"
 #include "services.h"
 #include "terminal_layer.h"
@@ -27,7 +29,9 @@ constexpr Command kCommands[] = {
     {"catalog", "catalog index",
      "write the setup tool's index files etc/Xboards and etc/Xmonitors for the home", cmdCatalog},
     {"xserver", "xserver [-- CMD ARGS...]",
-     "run a headless X server with XLull: print its display, or run CMD in it", cmdXserver},
+     "run the configuration in headless X.Org: print its display, or run CMD", cmdXserver},
+    {"xorg-conf", "xorg-conf [-o FILE]", "print the configuration as an X.Org configuration file",
+     cmdXorgConf},
     {"idle", "idle [--display :N]",
      "print the milliseconds since the X server's last input event (XLull)", cmdIdle},
     {"detect", "detect [--write FILE]",
@@ -58,6 +62,15 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    if (line.version) {
+        std::printf("lumenix " LX_RELEASE "\n"
+                    "build %s, package %s, commit %s\n"
+                    "module interface version 0x%x\n"
+                    "configuration files written as release " LX_FILE_RELEASE ", build %d\n",
+                    LUMENIX_BUILD_TYPE, LUMENIX_PACKAGE_VERSION, LUMENIX_COMMIT,
+                    static_cast<unsigned>(XCFG_INTERFACE_VERSION), LX_FILE_BUILD);
+        return 0;
+    }
     if (line.help) {
         if (command)
             printCommandUsage(stdout, kCommands, command->name);
@@ -72,7 +85,21 @@ int main(int argc, char **argv)
 
     const Options &options = line.options;
     setServerHome(options.home.empty() ? defaultServerHome() : options.home);
-    setConfigFile(options.config);
+    std::string config = options.config;
+    if (config == "-") {
+        // Setup writes its configuration back: standard input has no file
+        // to write to.
+        if (std::strcmp(command->name, "setup") == 0) {
+            std::fprintf(stderr, "lumenix: setup: --config - is refused: setup saves where it read\n");
+            return 2;
+        }
+        std::string error;
+        if (!inputPath(config, xcfg::file::Kind::Configuration, &config, &error)) {
+            std::fprintf(stderr, "lumenix: %s\n", printable(error).c_str());
+            return 1;
+        }
+    }
+    setConfigFile(config);
     setOSName(options.os.empty() ? systemOSName() : options.os);
     ddxDebug = options.debug;
     std::FILE *log = nullptr;
@@ -86,6 +113,7 @@ int main(int argc, char **argv)
         setLogFile(log, options.log);
         setTerminalLogPath(options.log);
     }
+    setTerminalColour(!options.monochrome);
     int status = command->run(options, line.args());
     if (log)
         std::fclose(log);

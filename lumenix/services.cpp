@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/utsname.h>
+#include <unordered_set>
 
 // Host globals with the defaults the modules assume before configuration.
 ServerInfoRec ddxInfo;
@@ -41,6 +42,11 @@ unsigned long g_logLines;
 bool g_midLine; // the last piece written did not end its line
 lumenix::LogLineObserver g_observer;
 std::string g_partialLine; // the observed line being written
+std::string g_lineSoFar;   // the line being written, for the distinct count
+std::unordered_set<std::string> g_distinctLines;
+// What the setup tool's save did (ddxSaveReport).
+bool g_saveReported;
+std::string g_saveWritten, g_saveBackup;
 // Plain pointers, so a hook can be set from any static initialiser.
 lumenix::AllocationFailureHook g_allocationFailure;
 lumenix::PathHook g_pathHook;
@@ -238,6 +244,18 @@ LogCapture::LogCapture()
 
 LogCapture::~LogCapture() { setLogSink(nullptr); }
 
+std::string saveReportLine()
+{
+    if (!g_saveReported)
+        return {};
+    if (g_saveWritten.empty())
+        return "lumenix setup: nothing was written";
+    std::string line = "lumenix setup: the configuration was written to " + g_saveWritten;
+    line += g_saveBackup.empty() ? "; no previous version was kept"
+                                 : "; the previous version is kept in " + g_saveBackup;
+    return line;
+}
+
 } // namespace lumenix
 
 const char *ddxGetConfigFile(void)
@@ -257,6 +275,22 @@ const char *const *ddxGetDetected(int which)
         return nullptr;
     const std::vector<const char *> &list = lumenix::detectedLists().lists[which];
     return list.size() > 1 ? list.data() : nullptr;
+}
+
+unsigned long ddxGetLogProblems(void)
+{
+    // A last line without its line feed counts too, as in ddxGetLogLines.
+    const bool partial = !g_lineSoFar.empty() && !g_distinctLines.count(g_lineSoFar);
+    const unsigned long count = g_distinctLines.size() + (partial ? 1 : 0);
+    g_distinctLines.clear();
+    return count;
+}
+
+void ddxSaveReport(const char *written, const char *backup)
+{
+    g_saveReported = true;
+    g_saveWritten = written ? written : "";
+    g_saveBackup = backup ? backup : "";
 }
 
 const char *ddxGetLogFile(void) { return g_logPath.empty() ? nullptr : g_logPath.c_str(); }
@@ -324,6 +358,12 @@ void VErrorF(const char *format, va_list args)
         if (!g_midLine)
             ++g_logLines;
         g_midLine = c != '\n';
+        if (c == '\n') {
+            g_distinctLines.insert(g_lineSoFar);
+            g_lineSoFar.clear();
+        } else {
+            g_lineSoFar += c;
+        }
         if (!g_observer)
             continue;
         if (c == '\n') {

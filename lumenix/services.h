@@ -65,6 +65,10 @@ void setAllocationFailureHook(AllocationFailureHook hook);
 using PathHook = bool (*)(std::string &path);
 void setPathHook(PathHook hook);
 
+// The line that says what the setup tool's save did (ddxSaveReport), or
+// empty when the tool told nothing; the terminal prints it once restored.
+std::string saveReportLine();
+
 // Releases everything the configuration hung into the host: screens with
 // their mode rings, boards and monitor images, the keyboard and pointer
 // strings, the support contacts, the font and colour paths. The modules

@@ -6,7 +6,9 @@
 #include "../host/terminal.h"
 #include "services.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,8 @@ int tlines;
 unsigned char *tchars;
 unsigned char *tattribs;
 char *tcatalog;
+int tmousex;
+int tmousey;
 
 namespace lumenix {
 namespace {
@@ -41,18 +45,65 @@ struct Front {
     std::string tempLog;   // the private file made when it was not
     unsigned long logLinesAtOpen = 0;
     bool logRedirected = false;
+    bool colour = true;
 };
 
 Front g_front;
-volatile sig_atomic_t g_signal;
+volatile sig_atomic_t g_signal; // the first signal that ends the tool
+volatile sig_atomic_t g_stop;   // SIGTSTP came in
+volatile sig_atomic_t g_cont;   // SIGCONT came in: stopped by a signal not taken
+volatile sig_atomic_t g_resize; // SIGWINCH came in
 
 void recordSignal(int signo)
 {
-    if (!g_signal)
+    if (signo == SIGTSTP)
+        g_stop = 1;
+    else if (signo == SIGCONT)
+        g_cont = 1;
+    else if (signo == SIGWINCH)
+        g_resize = 1;
+    else if (!g_signal)
         g_signal = signo;
 }
 
-constexpr int kHeldSignals[] = {SIGHUP, SIGTERM, SIGINT};
+constexpr int kHeldSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGTSTP, SIGWINCH, SIGCONT};
+// Put back when the terminal closes: neither a stop nor a resize may find a
+// handler of the closed terminal.
+constexpr int kRestoredSignals[] = {SIGTSTP, SIGWINCH, SIGCONT};
+struct sigaction g_oldActions[std::size(kRestoredSignals)];
+
+struct sigaction *oldAction(int signo)
+{
+    for (size_t i = 0; i < std::size(kRestoredSignals); ++i)
+        if (kRestoredSignals[i] == signo)
+            return &g_oldActions[i];
+    return nullptr;
+}
+
+void installHandler(int signo, struct sigaction *old)
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = recordSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: a wait must end when one comes in
+    sigaction(signo, &sa, old);
+}
+
+// A stop or resize handler installed while the disposition was the default
+// goes back to it; one that someone else had installed, or an ignored
+// signal, is left as that.
+void restoreSignals()
+{
+    sigset_t restored;
+    sigemptyset(&restored);
+    for (size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+        sigaction(kRestoredSignals[i], &g_oldActions[i], nullptr);
+        sigaddset(&restored, kRestoredSignals[i]);
+    }
+    // One that came in meanwhile is taken now, with the terminal restored.
+    sigprocmask(SIG_UNBLOCK, &restored, nullptr);
+}
 
 void holdSignals()
 {
@@ -64,13 +115,35 @@ void holdSignals()
     g_front.waitMask = old;
     for (int s : kHeldSignals)
         sigdelset(&g_front.waitMask, s);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = recordSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no restart: a wait must end when one comes in
-    for (int s : kHeldSignals)
-        sigaction(s, &sa, nullptr);
+    for (int s : kHeldSignals) {
+        if (struct sigaction *before = oldAction(s)) {
+            sigaction(s, nullptr, before);
+            // A stop signal that the caller ignores stays ignored (a shell
+            // without job control).
+            if (before->sa_handler == SIG_IGN)
+                continue;
+        }
+        installHandler(s, nullptr);
+    }
+}
+
+// Stops the process as SIGTSTP would have, the terminal restored by the
+// caller, and returns once it is continued.
+void stopHere()
+{
+    struct sigaction tstp;
+    sigaction(SIGTSTP, nullptr, &tstp);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t only, old;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    sigaddset(&only, SIGCONT);
+    raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, &old); // the pending stop is taken here
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGTSTP, &tstp, nullptr);
+    g_cont = 0; // this stop's own continue: the caller repaints
+
 }
 
 // Reads the whole catalog; null when it cannot be read.
@@ -168,7 +241,11 @@ void closeTerminal(Close why)
         return;
     f.open = false;
     f.backend->close(why);
+    restoreSignals();
     reportLog();
+    const std::string saved = saveReportLine();
+    if (!saved.empty())
+        std::fprintf(stderr, "%s\n", saved.c_str());
 }
 
 [[noreturn]] void closeAndExit(Close why)
@@ -205,9 +282,44 @@ void sendCells(bool full)
     f.backend->flush(full);
 }
 
+// Sizes the screen image to the screen's size: blank, everything to be
+// drawn anew. The terminal has been cleared by the back end.
+void sizeImage()
+{
+    Front &f = g_front;
+    terminal::Screen &s = f.screen;
+    const size_t cells = static_cast<size_t>(s.columns) * static_cast<size_t>(s.lines);
+    f.chars.assign(cells, ' ');
+    f.attribs.assign(cells, 0);
+    s.shownChars.assign(cells, ' ');
+    s.shownAttribs.assign(cells, 0);
+    s.cursorX = std::min(s.cursorX, s.columns - 1);
+    s.cursorY = std::min(s.cursorY, s.lines - 1);
+    tcolums = s.columns;
+    tlines = s.lines;
+    tchars = f.chars.data();
+    tattribs = f.attribs.data();
+}
+
+// After a resize event or a stop: true when the size changed, and the tool
+// is to draw the new screen; otherwise what the terminal showed is
+// repainted as it was.
+bool takeSize()
+{
+    Front &f = g_front;
+    if (f.screen.columns == tcolums && f.screen.lines == tlines) {
+        sendCells(true);
+        return false;
+    }
+    sizeImage();
+    return true;
+}
+
 } // namespace
 
 void setTerminalLogPath(const std::string &path) { g_front.logPath = path; }
+
+void setTerminalColour(bool allowed) { g_front.colour = allowed; }
 
 namespace terminal {
 
@@ -223,7 +335,25 @@ void takeSignals()
 bool signalEvent(Event &event)
 {
     switch (g_signal) {
-    case 0: return false;
+    case 0:
+        if (g_cont) {
+            // A stop the layer did not see (SIGSTOP): the modes and the
+            // screen may be anything now.
+            g_cont = 0;
+            event = Event::Continued;
+            return true;
+        }
+        if (g_stop) {
+            g_stop = 0;
+            event = Event::Stop;
+            return true;
+        }
+        if (g_resize) {
+            g_resize = 0;
+            event = Event::Resize;
+            return true;
+        }
+        return false;
     case SIGHUP: event = Event::Hangup; break;
     case SIGINT: event = Event::Interrupt; break;
     default: event = Event::Terminate; break;
@@ -252,17 +382,12 @@ void tinit(const char *path)
         std::exit(kTerminalFailed);
     }
     holdSignals();
-    f.backend = headless ? terminal::openHeadless(f.screen, selection) : terminal::openCurses(f.screen);
-    terminal::Screen &s = f.screen;
-    const size_t cells = static_cast<size_t>(s.columns) * static_cast<size_t>(s.lines);
-    f.chars.assign(cells, ' ');
-    f.attribs.assign(cells, 0);
-    s.shownChars.assign(cells, ' ');
-    s.shownAttribs.assign(cells, 0);
-    tcolums = s.columns;
-    tlines = s.lines;
-    tchars = f.chars.data();
-    tattribs = f.attribs.data();
+    // NO_COLOR set to anything but the empty text asks for no colour.
+    const char *noColour = std::getenv("NO_COLOR");
+    const bool colour = f.colour && !(noColour && *noColour);
+    f.backend = headless ? terminal::openHeadless(f.screen, selection)
+                         : terminal::openCurses(f.screen, colour);
+    sizeImage();
     tcatalog = loadCatalog(path);
     f.open = true;
     if (!headless && !redirectLog()) {
@@ -287,8 +412,31 @@ int tgetc(void)
     for (;;) {
         int key = 0;
         switch (f.backend->next(key)) {
-        case Event::Key: return key;
-        case Event::Resize: sendCells(true); break;
+        case Event::Key:
+            if (key == TKEY_CLICK) {
+                tmousex = f.screen.mouseX;
+                tmousey = f.screen.mouseY;
+            }
+            return key;
+        case Event::Resize:
+            if (takeSize())
+                return TKEY_RESIZE;
+            break;
+        case Event::Stop:
+            f.backend->suspend();
+            stopHere();
+            f.backend->resume();
+            if (takeSize())
+                return TKEY_RESIZE;
+            break;
+        case Event::Continued:
+            // Leaving the tool's modes and entering them again sets them
+            // all, whatever the stop left.
+            f.backend->suspend();
+            f.backend->resume();
+            if (takeSize())
+                return TKEY_RESIZE;
+            break;
         case Event::Hangup: closeAndExit(Close::Hangup);
         case Event::Interrupt: closeAndExit(Close::Interrupt);
         case Event::Terminate: closeAndExit(Close::Terminate);

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <cwchar>
 #include <curses.h>
+#include <term.h>
+// term.h names the capabilities as macros; these two are plain words here.
+#undef lines
+#undef columns
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -77,34 +81,66 @@ constexpr ExtraSequence kExtraSequences[] = {
 
 constexpr int kEscapeDelayMs = 25;
 
+// Colour pairs of the attributes, in the manner of dialog: what is inverse
+// (the selection, the status line, the popups) white on blue, bold inverse
+// (the current value under the cursor) bold yellow on blue. Plain and bold
+// text keep the terminal's own colours: an update of ncurses ends by
+// putting the terminal back to them, which costs nothing more then.
+struct ColourPair {
+    short foreground, background; // -1: the terminal's own
+    attr_t extra;
+};
+constexpr ColourPair kPairs[4] = {
+    /* normal */ {-1, -1, A_NORMAL},
+    /* inverse */ {COLOR_WHITE, COLOR_BLUE, A_NORMAL},
+    /* bold */ {-1, -1, A_BOLD},
+    /* bold inverse */ {COLOR_YELLOW, COLOR_BLUE, A_BOLD},
+};
+// The pair of each attribute: the plain ones are pair 0.
+constexpr short kPairOf[4] = {0, 1, 0, 2};
+
+// How long the name of a terminal type may be in a message, which must fit
+// one line of 80 columns.
+constexpr int kTermNameMax = 24;
+
+[[noreturn]] void refuse(const char *format, const char *term)
+{
+    std::fprintf(stderr, format, kTermNameMax, term ? term : "");
+    std::fputc('\n', stderr);
+    std::exit(kTerminalFailed);
+}
+
 class Curses final : public Backend {
 public:
     explicit Curses(Screen &screen) : screen_(screen) {}
 
-    void open()
+    void open(bool colour)
     {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-            std::fprintf(stderr, "lumenix: the setup tool needs a terminal: standard input and "
-                                 "output must not be redirected\n");
+            std::fprintf(stderr, "lumenix: setup needs a terminal; input or output is redirected\n");
             std::exit(kTerminalFailed);
         }
         std::setlocale(LC_CTYPE, "");
         const char *codeset = nl_langinfo(CODESET);
         utf8_ = codeset && std::strcmp(codeset, "UTF-8") == 0;
 
-        // Refused before anything is drawn when the size is known already.
-        struct winsize ws;
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-            refuseSmall(ws.ws_col, ws.ws_row, false);
-
+        // A terminal that cannot put its cursor on a cell (a printing one,
+        // "dumb") cannot show a screen at all.
         const char *term = std::getenv("TERM");
+        int found = 0;
+        if (!term || !*term || setupterm(nullptr, STDOUT_FILENO, &found) != OK)
+            refuse("lumenix: unknown terminal type \"%.*s\"; set TERM", term);
+        const char *cup = tigetstr("cup");
+        const bool addressable = cup && cup != reinterpret_cast<char *>(-1) && tigetflag("hc") <= 0;
+        const char *acsc = tigetstr("acsc");
+        const bool hasGraphics = acsc && acsc != reinterpret_cast<char *>(-1) && *acsc;
+        del_curterm(cur_term);
+        if (!addressable)
+            refuse("lumenix: terminal type \"%.*s\" cannot address the cursor", term);
+
         screenp_ = newterm(nullptr, stdout, stdin);
-        if (!screenp_) {
-            std::fprintf(stderr, "lumenix: cannot open the terminal: unknown terminal type \"%s\"\n",
-                         term ? term : "");
-            std::exit(kTerminalFailed);
-        }
-        refuseSmall(COLS, LINES, true);
+        if (!screenp_)
+            refuse("lumenix: cannot open the terminal of type \"%.*s\"", term);
         set_escdelay(kEscapeDelayMs);
         raw();
         noecho();
@@ -117,9 +153,18 @@ public:
         for (const ExtraSequence &e : kExtraSequences)
             if (key_defined(e.sequence) == 0)
                 define_key(e.sequence, e.curses);
-        buildGlyphs();
-        screen_.columns = COLS;
-        screen_.lines = LINES;
+        colour_ = colour && has_colors() && start_color() == OK && use_default_colors() == OK &&
+                  COLORS >= 8 && COLOR_PAIRS > 2;
+        if (colour_) {
+            init_pair(kPairOf[1], kPairs[1].foreground, kPairs[1].background);
+            init_pair(kPairOf[3], kPairs[3].foreground, kPairs[3].background);
+        }
+        // Clicks and the wheel where the terminal reports them; a click is
+        // the button's press, so that none waits for a release.
+        mouseinterval(0);
+        mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+        buildGlyphs(hasGraphics || utf8_);
+        updateSize();
         erase();
         clearok(curscr, TRUE);
         wrefresh(stdscr);
@@ -130,15 +175,22 @@ public:
     {
         const cchar_t &glyph = (attr & TATTR_GRAPHIC) ? graphic(ch) : text_[ch];
         attr_t a = A_NORMAL;
-        if (attr & TATTR_INVERSE)
-            a |= A_REVERSE;
-        if (attr & TATTR_BOLD)
-            a |= A_BOLD;
+        short pair = 0;
+        if (colour_) {
+            const int which = attr & (TATTR_INVERSE | TATTR_BOLD);
+            pair = kPairOf[which];
+            a = kPairs[which].extra;
+        } else {
+            if (attr & TATTR_INVERSE)
+                a |= A_REVERSE;
+            if (attr & TATTR_BOLD)
+                a |= A_BOLD;
+        }
         wchar_t wide[CCHARW_MAX + 1] = {};
         attr_t base = 0;
-        short pair = 0;
+        short glyphPair = 0;
         cchar_t cell;
-        getcchar(&glyph, wide, &base, &pair, nullptr);
+        getcchar(&glyph, wide, &base, &glyphPair, nullptr);
         setcchar(&cell, wide, base | a, pair, nullptr);
         mvwadd_wch(stdscr, y, x, &cell);
     }
@@ -173,13 +225,22 @@ public:
         bool input = false; // the terminal had bytes for the last read
         for (;;) {
             Event event;
-            if (signalEvent(event))
+            if (signalEvent(event)) {
+                if (event == Event::Resize)
+                    updateSize();
                 return event;
+            }
             wint_t wc = 0;
             int r = wget_wch(stdscr, &wc);
             if (r == KEY_CODE_YES) {
+                // The layer's own SIGWINCH handler reports a resize.
                 if (wc == KEY_RESIZE)
-                    return Event::Resize;
+                    continue;
+                if (wc == KEY_MOUSE) {
+                    if (mouse(key))
+                        return Event::Key;
+                    continue;
+                }
                 if (functionKey(static_cast<int>(wc), key))
                     return Event::Key;
                 ::beep();
@@ -213,22 +274,61 @@ public:
         if (!open_)
             return;
         open_ = false;
+        mousemask(0, nullptr);
         endwin();
         std::fflush(stdout);
     }
 
-private:
-    void refuseSmall(int columns, int lines, bool opened)
+    void suspend() override
     {
-        if (columns >= kTerminalMinColumns && lines >= kTerminalMinLines)
+        if (!open_)
             return;
-        if (opened)
-            endwin();
-        std::fprintf(stderr,
-                     "lumenix: the setup tool needs a terminal of at least %d x %d cells; this one "
-                     "has %d x %d\n",
-                     kTerminalMinColumns, kTerminalMinLines, columns, lines);
-        std::exit(kTerminalFailed);
+        endwin();
+        std::fflush(stdout);
+    }
+
+    // The next refresh puts the terminal back into the tool's modes.
+    void resume() override
+    {
+        if (open_)
+            updateSize();
+    }
+
+private:
+    // The terminal's size now; the curses screen follows it and is blank.
+    void updateSize()
+    {
+        struct winsize ws;
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+            (ws.ws_col != COLS || ws.ws_row != LINES))
+            resizeterm(ws.ws_row, ws.ws_col);
+        screen_.columns = COLS;
+        screen_.lines = LINES;
+        erase();
+        clearok(curscr, TRUE);
+    }
+
+    // A click becomes TKEY_CLICK, the wheel Up and Down; false for the rest.
+    bool mouse(int &key)
+    {
+        MEVENT event;
+        if (getmouse(&event) != OK)
+            return false;
+        if (event.bstate & BUTTON1_PRESSED) {
+            screen_.mouseX = event.x;
+            screen_.mouseY = event.y;
+            key = TKEY_CLICK;
+            return true;
+        }
+        if (event.bstate & BUTTON4_PRESSED) {
+            key = TKEY_UP;
+            return true;
+        }
+        if (event.bstate & BUTTON5_PRESSED) {
+            key = TKEY_DOWN;
+            return true;
+        }
+        return false;
     }
 
     void placeCursor()
@@ -273,14 +373,25 @@ private:
 
     // The glyph of every byte and line-graphics code, once ncurses has
     // looked at the terminal. Control bytes, and bytes the locale cannot
-    // show, get a visible substitute and never reach the terminal.
-    void buildGlyphs()
+    // show, get a visible substitute and never reach the terminal. Without
+    // line graphics the lines are drawn in ASCII.
+    void buildGlyphs(bool lineGraphics)
     {
-        substitute_ = *WACS_CKBOARD;
-        const cchar_t *lines[kGraphics] = {WACS_ULCORNER, WACS_LLCORNER, WACS_URCORNER,
-                                           WACS_LRCORNER, WACS_HLINE,    WACS_VLINE};
-        for (int i = 0; i < kGraphics; ++i)
-            graphics_[i] = *lines[i];
+        if (lineGraphics) {
+            substitute_ = *WACS_CKBOARD;
+            const cchar_t *lines[kGraphics] = {WACS_ULCORNER, WACS_LLCORNER, WACS_URCORNER,
+                                               WACS_LRCORNER, WACS_HLINE,    WACS_VLINE};
+            for (int i = 0; i < kGraphics; ++i)
+                graphics_[i] = *lines[i];
+        } else {
+            constexpr wchar_t kAscii[kGraphics] = {L'+', L'+', L'+', L'+', L'-', L'|'};
+            for (int i = 0; i < kGraphics; ++i) {
+                wchar_t wide[2] = {kAscii[i], 0};
+                setcchar(&graphics_[i], wide, A_NORMAL, 0, nullptr);
+            }
+            wchar_t hash[2] = {L'#', 0};
+            setcchar(&substitute_, hash, A_NORMAL, 0, nullptr);
+        }
         for (int c = 0; c < 256; ++c) {
             bool shown = (c >= 32 && c < 127);
             if (c >= 160) {
@@ -302,6 +413,7 @@ private:
     SCREEN *screenp_ = nullptr;
     bool open_ = false;
     bool utf8_ = false;
+    bool colour_ = false;
     bool cursorPlaced_ = true; // the terminal's cursor stands where the tool put it
     cchar_t text_[256];
     cchar_t graphics_[kGraphics];
@@ -310,10 +422,10 @@ private:
 
 } // namespace
 
-Backend *openCurses(Screen &screen)
+Backend *openCurses(Screen &screen, bool colour)
 {
     static Curses curses(screen);
-    curses.open();
+    curses.open(colour);
     return &curses;
 }
 

@@ -99,6 +99,30 @@ bool wordKeys(std::string_view word, std::vector<ScriptKey> &out, std::string &e
         out.push_back({0, true});
         return true;
     }
+    // Resize:COLSxLINES and Click:X,Y, the events of a window and a mouse.
+    if (size_t colon = word.find(':'); colon != std::string_view::npos && colon + 1 < word.size()) {
+        std::string_view name = word.substr(0, colon);
+        std::string args(word.substr(colon + 1));
+        int a = -1, b = -1, used = 0;
+        if (sameName(name, "Resize")) {
+            if (std::sscanf(args.c_str(), "%dx%d%n", &a, &b, &used) != 2 ||
+                used != static_cast<int>(args.size()) || a < 1 || b < 1 || a > 4096 || b > 4096) {
+                error = "Resize takes COLSxLINES, each 1 to 4096";
+                return false;
+            }
+            out.push_back({TKEY_RESIZE, false, a, b});
+            return true;
+        }
+        if (sameName(name, "Click")) {
+            if (std::sscanf(args.c_str(), "%d,%d%n", &a, &b, &used) != 2 ||
+                used != static_cast<int>(args.size()) || a < 0 || b < 0 || a > 4095 || b > 4095) {
+                error = "Click takes X,Y, each 0 to 4095";
+                return false;
+            }
+            out.push_back({TKEY_CLICK, false, a, b});
+            return true;
+        }
+    }
     for (const KeyName &k : kKeyNames) {
         if (sameName(word, k.name)) {
             out.push_back({k.code, false});
@@ -173,6 +197,15 @@ public:
             closed_ = true; // this frame was the last one
             return terminal::Event::Hangup;
         }
+        if (k.code == TKEY_RESIZE) {
+            screen_.columns = k.x;
+            screen_.lines = k.y;
+            return terminal::Event::Resize;
+        }
+        if (k.code == TKEY_CLICK) {
+            screen_.mouseX = k.x;
+            screen_.mouseY = k.y;
+        }
         key = k.code;
         return terminal::Event::Key;
     }
@@ -202,8 +235,9 @@ private:
         if (dump_ >= 0) {
             char head[256];
             std::snprintf(head, sizeof head,
-                          "frame %lu %s cursor %d %d marked %lu sent %lu beeps %lu\n", frames_,
-                          when.c_str(), s.cursorX, s.cursorY, s.marked, s.sent, s.beeps);
+                          "frame %lu %s cursor %d %d marked %lu sent %lu beeps %lu size %dx%d\n",
+                          frames_, when.c_str(), s.cursorX, s.cursorY, s.marked, s.sent, s.beeps,
+                          s.columns, s.lines);
             std::string text = head;
             text += screenCharRows(s.shownChars.data(), s.shownAttribs.data(), s.columns, s.lines);
             text += screenAttributeRows(s.shownAttribs.data(), s.columns, s.lines);
@@ -247,8 +281,8 @@ private:
 // "headless" or "headless:COLSxLINES".
 void parseSize(const std::string &selection, int &columns, int &lines)
 {
-    columns = kTerminalMinColumns;
-    lines = kTerminalMinLines;
+    columns = kTerminalDefaultColumns;
+    lines = kTerminalDefaultLines;
     if (selection == "headless")
         return;
     const char *p = selection.c_str() + std::strlen("headless:");
@@ -330,6 +364,12 @@ std::string keyScriptName(const ScriptKey &key)
 {
     if (key.hangup)
         return std::string(kHangupName);
+    if (key.code == TKEY_RESIZE || key.code == TKEY_CLICK) {
+        char event[48];
+        std::snprintf(event, sizeof event, key.code == TKEY_RESIZE ? "Resize:%dx%d" : "Click:%d,%d",
+                      key.x, key.y);
+        return event;
+    }
     for (const KeyName &k : kKeyNames)
         if (k.code == key.code)
             return std::string(k.name);

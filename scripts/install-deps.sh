@@ -34,6 +34,21 @@ packages=(
   xdotool
   xprintidle
   python3-xlib
+  # Configurations run in X.Org: its modes (xrandr), font path (xset), the
+  # keyboard layouts lumenix xorg-conf names (XKB data and tools), and the
+  # keyboard and mouse drivers of the files it writes.
+  x11-xserver-utils
+  x11-xkb-utils
+  xkb-data
+  xserver-xorg-input-kbd
+  xserver-xorg-input-mouse
+  # lumenix check --json is validated against its schema.
+  python3-jsonschema
+  # The PNP id list: vdif from-edid names a monitor's maker from it, as the
+  # bundled descriptions do.
+  hwdata
+  # The install test builds a C host against the installed headers.
+  gcc
 )
 
 # clang's fuzzer and sanitizer runtimes come with clang or, on releases that

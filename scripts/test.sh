@@ -4,8 +4,8 @@
 # UndefinedBehaviorSanitizer (leak checking on) in build-asan/.
 # A stage whose tests fail does not stop the later ones; the script exits
 # non-zero when any stage failed, and a build that fails stops it at once.
-# The X server end-to-end test runs once, in a stage of its own that fails
-# when it cannot run; the ctest runs leave it out (label e2e).
+# The X server end-to-end tests run once, in stages of their own that fail
+# when they cannot run; the ctest runs leave them out (label e2e).
 #
 #   scripts/test.sh
 set -euo pipefail
@@ -44,6 +44,8 @@ tests "tests in build-asan/" ctest --test-dir "$root/build-asan" -j"$jobs" --out
 # --- stage: X server end-to-end test (the XLull extension in a real server) ---
 stage "X server end-to-end test: XLull in a real X.Org server"
 tests "X server end-to-end test" env LUMENIX_E2E_REQUIRED=1 bash "$root/tests/e2e/xlull_e2e.sh" "$root/build/lumenix"
+stage "X server end-to-end test: configurations run in a real X.Org server"
+tests "configurations in X.Org" env LUMENIX_E2E_REQUIRED=1 bash "$root/tests/e2e/xorg_e2e.sh" "$root/build/lumenix"
 
 # --- stage: the reader's harness finds planted value faults ---
 stage "fuzz: planted faults in the reader, each found from the seeds"

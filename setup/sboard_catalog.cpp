@@ -23,6 +23,7 @@
 #include "setup/sboard_names.h"
 #include "setup/sdetect.h"
 #include "setup/setup.h"
+#include "setup/ssave.h"
 #include "setup/stool.h"
 
 namespace scatalog {
@@ -233,8 +234,17 @@ struct Builder {
     const Kind &kind;
     const Table &table;
     PathSet paths; // every listed path
-    std::set<std::string, std::less<>> unlisted; // found while the table was full
+    // Index lines past the capacity, each path once (an index written by
+    // hand may list more, or one twice); rare, and empty as the tool
+    // writes the index.
+    std::set<std::string, std::less<>> unlistedIndexed;
+    // Description files past the capacity the scan found and no index line
+    // listed: counted by name alone, never looked at or stored, so that a
+    // directory of many more files than fit costs no more than reading it.
+    int unlistedFound = 0;
     bool grown = false;
+
+    int unlisted() const { return static_cast<int>(unlistedIndexed.size()) + unlistedFound; }
 
     Builder(const Kind &k, const Table &t) : kind(k), table(t), paths(t.entries, k.capacity) {}
 
@@ -244,7 +254,7 @@ struct Builder {
     {
         int &count = *table.count;
         if (count >= kind.capacity) {
-            unlisted.emplace(path);
+            unlistedIndexed.emplace(path);
             return false;
         }
         CatalogEntry &e = table.entries[count];
@@ -273,7 +283,7 @@ struct Builder {
             std::string_view line(p, length);
             line = line.substr(0, line.find('\0'));
             p += length;
-            if (!splitLine(line, path, name))
+            if (!splitLine(line, path, name) || !ssavereadable(path))
                 continue;
             const PathSet::Place place = paths.find(path);
             if (!paths.holds(place))
@@ -292,16 +302,21 @@ struct Builder {
             if (!kind.isDescription(file))
                 continue;
             path.assign(vendor).append(1, '/').append(file);
+            // A path the configuration file cannot hold (a double quote in
+            // a name) could be chosen but never saved: it is not offered.
+            if (!ssavereadable(path))
+                continue;
             const PathSet::Place place = paths.find(path);
             if (paths.holds(place))
                 continue; // indexed or already loaded: never loaded again here
+            if (*table.count >= kind.capacity) {
+                if (unlistedIndexed.empty() || !unlistedIndexed.count(path))
+                    ++unlistedFound;
+                continue;
+            }
             full.assign(vendorPath).append(1, '/').append(file);
             if (!isRegularFile(full))
                 continue; // a FIFO or a device would block the reader
-            if (*table.count >= kind.capacity) {
-                unlisted.insert(path);
-                continue;
-            }
             busy(*table.count);
             void *info = kind.load(full.c_str());
             if (!info)
@@ -398,6 +413,33 @@ CatalogEntry *findPath(const Table &table, std::string_view path)
     return nullptr;
 }
 
+// The configured description as the screen loader finds it: a value that
+// begins with "/" or "$" as written, any other under the description
+// directory, expanded by the host. info is null when it did not load; then
+// missing tells whether there is no such file at all.
+struct ConfiguredFile {
+    void *info = nullptr;
+    bool missing = false;
+};
+
+ConfiguredFile loadConfigured(const Kind &kind, const std::string &configured)
+{
+    ConfiguredFile file;
+    const std::string relative = configured.starts_with('/') || configured.starts_with('$')
+                                     ? configured
+                                     : std::string(kind.directory) + "/" + configured;
+    char expanded[1024];
+    struct stat st;
+    if (!ddxExpandPath(relative.c_str(), expanded, sizeof expanded) || stat(expanded, &st) != 0) {
+        file.missing = errno == ENOENT || errno == ENOTDIR;
+        return file;
+    }
+    if (S_ISREG(st.st_mode))
+        file.info = kind.load(expanded);
+    keep(file.info);
+    return file;
+}
+
 // The first screen's description record for the catalog, or none.
 void *screenRecord(const Kind &kind)
 {
@@ -438,33 +480,6 @@ bool renameConfigured(const Kind &kind, const Table &table)
     blankControls(e->name);
     e->info = info;
     return true;
-}
-
-// The configured description as the screen loader finds it: a value that
-// begins with "/" or "$" as written, any other under the description
-// directory, expanded by the host. info is null when it did not load; then
-// missing tells whether there is no such file at all.
-struct ConfiguredFile {
-    void *info = nullptr;
-    bool missing = false;
-};
-
-ConfiguredFile loadConfigured(const Kind &kind, const std::string &configured)
-{
-    ConfiguredFile file;
-    const std::string relative = configured.starts_with('/') || configured.starts_with('$')
-                                     ? configured
-                                     : std::string(kind.directory) + "/" + configured;
-    char expanded[1024];
-    struct stat st;
-    if (!ddxExpandPath(relative.c_str(), expanded, sizeof expanded) || stat(expanded, &st) != 0) {
-        file.missing = errno == ENOENT || errno == ENOTDIR;
-        return file;
-    }
-    if (S_ISREG(st.st_mode))
-        file.info = kind.load(expanded);
-    keep(file.info);
-    return file;
 }
 
 // Matches the first screen's hardware. Among entries of the hardware's
@@ -583,14 +598,21 @@ void select(const Kind &kind, const Table &table)
                                             ? marked[static_cast<size_t>(m++)].c_str()
                                             : table.entries[i].name;
 
-    tfill(0, ' ', 0, 0, tcolums, tlines);
-    tputm(0, 0, 0, kind.menuMessage);
-    // Drawn after the page's text, which cannot hide it then.
-    if (*table.unlisted > 0)
-        tprintf(2, kListColumn, kListRow - 1, "catalog full: %d descriptions not listed",
-                *table.unlisted);
-    const int key = tscrollboxfrom(kind.helpTopic, kListColumn, kListRow, tcolums - 2 * kListColumn,
-                                   tlines - kListRow - 1, count, names.data(), &value, start);
+    auto drawPage = [&kind, &table] {
+        tfill(0, ' ', 0, 0, tcolums, tlines);
+        tputm(0, 0, 0, kind.menuMessage);
+        // Drawn after the page's text, which cannot hide it then.
+        if (*table.unlisted > 0)
+            tprintf(2, kListColumn, kListRow - 1, "catalog full: %d descriptions not listed",
+                    *table.unlisted);
+    };
+    TLayer page(drawPage);
+    drawPage();
+    // The list takes the screen below the page's text, whatever its size.
+    const int key = tscrollbox(
+        kind.helpTopic,
+        [] { return TRect{kListColumn, kListRow, tcolums - 2 * kListColumn, tlines - kListRow - 1}; },
+        count, names.data(), &value, start);
     if (key != TKEY_ENTER || value < 0 || value >= count)
         return;
     CatalogEntry &e = table.entries[value];
@@ -618,7 +640,7 @@ void build(const Kind &kind, const Table &table)
     Builder b(kind, table);
     b.readIndex(indexPath);
     b.scan(base + "/" + kind.directory);
-    *table.unlisted = static_cast<int>(b.unlisted.size());
+    *table.unlisted = b.unlisted();
     const bool renamed = renameConfigured(kind, table);
 
     // An index up to date lists its entries sorted already.

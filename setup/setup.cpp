@@ -1,6 +1,7 @@
 // The setup tool's entry: the start screen, the configuration read with its
 // warning, the first-run text, the main menu and the exit dialog.
 #include "setup/setup.h"
+#include "../host/release.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +24,9 @@
 #include "setup/slayout.h"
 #include "setup/smouse.h"
 #include "setup/srgb.h"
+#include "setup/setup_save.h"
 #include "setup/ssave.h"
+#include "setup/ssave_changes.h"
 #include "setup/stool.h"
 #include "setup/svideo.h"
 #include "setup/svisual.h"
@@ -35,7 +38,7 @@ namespace {
 
 enum { kPathSize = 1024 }; // a path buffer of the save step, NUL included
 
-constexpr std::string_view kTitle = "Lumenix 1.3";
+constexpr std::string_view kTitle = "Lumenix " LX_RELEASE;
 constexpr std::string_view kCopyright[] = {
     "Copyright (C) 2026 the Lumenix developers.",
     "Board and monitor descriptions Copyright (C) 2026 the Lumenix developers.",
@@ -59,8 +62,6 @@ constexpr Contact kContacts[] = {
     {"Email: %s", &ServerInfoRec::supportEmail}, {"FTP:   %s", &ServerInfoRec::supportFtp},
     {"WWW:   %s", &ServerInfoRec::supportWeb},
 };
-
-constexpr const char *kBsdLayoutSystems[] = {"BSD/OS", "FreeBSD", "NetBSD", "LynxOS"};
 
 // What the configuration read reported: the lines it logged, and whether
 // it failed. Either makes the tool warn, and ask before it saves over the
@@ -101,30 +102,6 @@ std::string homeFile(const char *relative)
     return std::string(ddxServerHome ? ddxServerHome : ".") + "/" + relative;
 }
 
-// The whole of a regular file; false when it cannot be read. A FIFO or a
-// device is never opened for reading, so this cannot block.
-bool readRegularFile(const std::string &path, std::string &text)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[8192];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
 void drawStartScreen()
 {
     tfill(0, ' ', 0, 0, tcolums, tlines);
@@ -141,6 +118,12 @@ void drawStartScreen()
         const char *value = ddxInfo.*c.field;
         if (value && *value)
             tprintf(0, 4, row++, c.format, value);
+    }
+    if (!tcatalog) {
+        const std::string catalog = homeFile("etc/Xsetup");
+        tdraw(2, 4, 14, "No message catalog at");
+        tdraw(0, 6, 15, catalog);
+        tdraw(0, 4, 16, "Help pages are missing; saving uses the tool's own English texts.");
     }
 }
 
@@ -180,10 +163,21 @@ namespace {
 void readConfiguration(int version)
 {
     ssavebaseline();
-    const unsigned long before = ddxGetLogLines();
+    // Counted as the check command counts: a problem the reader reports
+    // again at every pass over it is one problem.
+    ddxGetLogProblems();
     const int read = XcfgConfig(version);
-    g_read.problems = ddxGetLogLines() - before;
+    g_read.problems = ddxGetLogProblems();
     g_read.failed = !read;
+    // Screens after one that failed to load are not read; their text and
+    // that of the one that failed are written back as they stand. A failed
+    // first screen stays, with what could be read of it: it is the one the
+    // pages show and change.
+    std::string text;
+    sreadfile(ddxGetConfigFile(), text);
+    const int loaded = ddxInfo.numScreens < 0 ? 0 : ddxInfo.numScreens;
+    const int kept = !read && loaded >= 2 ? loaded - 1 : loaded;
+    ssaveasread(text, kept);
     // The catalogs, the video grid and the writer need a screen.
     if (!sfirstscreen())
         sfallbackscreen();
@@ -195,8 +189,12 @@ void readConfiguration(int version)
 
 void waitForStart()
 {
+    TLayer start([] {
+        drawStartScreen();
+        tstatus("@B?@B=help @BENTER@B=continue");
+    });
     for (;;) {
-        int key = tgetc();
+        int key = tkey();
         if (key == kKeyEnter)
             return;
         if (key == '?') {
@@ -231,21 +229,8 @@ void showFirstRunText()
     if (ddxExpandPath(SETUP_SYSTEM_CONFIG, path, sizeof path) && stat(path, &st) == 0)
         return;
     std::string text;
-    if (readRegularFile(homeFile("etc/README"), text))
+    if (sreadfile(homeFile("etc/README").c_str(), text))
         tview("VIEW_HELP", text.data(), static_cast<int>(text.size()));
-}
-
-// Whether path is the very file the configuration was read from.
-bool isConfigurationFile(const char *path)
-{
-    struct stat target, config;
-    return stat(path, &target) == 0 && stat(ddxGetConfigFile(), &config) == 0 &&
-           target.st_dev == config.st_dev && target.st_ino == config.st_ino;
-}
-
-void showSaveError(const std::string &path)
-{
-    tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "SAVE_ERROR", path.c_str());
 }
 
 // "Exit with save": asks for the path, writes the configuration there and
@@ -257,37 +242,7 @@ void saveAndExit()
         tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "NO_RESOLUTION");
         return;
     }
-    const char *config = ddxGetConfigFile();
-    const char *home = ddxServerHome ? ddxServerHome : "";
-    const bool underHome = *home && std::strncmp(config, home, std::strlen(home)) == 0;
-    std::string proposed = underHome ? SETUP_SYSTEM_CONFIG : config;
-    // The editor's buffer holds the proposed path whole, however long.
-    std::vector<char> edited(std::max<size_t>(kPathSize, proposed.size() + 1), '\0');
-    std::memcpy(edited.data(), proposed.data(), proposed.size());
-    for (;;) {
-        int key = teditpopup("@B?@B=help @BENTER@B=accept @BESC@B=cancel", "SAVE_HELP", "SAVE_MENU",
-                             kPathSize - 1, edited.data());
-        if (key == kKeyEscape)
-            return;
-        std::string path = edited.data();
-        if (path.starts_with("~/")) {
-            const char *userHome = std::getenv("HOME");
-            path.replace(0, 1, userHome ? userHome : "");
-        }
-        char expanded[kPathSize];
-        if (path.size() >= kPathSize || !ddxExpandPath(path.c_str(), expanded, sizeof expanded)) {
-            showSaveError(path);
-            return;
-        }
-        if (g_read.any() && isConfigurationFile(expanded) &&
-            tmessagepopup(1, "@BENTER@B=write @BESC@B=back", kKeyEnter | kKeyEscape, "SAVE_CONFIRM") ==
-                kKeyEscape)
-            continue;
-        if (ssave(expanded))
-            texit();
-        showSaveError(path);
-        return;
-    }
+    ssavestep(g_read.any());
 }
 
 void runEntry(int index)
@@ -299,15 +254,26 @@ void runEntry(int index)
             query();
 }
 
+// The main menu's form: as wide as the screen.
+TRect menuBox() { return {1, 9, tcolums - 2, 15}; }
+
+void drawMainMenu(int cursor)
+{
+    tfill(0, ' ', 0, 0, tcolums, tlines);
+    tputm(0, 0, 0, "MAIN_MENU");
+    tstatus("@B?@B=help @BESC@B=exit @BENTER@B=select");
+    tdrawselection(menuBox(), CFG_ITEMS, cfg_headers, cfg_items, cursor);
+}
+
 void mainMenu()
 {
     int cursor = 0;
+    // Under every page the menu opens that does not cover the screen.
+    TLayer menu([&cursor] { drawMainMenu(cursor); });
+    tonsizeescape(sabort);
     for (;;) {
-        tfill(0, ' ', 0, 0, tcolums, tlines);
-        tputm(0, 0, 0, "MAIN_MENU");
-        tstatus("@B?@B=help @BESC@B=exit @BENTER@B=select");
-        int key = tselection("MAIN_HELP", 1, 9, tcolums - 2, 15, CFG_ITEMS, cfg_headers, cfg_items,
-                             &cursor);
+        drawMainMenu(cursor);
+        int key = tselection("MAIN_HELP", menuBox, CFG_ITEMS, cfg_headers, cfg_items, &cursor);
         if (key == kKeyEscape)
             sabort();
         else if (key == kKeyEnter)
@@ -317,11 +283,12 @@ void mainMenu()
 
 void runTool(int version)
 {
-    if (ddxOSName)
-        for (const char *name : kBsdLayoutSystems)
-            if (std::strcmp(ddxOSName, name) == 0)
-                dirent_adjust = -2;
     tinit(homeFile("etc/Xsetup").c_str());
+    // Escape while the terminal is too small to start on leaves at once;
+    // before the main menu there is nothing to save.
+    tonsizeescape(texit);
+    if (tsizewait())
+        texit();
     drawStartScreen();
     readConfiguration(version);
     tstatus("@B?@B=help @BENTER@B=continue");
@@ -336,13 +303,25 @@ void runTool(int version)
 
 void sabort()
 {
-    const int x = (tcolums - 24) / 2, y = (tlines - 5) / 2;
-    TRegion *area = tsave(x, y, 24, 5);
+    // Escape given while the terminal was too small asks for the dialog
+    // even when it is open already.
+    static bool open = false;
+    if (open)
+        return;
+    struct Open {
+        Open() { open = true; }
+        ~Open() { open = false; }
+    } opened;
+    auto place = [] { return TRect{(tcolums - 24) / 2, (tlines - 5) / 2, 24, 5}; };
+    const TRect box = place();
+    TRegion *area = tsave(box.x, box.y, box.w, box.h);
     TRegion *status = tsave(0, tlines - 1, tcolums, 1);
     int choice = EXIT_RETURN;
-    int key = tscrollbox("EXIT_HELP", x, y, 24, 5, EXIT_ENTRIES, exit_dialog, &choice);
-    if (key == kKeyEnter && choice == EXIT_NO_SAVE)
+    int key = tscrollbox("EXIT_HELP", place, EXIT_ENTRIES, exit_dialog, &choice, choice);
+    if (key == kKeyEnter && choice == EXIT_NO_SAVE) {
+        ddxSaveReport(nullptr, nullptr);
         texit();
+    }
     if (key == kKeyEnter && choice == EXIT_SAVE)
         saveAndExit();
     trestore(area);

@@ -19,9 +19,6 @@ extern const char *const cfg_headers[CFG_ITEMS];
 // operations; the menu only shows them and never owns or frees them.
 extern const char *cfg_items[CFG_ITEMS];
 
-// -2 on systems whose directory entries have the BSD layout, else 0.
-extern int dirent_adjust;
-
 // The usual place of the server's configuration: proposed as the save
 // target, and the tool shows its first-run text while it does not exist.
 #define SETUP_SYSTEM_CONFIG "/etc/Qorvel.ini"

@@ -7,8 +7,29 @@
 
 #include "setup/stool.h"
 
+std::string swrap(std::string_view text, size_t width)
+{
+    std::string out;
+    size_t column = 0;
+    while (!text.empty()) {
+        const size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        if (column > 0 && column + 1 + word.size() > width) {
+            out += '\n';
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    }
+    return out;
+}
+
 bool seditvalue(const char *message, const char *topic, int max, const char *current,
-                bool (*check)(std::string_view), std::string &out)
+                std::string (*check)(std::string_view), std::string &out)
 {
     std::string text = current ? current : "";
     for (;;) {
@@ -19,11 +40,13 @@ bool seditvalue(const char *message, const char *topic, int max, const char *cur
                        buffer.data()) != kKeyEnter)
             return false;
         text = buffer.data();
-        if (!check || check(text)) {
+        const std::string refusal = check ? check(text) : std::string();
+        if (refusal.empty()) {
             out = std::move(text);
             return true;
         }
-        if (!tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "EDIT_ERROR"))
+        const std::string shown = swrap(refusal, 72);
+        if (!tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, "EDIT_ERROR", shown.c_str()))
             tbeep();
     }
 }

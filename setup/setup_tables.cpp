@@ -8,7 +8,6 @@ const char *const cfg_headers[CFG_ITEMS] = {
     "Mouse Buttons",  "RGB File",        "Font Path",
 };
 const char *cfg_items[CFG_ITEMS] = {};
-int dirent_adjust = 0;
 
 // The current choices are read by the video, visual and save units as much
 // as by the catalogs, so they live with the other shared tables.

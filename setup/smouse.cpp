@@ -112,7 +112,7 @@ void sselectdevice()
     if (pointer.source == 2)
         return;
     std::string device;
-    if (seditvalue("DEVICE_MENU", "DEVICE_HELP", MOUSE_DEVICE_MAX, pointer.device, ssavereadable, device))
+    if (seditvalue("DEVICE_MENU", "DEVICE_HELP", MOUSE_DEVICE_MAX, pointer.device, ssavewhynot, device))
         sreplace(&pointer.device, device);
     squerymouse();
 }

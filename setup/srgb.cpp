@@ -14,7 +14,7 @@ void squeryrgb() { cfg_items[CFG_RGB] = rgbPath; }
 void sselectrgb()
 {
     std::string path;
-    if (seditvalue("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavelistreadable, path))
+    if (seditvalue("RGB_MENU", "RGB_HELP", RGB_PATH_MAX, rgbPath, ssavelistwhynot, path))
         sreplace(&rgbPath, path);
     squeryrgb();
 }

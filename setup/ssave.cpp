@@ -5,13 +5,17 @@
 // its own that shifts the statements after it), no string it would end or
 // split early, no word outside the reader's own tables.
 #include "setup/ssave.h"
+#include "../host/release.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <ctime>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,11 +24,12 @@
 #include "host/host.h"
 #include "setup/sboard.h"
 #include "setup/sboard_names.h"
+#include "setup/ssave_changes.h"
 #include "setup/ssave_file.h"
 
 namespace {
 
-constexpr int kBuild = 1302;
+constexpr int kBuild = LX_FILE_BUILD;
 constexpr int kMaxModes = 256; // the reader takes no longer [RESOLUTIONS] list
 constexpr int16_t kNoGrid = 32767;
 constexpr const char *kDefaultDevice = "/dev/tty00";
@@ -35,6 +40,17 @@ struct Baseline {
     int connBufWaterMark;
 };
 Baseline g_baseline = {connBufSize, connBufWaterMark};
+
+// What the read gave (ssaveasread).
+struct AsRead {
+    int snfFormat = -1; // -1: nothing read
+    int screens = -1;   // screens written from records; -1: all
+    std::string keptScreens;
+    // The font path and colour database as read, and as the file wrote them.
+    std::optional<std::string> fontPath, rgbPath;
+    std::vector<std::string> fontElements, rgbElements;
+};
+AsRead g_asRead;
 
 // The section a pointing device is read from, by the kind of its protocol.
 enum class Kind { Mouse, Tablet, Touch };
@@ -86,6 +102,8 @@ class Writer {
 public:
     bool ok() const { return ok_; }
     std::string &text() { return text_; }
+    // Why the text cannot be written, for the user; empty while it can.
+    const std::string &failure() const { return failure_; }
 
     void put(const char *format, ...) __attribute__((format(printf, 2, 3)))
     {
@@ -109,9 +127,14 @@ public:
     // A format whose one %s is a quoted string: refused, and the whole
     // text with it, when the reader would not give it back, as a
     // statement's value or as an element of a list.
-    void quoted(const char *format, std::string_view value, bool listElement = false)
+    // what names the value for the user ("the Board path").
+    void quoted(const char *format, std::string_view value, const char *what,
+                bool listElement = false)
     {
-        if (!(listElement ? ssavelistreadable(value) : ssavereadable(value))) {
+        const std::string why = listElement ? ssavelistwhynot(value) : ssavewhynot(value);
+        if (!why.empty()) {
+            if (ok_)
+                failure_ = std::string(what) + " \"" + std::string(value) + "\" cannot be written: " + why;
             ok_ = false;
             return;
         }
@@ -120,6 +143,7 @@ public:
 
 private:
     std::string text_;
+    std::string failure_;
     bool ok_ = true;
 };
 
@@ -129,7 +153,17 @@ void header(Writer &w)
     char date[64];
     if (!ctime_r(&now, date))
         std::snprintf(date, sizeof date, "%s", "an unknown time\n");
-    w.put("//\n// Lumenix 1.2, Build %04d\n//\n// Qorvel.ini created at %s//\n\n", kBuild, date);
+    w.put("//\n// Lumenix " LX_FILE_RELEASE ", Build %04d\n//\n// Qorvel.ini created at %s//\n\n", kBuild, date);
+}
+
+// Whether a value stands as it was read, so that the file's own elements
+// of it go out again.
+bool asRead(const char *value, const std::optional<std::string> &read, const std::vector<std::string> &elements)
+{
+    if (!value || !read || *read != value || elements.empty())
+        return false;
+    return std::all_of(elements.begin(), elements.end(),
+                       [](const std::string &e) { return ssavelistreadable(e); });
 }
 
 void fontPath(Writer &w)
@@ -138,19 +172,27 @@ void fontPath(Writer &w)
         return;
     w.put("[FONTPATH]\n");
     bool first = true;
-    for (std::string_view piece : ssavefontpieces(defaultFontPath)) {
+    std::vector<std::string_view> pieces;
+    if (asRead(defaultFontPath, g_asRead.fontPath, g_asRead.fontElements))
+        pieces.assign(g_asRead.fontElements.begin(), g_asRead.fontElements.end());
+    else
+        pieces = ssavefontpieces(defaultFontPath);
+    for (std::string_view piece : pieces) {
         if (!first)
             w.put(",\n");
         first = false;
-        w.quoted("    \"%s\"", piece, true);
+        w.quoted("    \"%s\"", piece, "the font path element", true);
     }
     w.put(";\n\n");
 }
 
 void colourDatabase(Writer &w)
 {
-    if (rgbPath)
-        w.quoted("[RGBPATH]\n    \"%s\";\n\n", rgbPath, true);
+    if (!rgbPath)
+        return;
+    const bool kept = asRead(rgbPath, g_asRead.rgbPath, g_asRead.rgbElements);
+    w.quoted("[RGBPATH]\n    \"%s\";\n\n", kept ? g_asRead.rgbElements.front() : std::string(rgbPath),
+             "the RGB file", true);
 }
 
 void connection(Writer &w)
@@ -170,8 +212,10 @@ void connection(Writer &w)
 void settings(Writer &w)
 {
     w.put("[SETTINGS]\n");
-    // The SCO system calls the ISC font format by its own name.
-    const char *snf = defaultSnfFormat == 0 && ddxOSName && std::strcmp(ddxOSName, "SCO") == 0
+    // The SCO system calls the ISC font format by its own name, for a
+    // format set anew; one that stays as read is written as read.
+    const bool asRead = defaultSnfFormat == g_asRead.snfFormat;
+    const char *snf = !asRead && defaultSnfFormat == 0 && ddxOSName && std::strcmp(ddxOSName, "SCO") == 0
                           ? "SCO"
                           : xcfg::spellingFor(xcfg::kSnfFormats, defaultSnfFormat);
     if (snf)
@@ -209,7 +253,7 @@ void settings(Writer &w)
 void port(Writer &w, const PointerRec &p, Kind kind, bool queue)
 {
     if (p.device && !(queue && std::strcmp(p.device, kDefaultDevice) == 0))
-        w.quoted("    Device   = \"%s\";\n", p.device);
+        w.quoted("    Device   = \"%s\";\n", p.device, "the mouse device");
     if (const char *protocol = protocolWord(kind, p.protocol))
         if (!(queue && p.protocol == XCFG_PROTO_MICROSOFT))
             w.put("    Protocol = %s;\n", protocol);
@@ -274,7 +318,7 @@ void devices(Writer &w)
     const bool queue = p.source == 2;
     w.put(queue ? "\n[XQUEUE]\n" : "\n[KEYBOARD]\n");
     if (k.layout)
-        w.quoted("    Layout = \"%s\";\n", k.layout);
+        w.quoted("    Layout = \"%s\";\n", k.layout, "the keyboard layout");
     if (queue)
         port(w, p, Kind::Mouse, true);
     if (!k.hotKeyExit)
@@ -312,9 +356,9 @@ void screen(Writer &w, const ScreenRec &s, const char *board, const char *monito
 {
     w.put("\n[SCREEN]\n");
     if (board)
-        w.quoted("    Board   = \"%s\";\n", board);
+        w.quoted("    Board   = \"%s\";\n", board, "the board file");
     if (monitor)
-        w.quoted("    Monitor = \"%s\";\n", monitor);
+        w.quoted("    Monitor = \"%s\";\n", monitor, "the monitor file");
     if (s.numberOfColors != 0)
         w.put("    Depth   = %d;\n", std::countr_zero(s.numberOfColors));
     if (s.visualClass != -1)
@@ -373,9 +417,13 @@ const char *chosen(const CatalogEntry &entry)
 void screens(Writer &w)
 {
     const std::vector<ConfiguredNames> names = sboardconfigured();
-    const int count = ddxInfo.numScreens < 0                  ? 0
-                      : ddxInfo.numScreens > XCFG_MAX_SCREENS ? XCFG_MAX_SCREENS
-                                                              : ddxInfo.numScreens;
+    int count = ddxInfo.numScreens < 0                  ? 0
+                : ddxInfo.numScreens > XCFG_MAX_SCREENS ? XCFG_MAX_SCREENS
+                                                        : ddxInfo.numScreens;
+    // Screens after one that failed to load go out as they were read; a
+    // first screen is always written, as the pages show it.
+    if (g_asRead.screens >= 0)
+        count = std::min(count, std::max(g_asRead.screens, 1));
     for (int i = 0; i < count; ++i) {
         const ScreenRec *s = ddxInfo.screens[i];
         if (!s)
@@ -393,18 +441,40 @@ void screens(Writer &w)
         }
         screen(w, *s, board, monitor);
     }
+    w.text() += g_asRead.keptScreens;
 }
 
 } // namespace
 
-bool ssavereadable(std::string_view text)
+std::string ssavewhynot(std::string_view text)
 {
-    if (!text.empty() && (text.front() == '[' || text.back() == '\\'))
-        return false;
+    if (!text.empty() && text.front() == '[')
+        return "a [ at its start would be read as the name of a section";
+    if (!text.empty() && text.back() == '\\')
+        return "a backslash at its end would take the closing double quote with it";
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '"' && (i == 0 || text[i - 1] != '\\'))
-            return false;
-    return true;
+            return "a double quote in it (unless written as \\\") would end it early";
+    return {};
+}
+
+bool ssavereadable(std::string_view text) { return ssavewhynot(text).empty(); }
+
+std::string ssavelistwhynot(std::string_view text)
+{
+    if (text == ";")
+        return "a ; alone would end the list early";
+    return ssavewhynot(text);
+}
+
+std::string ssavefontwhynot(std::string_view path)
+{
+    for (std::string_view piece : ssavefontpieces(path)) {
+        const std::string why = ssavelistwhynot(piece);
+        if (!why.empty())
+            return "in the element \"" + std::string(piece) + "\", " + why;
+    }
+    return {};
 }
 
 std::vector<std::string_view> ssavefontpieces(std::string_view path)
@@ -419,19 +489,29 @@ std::vector<std::string_view> ssavefontpieces(std::string_view path)
     }
 }
 
-bool ssavelistreadable(std::string_view text) { return ssavereadable(text) && text != ";"; }
+bool ssavelistreadable(std::string_view text) { return ssavelistwhynot(text).empty(); }
 
-bool ssavefontreadable(std::string_view path)
+bool ssavefontreadable(std::string_view path) { return ssavefontwhynot(path).empty(); }
+
+void ssaveasread(std::string_view text, int screens)
 {
-    for (std::string_view piece : ssavefontpieces(path))
-        if (!ssavelistreadable(piece))
-            return false;
-    return true;
+    AsRead read;
+    read.snfFormat = defaultSnfFormat;
+    read.screens = screens;
+    if (screens < ssavescreencount(text))
+        read.keptScreens = ssavescreentail(text, screens);
+    if (defaultFontPath)
+        read.fontPath = defaultFontPath;
+    if (rgbPath)
+        read.rgbPath = rgbPath;
+    read.fontElements = ssavelistof(text, "[FONTPATH]");
+    read.rgbElements = ssavelistof(text, "[RGBPATH]");
+    g_asRead = std::move(read);
 }
 
 void ssavebaseline() { g_baseline = {connBufSize, connBufWaterMark}; }
 
-bool ssavetext(std::string *text)
+bool ssavetext(std::string *text, std::string *failure)
 {
     Writer w;
     header(w);
@@ -441,16 +521,25 @@ bool ssavetext(std::string *text)
     settings(w);
     devices(w);
     screens(w);
-    if (!w.ok())
+    if (!w.ok()) {
+        if (failure)
+            *failure = w.failure();
         return false;
+    }
     *text = std::move(w.text());
     return true;
 }
 
-int ssave(const char *path)
+int ssave(const char *path) { return ssavewrite(path, nullptr) ? 1 : 0; }
+
+bool ssavewrite(const char *path, SaveOutcome *outcome)
 {
     std::string text;
-    if (!path || !ssavetext(&text))
-        return 0;
-    return ssavefile(path, text) ? 1 : 0;
+    SaveOutcome failed;
+    if (!ssavetext(&text, &failed.reason)) {
+        if (outcome)
+            *outcome = std::move(failed);
+        return false;
+    }
+    return ssavefile(path, text, outcome);
 }

@@ -1,5 +1,6 @@
 // Screen drawing and the message catalog of the setup tool.
 #include "stool.h"
+#include "stool_builtin_catalog.h"
 #include "stool_text.h"
 
 #include <algorithm>
@@ -72,17 +73,26 @@ struct MessageArgs {
 };
 
 constexpr MessageArgs kMessageArgs[] = {
-    {"SAVE_ERROR", "s"},
+    {"SAVE_ERROR", "ss"},
+    {"SAVE_CHANGES", "s"},
+    {"SAVE_NEW", "s"},
+    {"EDIT_ERROR", "s"},
     {"READ_WARNING", "ds"},
+    {"DROPPED_MODES", "s"},
     {"BOARD_WARNING", "d"},
     {"XQUEUE_ERROR", "s"},
     {"XQUEUE_WARNING", "s"},
-    {"DROPPED_MODES", "s"},
+    {"TERM_SIZE", "dddd"},
 };
 
 } // namespace
 
 namespace stool {
+
+// Kept in front of a saved region: the layout it was saved from.
+struct alignas(alignof(TRegion)) RegionHead {
+    unsigned long epoch;
+};
 
 void drawMarkup(int attr, int x, int y, std::string_view text, int right, int bottom)
 {
@@ -153,11 +163,20 @@ std::string vformat(const char *format, va_list args, size_t limit)
     return out;
 }
 
-bool messageCopy(const char *name, size_t limit, std::string &out)
+std::string format(const char *format, size_t limit, ...)
+{
+    va_list args;
+    va_start(args, limit);
+    std::string out = vformat(format, args, limit);
+    va_end(args);
+    return out;
+}
+
+bool messageCopy(const char *name, size_t limit, std::string &out, bool builtin)
 {
     const char *text = nullptr;
     int length = 0;
-    if (!tmessage(name, &text, &length))
+    if (!(builtin ? tmessagetext(name, &text, &length) : tmessage(name, &text, &length)))
         return false;
     out.assign(text, std::min(static_cast<size_t>(length), limit));
     return true;
@@ -240,10 +259,11 @@ TRegion *tsave(int x, int y, int w, int h)
     if (r.empty())
         r.x1 = r.x0, r.y1 = r.y0;
     const size_t cw = static_cast<size_t>(r.x1 - r.x0), ch = static_cast<size_t>(r.y1 - r.y0);
-    void *block = std::malloc(sizeof(TRegion) + 2 * cw * ch);
+    void *block = std::malloc(sizeof(stool::RegionHead) + sizeof(TRegion) + 2 * cw * ch);
     if (!block)
         return nullptr;
-    TRegion *region = static_cast<TRegion *>(block);
+    static_cast<stool::RegionHead *>(block)->epoch = tscreenepoch();
+    TRegion *region = reinterpret_cast<TRegion *>(static_cast<stool::RegionHead *>(block) + 1);
     *region = {r.x0, r.y0, static_cast<int>(cw), static_cast<int>(ch)};
     unsigned char *chars = reinterpret_cast<unsigned char *>(region + 1);
     unsigned char *attribs = chars + cw * ch;
@@ -259,6 +279,13 @@ void trestore(TRegion *region)
 {
     if (!region)
         return;
+    stool::RegionHead *head = reinterpret_cast<stool::RegionHead *>(region) - 1;
+    // Saved from a screen of another size: what lay there is drawn anew.
+    if (head->epoch != tscreenepoch()) {
+        std::free(head);
+        trelayout();
+        return;
+    }
     const size_t cw = static_cast<size_t>(region->w), ch = static_cast<size_t>(region->h);
     const unsigned char *chars = reinterpret_cast<const unsigned char *>(region + 1);
     const unsigned char *attribs = chars + cw * ch;
@@ -270,17 +297,28 @@ void trestore(TRegion *region)
                 static_cast<unsigned char>(attribs[i] | kChanged));
         }
     }
-    std::free(region);
+    std::free(head);
 }
 
-int tmessage(const char *name, const char **text, int *length)
+namespace {
+
+// The messages that decide or report what happens to the user's files,
+// and the help of their editors: never missing, whatever the catalog.
+constexpr std::string_view kBuiltinNames[] = {
+    "SAVE_MENU",    "SAVE_HELP",     "SAVE_ERROR",   "SAVE_CONFIRM",  "SAVE_CHANGES",
+    "SAVE_NEW",     "CHANGES_HELP",  "EDIT_ERROR",   "READ_WARNING",  "EXIT_HELP",
+    "DROPPED_MODES", "NO_RESOLUTION", "TERM_SIZE",
+};
+
+// The lookup of a message in one catalog.
+int findMessage(const char *catalogText, const char *name, const char **text, int *length)
 {
-    if (!tcatalog || !name)
+    if (!catalogText || !name)
         return 0;
     size_t nameLength = std::strlen(name);
     if (nameLength > kNameMax)
         return 0;
-    std::string_view catalog(tcatalog);
+    std::string_view catalog(catalogText);
     std::string marker(kMarker);
     marker += name;
     size_t at = catalog.find(marker);
@@ -294,10 +332,35 @@ int tmessage(const char *name, const char **text, int *length)
     if (end == std::string_view::npos)
         end = catalog.size();
     if (text)
-        *text = tcatalog + start;
+        *text = catalogText + start;
     if (length)
         *length = static_cast<int>(std::min<size_t>(end - start, 0x7fffffff));
     return 1;
+}
+
+} // namespace
+
+int tmessage(const char *name, const char **text, int *length)
+{
+    return findMessage(tcatalog, name, text, length);
+}
+
+int tbuiltin(const char *name)
+{
+    if (name)
+        for (std::string_view builtin : kBuiltinNames)
+            if (builtin == name)
+                return 1;
+    return 0;
+}
+
+int tmessagetext(const char *name, const char **text, int *length)
+{
+    if (tmessage(name, text, length))
+        return 1;
+    // The built-in catalog is the bundled one: its marker for the name is
+    // the name's own (no name there is the beginning of another).
+    return tbuiltin(name) && findMessage(kBuiltinCatalog, name, text, length);
 }
 
 std::string_view tmessageargs(const char *name)
@@ -363,7 +426,7 @@ int tformatok(std::string_view message, std::string_view kinds)
 void tputm(int attr, int x, int y, const char *name, ...)
 {
     std::string message;
-    if (!stool::messageCopy(name, std::string::npos, message))
+    if (!stool::messageCopy(name, std::string::npos, message, false))
         return;
     if (!tformatok(message, tmessageargs(name))) {
         tdraw(attr, x, y, message);

@@ -21,8 +21,12 @@ int visibleWidth(std::string_view text);
 // printf into a string of at most limit characters.
 std::string vformat(const char *format, va_list args, size_t limit) __attribute__((format(printf, 1, 0)));
 
-// The catalog message's text, at most limit characters; false when missing.
-bool messageCopy(const char *name, size_t limit, std::string &out);
+std::string format(const char *format, size_t limit, ...) __attribute__((format(printf, 1, 3)));
+
+// The message's text, at most limit characters; false when missing. The
+// popups take the module's own text of a message the catalog lacks
+// (tmessagetext); page texts drawn by tputm come from the catalog alone.
+bool messageCopy(const char *name, size_t limit, std::string &out, bool builtin = true);
 
 } // namespace stool
 

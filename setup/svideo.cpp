@@ -57,6 +57,10 @@ struct Read {
 };
 Read g_read;
 bool g_fresh;
+// Set while a write-back follows a change of board or monitor: only then
+// are the modes without a grid entry judged, so that accepting the page
+// without a change leaves the ring as it was.
+bool g_hardwareChanged;
 
 const XQABoard *currentBoard() { return static_cast<const XQABoard *>(cboard.info); }
 const VDIFHeader *currentMonitor() { return static_cast<const VDIFHeader *>(cmonitor.info); }
@@ -214,9 +218,9 @@ void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
     sventries.swap(next);
 }
 
-// The ring's sizes that the grid has no entry for and the current hardware
-// can show, in ring order: they stay in the ring beside the grid's
-// choices. Without a colour count nothing is judged, and all stay.
+// The ring's sizes that the grid has no entry for and, when judged, the
+// current hardware can show, in ring order: they stay in the ring beside
+// the grid's choices.
 std::vector<SvSize> keptModes(const XQAVisual *visual, bool judged)
 {
     std::vector<SvSize> kept;
@@ -426,7 +430,9 @@ void squeryvideo()
         showScreen(*screen);
     } else if (otherHardware) {
         const std::vector<SvSize> dropped = unshowable();
+        g_hardwareChanged = true;
         svupdatecfg();
+        g_hardwareChanged = false;
         tellDropped(dropped);
     }
 }
@@ -509,7 +515,7 @@ void svupdatecfg()
 
     // The chosen resolutions and the modes the grid has no entry for that
     // the hardware can show.
-    const bool judged = chosenColor() >= 0;
+    const bool judged = chosenColor() >= 0 && g_hardwareChanged;
     std::vector<SvSize> sizes = keptModes(chosenVisual(), judged);
     const Range res = columnRange(SV_RESOLUTIONS);
     for (size_t i = res.begin; i < res.end; ++i)

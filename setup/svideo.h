@@ -146,7 +146,8 @@ void svrecompute();
 // Writes the choices into the first screen (mode ring, desktop, colour
 // count), sets cvisual and main-menu values 2, 3 and 4. The ring holds the
 // chosen resolutions and the modes of the ring that the grid has no entry
-// for while the hardware can show them; it keeps its order when that is
+// for (after a change of board or monitor only those the hardware can
+// show: squeryvideo judges them then); it keeps its order when that is
 // the set of sizes it held, and is written largest first otherwise. With
 // nothing chosen it is empty and Resolutions reads "<illegal>". While the
 // configured board or monitor is not loaded the screen is left as read.

@@ -151,9 +151,12 @@ public:
                 tfill(0, ' ', x, y, columnWidth(c), 1);
                 if (pos >= col.count)
                     continue;
+                // The entry under the cursor in reverse video, so that it
+                // shows where the terminal's own cursor is hard to see.
+                const int attr = c == cursor_.column && pos == cursor_.pos ? TATTR_INVERSE : 0;
                 const VideoEntry &e = entry(c, pos);
-                tdraw(0, x, y, marker(e.state));
-                tdraw(0, x + 4, y, e.label);
+                tdraw(attr, x, y, marker(e.state));
+                tdraw(attr, x + 4, y, e.label);
             }
             mark(c, 0, col.top > 0, kMoreAbove);
             mark(c, 1, col.top + SV_ROWS < col.count, kMoreBelow);
@@ -281,21 +284,33 @@ private:
 int sselectvideo(int column)
 {
     squeryvideo();
-    tfill(0, ' ', 0, 0, tcolums, tlines);
-    tputm(0, 0, 0, "VIDEO_MENU");
-    tstatus("@B?@B=help @BENTER@B=accept @BESC@B=cancel");
+    auto drawPage = [] {
+        tfill(0, ' ', 0, 0, tcolums, tlines);
+        tputm(0, 0, 0, "VIDEO_MENU");
+        tstatus("@B?@B=help @BENTER@B=accept @BESC@B=cancel");
+    };
+    drawPage();
 
     Page page;
     page.saveMarkRows();
     svrecompute();
     page.start(column == 2 ? SV_DESKTOPS : column == 3 ? SV_COLORS : SV_RESOLUTIONS);
+    // A new terminal size blanks the screen: the page's text, the marks'
+    // background and the grid are drawn again, the cursor where it was.
+    TLayer layer([&] {
+        drawPage();
+        page.saveMarkRows();
+        page.layout();
+        page.draw();
+        page.showCursor();
+    });
     for (;;) {
         svrecompute();
         page.layout();
         page.draw();
         trefresh(0);
         page.showCursor();
-        switch (actionFor(tgetc())) {
+        switch (actionFor(tkey())) {
         case Action::Choose: page.choose(); break;
         case Action::Up: page.up(); break;
         case Action::Down: page.down(); break;

@@ -615,8 +615,8 @@ TEST_F(BoardLibrary, CatalogIndexFollowsTheScanRules)
 
     const std::string leftOut =
         "[<home>/boards/acme/broken.xqa] missing/invalid [ADAPTER_INFO] section\n"
-        "lumenix catalog: <home>/boards/acme/broken.xqa: not a usable description, left out\n"
-        "lumenix catalog: <home>/boards/odd vendor/three.xqa: left out: its path holds a blank "
+        "lumenix: catalog: <home>/boards/acme/broken.xqa: not a usable description, left out\n"
+        "lumenix: catalog: <home>/boards/odd vendor/three.xqa: left out: its path holds a blank "
         "or control character, or its index line would be longer than 1022 characters\n";
     CommandRun r = catalogIndex(home);
     EXPECT_EQ(r.status, 1);
@@ -637,8 +637,8 @@ TEST_F(BoardLibrary, CatalogIndexFollowsTheScanRules)
     r = catalogIndex(home);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, leftOut +
-              "lumenix catalog: cannot write <home>/etc/Xboards: Is a directory\n"
-              "lumenix catalog: cannot read <home>/monitors: No such file or directory\n");
+              "lumenix: catalog: cannot write <home>/etc/Xboards: Is a directory\n"
+              "lumenix: catalog: cannot read <home>/monitors: No such file or directory\n");
     EXPECT_TRUE(fs::exists(home / "etc/Xboards/in the way"));
     EXPECT_EQ(readFile(home / "etc/Xmonitors"), "ibm/VGA.VDA\tIBM VGA\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(home / "etc"), fs::directory_iterator()), 3)
@@ -748,8 +748,8 @@ TEST_F(BoardLibrary, CheckSetsUpEveryBoard)
                 EXPECT_NE(block.find("\n      Modeline \""), std::string::npos) << block;
             }
             if (!limitless) {
-                EXPECT_NE(block.find("\n      \"2048x2048@120\" (120.07 Hz): pixel clock 712.000 MHz "
-                                     "above the ceiling of "),
+                EXPECT_NE(block.find("\n      \"2048x2048@120\" (120.07 Hz): mode clock too high: "
+                                     "712.000 MHz, the ceiling "),
                           std::string::npos)
                     << block;
             }

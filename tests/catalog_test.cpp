@@ -29,6 +29,7 @@
 #include "setup/stool.h"
 
 #include "catalog_home.h"
+#include "setup/ssave.h"
 #include "scratch_dir.h"
 #include "screen_image.h"
 
@@ -375,6 +376,23 @@ TEST_F(CatalogTest, UnindexableEntriesAreListedButNotIndexed)
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), first);
 }
 
+// A path the configuration file could not hold is not offered: chosen, it
+// would make every save fail. The index does not bring it back either.
+TEST_F(CatalogTest, PathsTheFileCannotHoldAreNotOffered)
+{
+    board("v/quote\".xqa", "V", "Quoted");
+    board("v/back\\.xqa", "V", "Backslash");
+    board("v/plain.xqa", "V", "Plain");
+    monitor("m/quote\".vda", "M", "Quoted");
+    write("etc/Xmonitors", "m/listed\".vda\tM Listed\n");
+    squeryboards();
+    squerymonitors();
+    EXPECT_EQ(boards(), (Pairs{{"v/back\\.xqa", "V Backslash, 1MB"}, {"v/plain.xqa", "V Plain, 1MB"}}));
+    EXPECT_EQ(nmonitors, 0);
+    for (int i = 0; i < nboards; ++i)
+        EXPECT_TRUE(ssavereadable(sboards[i].path)) << sboards[i].path;
+}
+
 TEST_F(CatalogTest, ScansOpenRegularFilesOnly)
 {
     board("v/a.xqa", "V", "A");
@@ -415,6 +433,35 @@ TEST_F(CatalogTest, CapacityKeepsCountOfWhatIsNotListed)
     EXPECT_EQ(smonitorsunlisted, 1);
     EXPECT_EQ(loadedOf(smonitors, nmonitors), 0) << "a full catalog loads nothing more";
     EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), first);
+}
+
+// Once the table is full the scan only counts what it finds, by name:
+// nothing past the capacity is looked at, so a FIFO or a link to nowhere
+// counts like any description file, and each path counts once, whether the
+// index lists it past the capacity (even twice) or the directory has it too.
+TEST_F(CatalogTest, PastCapacityDescriptionsAreCountedByNameAlone)
+{
+    Pairs listed;
+    for (int i = 0; i < SMONITORS_MAX; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "m%03d", i);
+        listed.emplace_back(std::string("m/") + name + ".vda", std::string("Maker ") + name);
+    }
+    write("etc/Xmonitors", indexText(listed) + indexText({{"x/gone.vda", "Gone"},
+                                                          {"x/gone.vda", "Gone"},
+                                                          {"x/there.vda", "There"}}));
+    monitor("m/m000.vda", "Maker", "m000"); // listed within the capacity
+    monitor("x/there.vda", "There", "");
+    monitor("x/new.vda", "New", "");
+    ASSERT_EQ(mkfifo((home_ / "monitors/x/fifo.vdb").c_str(), 0644), 0);
+    fs::create_symlink(home_ / "nowhere", home_ / "monitors/x/dangling.vda");
+    write("monitors/x/notes.txt", "no description");
+    const std::string index = monitorIndex();
+    squerymonitors();
+    EXPECT_EQ(nmonitors, SMONITORS_MAX);
+    EXPECT_EQ(smonitorsunlisted, 5); // gone, there, new, fifo, dangling
+    EXPECT_EQ(loadedOf(smonitors, nmonitors), 0);
+    EXPECT_EQ(monitorIndex(), index) << "nothing was listed, so the index stays";
 }
 
 TEST_F(CatalogTest, TheConfiguredHardwareIsTheCurrentChoice)

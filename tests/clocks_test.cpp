@@ -56,6 +56,12 @@ TEST_F(ClocksTest, SnappingAndRounding)
         {"45678 rounds to 45680", 1000, 45678, 1000, 45680},
         {"45674 rounds to 45670", 1000, 45674, 1000, 45670},
         {"77125: as near 77000 as 77250, the later wins", 1000, 77125, 1000, 77250},
+        // One percent of F (F / 100, truncated) from a standard clock is
+        // near enough; one more is not.
+        {"36363 is 363 = 36363 / 100 above 36000: snaps", 1000, 36363, 1000, 36000},
+        {"36364 is 364 above 36000, one past 363: rounds", 1000, 36364, 1000, 36360},
+        {"35644 is 356 = 35644 / 100 below 36000: snaps", 1000, 35644, 1000, 36000},
+        {"35643 is 357 below 36000, one past 356: rounds", 1000, 35643, 1000, 35640},
         {"14000 is too slow", 1000, 14000, 1000, 0},
         {"14001 rounds to 14000", 1000, 14001, 1000, 14000},
         {"135001 snaps to the last standard clock", 1000, 135001, 1000, 135000},

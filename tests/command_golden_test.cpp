@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -111,6 +112,7 @@ TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
     const std::string cli = kData + "/lumenix_cli";
     const std::string explain = kData + "/check_explain";
     const std::string screen = kData + "/screen";
+    const std::string xorg = kData + "/xorg";
     const Case cases[] = {
         // lumenix check as an administrator runs it first, on the bundled
         // home; on another home; with problems; without a timing for a mode.
@@ -119,6 +121,13 @@ TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
         {"golden/check_bad", "--config " + quote(cli + "/bad.ini") + " check", kBundledHome, 1, ""},
         {"golden/check_no_config", "--config /nonexistent/Qorvel.ini check", kBundledHome, 1, ""},
         {"check_explain/check", "--home " + quote(explain) + " check", explain, 1, ""},
+        // Typos in every kind of name, each with what was meant, and the
+        // same passed as warnings.
+        {"golden/check_names", "--config " + quote(kData + "/check_names/names.ini") + " check",
+         kBundledHome, 1, ""},
+        {"golden/check_names_lenient",
+         "--config " + quote(kData + "/check_names/names.ini") + " check --lenient", kBundledHome, 1,
+         ""},
         // Monitor descriptions: text ones as converted, a binary one as loaded.
         {"golden/vdif_vga", "vdif dump " + quote(kSource + "/share/monitors/ibm/vga.vda"),
          kBundledHome, 0, ""},
@@ -139,6 +148,15 @@ TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
          ""},
         {"golden/board_table", "board " + quote(explain + "/boards/test/table.xqa"), kBundledHome,
          0, ""},
+        // The configuration as X.Org's: the bundled one; one with every
+        // setting X.Org has a place for; another driver; a driver name
+        // that cannot be written.
+        {"golden/xorg_conf_bundled", "xorg-conf", kBundledHome, 0, ""},
+        {"golden/xorg_conf_every_setting", "--home " + quote(xorg) + " xorg-conf", xorg, 0, ""},
+        {"golden/xorg_conf_modesetting",
+         "--home " + quote(xorg) + " --config " + quote(xorg + "/uhd.ini") + " xorg-conf --driver modesetting",
+         xorg, 0, ""},
+        {"golden/xorg_conf_bad_driver", "xorg-conf --driver 'dummy\" Option'", kBundledHome, 2, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
@@ -155,6 +173,74 @@ TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
         lumenix_test::expectGoldenText(normalised(r.out, paths), std::string(c.golden) + ".out");
         lumenix_test::expectGoldenText(normalised(r.err, paths), std::string(c.golden) + ".err");
     }
+}
+
+// A configuration with problems starts no X server and writes no X.Org
+// file: both commands print exactly what lumenix check prints (output and
+// log in their order), then one line of their own, and exit 1.
+TEST(CommandGolden, BrokenConfigurationsGiveChecksReport)
+{
+    const std::string xorg = kData + "/xorg";
+    struct Refusal {
+        const char *config;
+        const char *command;
+        const char *last;
+    };
+    const Refusal refusals[] = {
+        {"nonexistent.ini", "xserver",
+         "lumenix: xserver: the configuration has problems (lumenix check shows them above); no X "
+         "server was started\n"},
+        {"no-monitor.ini", "xserver -- true",
+         "lumenix: xserver: the configuration has problems (lumenix check shows them above); no X "
+         "server was started\n"},
+        {"no-timing.ini", "xserver",
+         "lumenix: xserver: the configuration has problems (lumenix check shows them above); no X "
+         "server was started\n"},
+        {"no-timing.ini", "xorg-conf -o <scratch>/xorg.conf",
+         "lumenix: xorg-conf: the configuration has problems (lumenix check shows them above); "
+         "nothing was written\n"},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(std::string(r.config) + " " + r.command);
+        lumenix_test::ScratchDir scratch("command_refusal_");
+        ASSERT_FALSE(scratch.path().empty());
+        const std::string dir = scratch.path().string();
+        const std::string options = "--home " + quote(xorg) + " --config " + quote(xorg + "/" + r.config);
+        const std::string report = dir + "/report";
+        const int raw = std::system((quote(LUMENIX_BINARY_DIR "/lumenix") + " " + options + " check >" +
+                                     quote(report) + " 2>&1 </dev/null")
+                                        .c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+        const Output o = lumenix(options + " " + withScratch(r.command, dir), dir);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, readFile(report) + r.last);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/xorg.conf"));
+    }
+}
+
+// -o writes what standard output would show, through the safe replace:
+// an old file is replaced whole, and a file that cannot be written is left
+// as it was.
+TEST(CommandGolden, XorgConfWritesTheFile)
+{
+    const std::string xorg = kData + "/xorg";
+    lumenix_test::ScratchDir scratch("command_xorg_conf_");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string dir = scratch.path().string();
+    const std::string home = "--home " + quote(xorg) + " ";
+    const Output shown = lumenix(home + "xorg-conf", dir);
+    ASSERT_EQ(shown.status, 0);
+    std::ofstream(dir + "/xorg.conf") << "an old file, longer than nothing\n";
+    const Output written = lumenix(home + "xorg-conf -o " + quote(dir + "/xorg.conf"), dir);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(readFile(dir + "/xorg.conf"), shown.out);
+    EXPECT_NE(written.err.find("lumenix: wrote " + dir + "/xorg.conf\n"), std::string::npos) << written.err;
+
+    const Output refused = lumenix(home + "xorg-conf -o " + quote(dir + "/missing/xorg.conf"), dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("cannot write " + dir + "/missing/xorg.conf"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
 }
 
 } // namespace

@@ -78,6 +78,7 @@ struct Listed {
     bool porches = false, vPorches = false;
     long hFront = 0, hSync = 0, hBack = 0, hBorder = 0, vFront = 0, vSync = 0, vBack = 0, vBorder = 0;
     bool hPositive = false, vPositive = false;
+    bool stereo = false; // a DTD's flags name a stereo format
 };
 
 struct EdidDecodeText {
@@ -119,6 +120,7 @@ bool parseTimingLine(const std::string &text, Listed &t)
     if (std::sscanf(size.c_str(), "%ux%u", &t.width, &t.height) != 2)
         return false;
     t.interlaced = size.back() == 'i';
+    t.stereo = text.find("interleaved") != std::string::npos || text.find("sequential") != std::string::npos;
     if (in >> aspect >> t.hfreq >> khz >> mhz >> mhzWord && khz == "kHz" && mhzWord == "MHz")
         t.clock = std::lround(mhz * 1000);
     return true;
@@ -318,9 +320,11 @@ std::string stringOf(const VDIFHeader *image, uint32_t offset)
     return s ? s : "(outside)";
 }
 
+// The timings the import leaves out that edid-decode lists.
 bool dropped(const Listed &l)
 {
-    return l.hBack < 0 || l.vBack < 0 || l.width == 0 || l.height == 0;
+    return l.hBack < 0 || l.vBack < 0 || l.width == 0 || l.height == 0 || l.hSync == 0 || l.vSync == 0 ||
+           l.stereo;
 }
 
 void EdidImport::checkAgainstEdidDecode(const std::string &bin, const Monitor &m)
@@ -630,6 +634,43 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
     cases.push_back({"sync past total",
                      e,
                      {"DTD 1 (1920x1080): its horizontal sync ends 10 pixels past its total; left out"}});
+    // Syncs of no width, as a broken EDID may give them.
+    e = tv;
+    e[0x36 + 9] = 0;
+    e[0x36 + 11] &= 0xcf;
+    fixChecksum(e);
+    cases.push_back({"no horizontal sync", e, {"DTD 1 (1920x1080): its horizontal sync is 0 wide; left out"}});
+    e = tv;
+    e[0x36 + 10] &= 0xf0;
+    e[0x36 + 11] &= 0xfc;
+    fixChecksum(e);
+    cases.push_back({"no vertical sync", e, {"DTD 1 (1920x1080): its vertical sync is 0 wide; left out"}});
+    e[0x36 + 9] = 0;
+    e[0x36 + 11] &= 0xcf;
+    fixChecksum(e);
+    cases.push_back(
+        {"no syncs", e, {"DTD 1 (1920x1080): its horizontal and vertical syncs are 0 wide; left out"}});
+    // Stereo: bits 6 and 5 of the flags, with bit 0.
+    struct Stereo {
+        uint8_t bits;
+        const char *format;
+    };
+    for (const Stereo &st : {Stereo{0x20, "field sequential, right image on sync"},
+                             Stereo{0x21, "two-way interleaved, right image on even lines"},
+                             Stereo{0x40, "field sequential, left image on sync"},
+                             Stereo{0x41, "two-way interleaved, left image on even lines"},
+                             Stereo{0x60, "four-way interleaved"},
+                             Stereo{0x61, "side by side interleaved"}}) {
+        e = tv;
+        e[0x36 + 17] = static_cast<uint8_t>((e[0x36 + 17] & 0x9e) | st.bits);
+        fixChecksum(e);
+        cases.push_back(
+            {st.format, e, {std::string("DTD 1 (1920x1080): a stereo timing (") + st.format + "); left out"}});
+    }
+    e = tv;
+    e[0x36 + 17] = static_cast<uint8_t>((e[0x36 + 17] & 0x9e) | 0x01); // bit 0 alone: no stereo
+    fixChecksum(e);
+    cases.push_back({"bit 0 without stereo", e, {}});
     // The filler some EDIDs have in place of a descriptor.
     e = tv;
     std::fill(e.begin() + 0x36, e.begin() + 0x48, 1);
@@ -643,7 +684,7 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
     // first DisplayID timing (3840x2160, 4001 pixels a line) at 2.5 GHz, and
     // made 100 pixels wide (261 a line) at 300 MHz, lines of 0.87 us.
     const std::vector<uint8_t> dp = readBytes(kSamples + "/ed_acer-xv273k-dp1.bin");
-    auto displayId = [&](uint32_t clock10kHz, uint16_t width) {
+    auto displayId = [&](uint32_t clock10kHz, uint16_t width, int stereo = -1) {
         std::vector<uint8_t> x = dp;
         uint8_t *t = x.data() + 256 + 5 + 3; // the section's first data block is the timings
         EXPECT_EQ(t[-3], 0x03);
@@ -655,6 +696,8 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
             t[4] = uint8_t(width - 1);
             t[5] = uint8_t((width - 1) >> 8);
         }
+        if (stereo >= 0)
+            t[3] = uint8_t((t[3] & 0x9f) | stereo << 5);
         const size_t length = x[256 + 2];
         unsigned sum = 0;
         for (size_t i = 256 + 1; i < 256 + 5 + length; ++i)
@@ -672,6 +715,14 @@ TEST(EdidRefusal, UnusablePartsAreLeftOutWithAWarning)
          displayId(30000, 100),
          {"DisplayID DTD 1 (100x2160@517.06): its line rate is 1 MHz or more, above what times in "
           "microseconds can hold; left out"}});
+
+    // DisplayID: 01 is stereo only; 10 is stereo or mono as the user
+    // chooses, and stays.
+    const uint32_t clock = (dp[256 + 8] | dp[256 + 9] << 8 | dp[256 + 10] << 16) + 1u;
+    cases.push_back({"DisplayID stereo",
+                     displayId(clock, 0, 1),
+                     {"DisplayID DTD 1 (3840x2160): a stereo timing (stereo); left out"}});
+    cases.push_back({"DisplayID stereo or mono", displayId(clock, 0, 2), {}});
 
     for (const WarningCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -868,6 +919,41 @@ TEST(EdidFormulas, StandardTimingsTakeTheFormulaTheEdidNames)
     EXPECT_EQ(dmt.monitor.timings[0].clock, 74250u);
 }
 
+// The polarities of a detailed timing's syncs, by its flags' sync type
+// (bits 4 and 3): separate digital syncs give both (bit 2 vertical, bit 1
+// horizontal); a digital composite sync gives one, the horizontal (bit 2
+// says whether it is serrated); analog composite syncs give none and count
+// as negative.
+TEST(EdidTimings, SyncPolaritiesFollowTheSyncType)
+{
+    struct Case {
+        uint8_t flags;
+        bool hPositive, vPositive;
+    } cases[] = {
+        {0x18, false, false}, {0x1a, true, false},  {0x1c, false, true},  {0x1e, true, true},
+        {0x10, false, false}, {0x12, true, false},  {0x14, false, false}, {0x16, true, false},
+        {0x00, false, false}, {0x06, false, false}, {0x0e, false, false}, {0x9e, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << int(c.flags));
+        std::vector<uint8_t> e = makeEdid(3, 0, {});
+        e[0x36 + 17] = c.flags;
+        fixChecksum(e);
+        const Decoded d = decodeBytes(e);
+        ASSERT_TRUE(d.ok) << d.error;
+        ASSERT_EQ(d.monitor.timings.size(), 1u);
+        const Timing &t = d.monitor.timings[0];
+        EXPECT_EQ(t.hPositive, c.hPositive);
+        EXPECT_EQ(t.vPositive, c.vPositive);
+        EXPECT_EQ(t.interlaced, (c.flags & 0x80) != 0);
+        const std::string text = lumenix::edid::describe(d.monitor, {});
+        EXPECT_NE(text.find(std::string("HORSYNCPOLARITY = ") + (c.hPositive ? "POSITIVE" : "NEGATIVE")),
+                  std::string::npos);
+        EXPECT_NE(text.find(std::string("VERSYNCPOLARITY = ") + (c.vPositive ? "POSITIVE" : "NEGATIVE")),
+                  std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // What the description is made of.
 
@@ -1011,7 +1097,7 @@ TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)
     lumenix_test::CommandResult r = fromEdid(broken + " -o " + out, err);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readText(err),
-              "lumenix vdif: " + broken +
+              "lumenix: vdif: " + broken +
                   ": refused: bad base block checksum: its bytes sum to 0x01 modulo 256, not 0\n");
     EXPECT_EQ(readText(out), "the old file\n");
 
@@ -1020,22 +1106,22 @@ TEST(EdidCommand, RefusesNamingTheFaultAndWritesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(
         readText(err),
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 1 (1600x900): its horizontal sync ends "
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 1 (1600x900): its horizontal sync ends "
         "60 pixels past its total; left out\n"
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 2 (1440x900): its horizontal sync ends "
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 2 (1440x900): its horizontal sync ends "
         "60 pixels past its total; left out\n"
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 3 (1360x768): its horizontal sync ends "
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: DTD 3 (1360x768): its horizontal sync ends "
         "40 pixels past its total; left out\n"
-        "lumenix vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: refused: no usable timing\n");
+        "lumenix: vdif: lh_Digital__HP__HWP4218__F0B1657110F8.bin: refused: no usable timing\n");
     EXPECT_EQ(readText(out), "the old file\n");
 
     r = fromEdid("/nonexistent.bin", err);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readText(err), "lumenix vdif: cannot read /nonexistent.bin: No such file or directory\n");
+    EXPECT_EQ(readText(err), "lumenix: vdif: cannot read /nonexistent.bin: No such file or directory\n");
     r = fromEdid("lh_Analog__Philips__PHL992C__1D05469F0BF1.bin -o /nonexistent/dir/out.vda", err);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readText(err),
-              "lumenix vdif: cannot write /nonexistent/dir/out.vda: No such file or directory\n");
+              "lumenix: vdif: cannot write /nonexistent/dir/out.vda: No such file or directory\n");
 }
 
 } // namespace

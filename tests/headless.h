@@ -112,11 +112,12 @@ inline std::vector<Frame> parseFrames(const std::string &dump, int lines)
         size_t c = line.find(" cursor ");
         size_t w = line.find(' ', 6);
         f.when = line.substr(w + 1, c - w - 1);
-        std::sscanf(line.c_str() + c, " cursor %d %d marked %lu sent %lu beeps %lu", &f.cursorX,
-                    &f.cursorY, &f.marked, &f.sent, &f.beeps);
-        for (int i = 0; i < lines && std::getline(in, line); ++i)
+        int columns = 0, rows = lines;
+        std::sscanf(line.c_str() + c, " cursor %d %d marked %lu sent %lu beeps %lu size %dx%d",
+                    &f.cursorX, &f.cursorY, &f.marked, &f.sent, &f.beeps, &columns, &rows);
+        for (int i = 0; i < rows && std::getline(in, line); ++i)
             f.chars.push_back(line);
-        for (int i = 0; i < lines && std::getline(in, line); ++i)
+        for (int i = 0; i < rows && std::getline(in, line); ++i)
             f.attrs.push_back(line);
         frames.push_back(std::move(f));
     }

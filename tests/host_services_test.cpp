@@ -175,6 +175,53 @@ TEST_F(HostServicesTest, LogLineCountCountsLinesNotCalls)
     EXPECT_EQ(log.text(), "[a.ini:3] illegal character 64\ntwo\nlines\nunfinished still\n");
 }
 
+// A problem reported again is one problem; each call counts what came
+// since the one before.
+TEST_F(HostServicesTest, LogProblemsCountDistinctLinesSinceTheLastCall)
+{
+    lumenix::LogCapture log;
+    ddxGetLogProblems();
+    for (int i = 0; i < 3; ++i) {
+        ErrorF("[%s:%d] ", "a.ini", 3);
+        ErrorF("illegal character %d\n", 64);
+    }
+    ErrorF("another\n");
+    EXPECT_EQ(ddxGetLogProblems(), 2u);
+    EXPECT_EQ(ddxGetLogProblems(), 0u);
+    // The same line again after a call counts again; a last line without
+    // its line feed counts too.
+    ErrorF("another\nunfinished");
+    EXPECT_EQ(ddxGetLogProblems(), 2u);
+    ErrorF("\n");
+    ddxGetLogProblems();
+}
+
+TEST_F(HostServicesTest, SaveReportLine)
+{
+    const struct {
+        bool reported;
+        const char *written, *backup;
+        std::string line;
+    } cases[] = {
+        {false, nullptr, nullptr, ""},
+        {true, nullptr, nullptr, "lumenix setup: nothing was written"},
+        {true, "/etc/Qorvel.ini", nullptr,
+         "lumenix setup: the configuration was written to /etc/Qorvel.ini; no previous version was kept"},
+        {true, "/etc/Qorvel.ini", "/etc/Qorvel.ini.bak",
+         "lumenix setup: the configuration was written to /etc/Qorvel.ini; the previous version is kept in "
+         "/etc/Qorvel.ini.bak"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.reported) {
+            std::string written = c.written ? c.written : "";
+            ddxSaveReport(c.written ? written.c_str() : nullptr, c.backup);
+            written.assign("changed after the call"); // the host keeps its own copy
+        }
+        EXPECT_EQ(lumenix::saveReportLine(), c.line);
+    }
+}
+
 TEST_F(HostServicesTest, LogLineObserverSeesEveryLine)
 {
     lumenix::LogCapture log;

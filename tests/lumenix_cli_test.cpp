@@ -79,7 +79,9 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-// The bundled screen's board line, which mode timing always logs.
+// The bundled screen's board line, which mode timing always logs: check
+// shows it only with --debug (or keeps it in the --log file), since on a
+// clean run it would read as a problem.
 constexpr const char *kVgaBoardLine = "vga,0: IBM VGA,VGA DAC (256k, [25.175,28.322MHz])\n";
 
 #define EXPECT_CONTAINS(text, part) \
@@ -89,7 +91,7 @@ TEST(LumenixCheck, BundledHomeIsClean)
 {
     Result r = run(lumenix("check"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, kVgaBoardLine);
+    EXPECT_EQ(r.err, "");
     EXPECT_CONTAINS(r.out, "Configuration file:    " LUMENIX_BINARY_DIR "/share/etc/Qorvel.ini\n");
     EXPECT_CONTAINS(r.out, "Server home:           " LUMENIX_BINARY_DIR "/share\n");
     EXPECT_CONTAINS(r.out, "Problems while reading: 0\n");
@@ -171,8 +173,9 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
          "Font path:\n  " + home + "/fonts/misc/\nColour database"},
         {"server home without site information",
          "--home /nonexistent/home --config " + quote(kData + "/minimal.ini") + " check",
-         {"Failed to open Xsiteinfo file \"/nonexistent/home/etc/Xsiteinfo\".\n"},
-         "Problems while reading: 1\n"},
+         {"Failed to open Xsiteinfo file \"/nonexistent/home/etc/Xsiteinfo\".\n"
+          "  /nonexistent/home/etc/Xsiteinfo: No such file or directory\n"},
+         "Problems while reading: 2\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,20 +195,24 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
 TEST(LumenixCheck, RepeatedReportsAreShownOnce)
 {
     const std::string bad = kData + "/bad.ini";
-    const std::string shown = "[" + bad + ":6] illegal character 64 (reported 11 times)\n"
-                              "[" + bad + ":2] Invalid value\n"
-                              "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n";
+    const std::string shown =
+        "[" + bad + ":6] illegal character 64 (reported 11 times)\n"
+        "[" + bad + ":2] Invalid value\n"
+        "  SnfFormat in [SETTINGS] takes ISC, SCO, SUN or HP; \"VMS\" is read as HP\n"
+        "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n"
+        "  FileLimit in [SETTINGS] takes an integer (decimal, 0x hexadecimal or 0 octal)\n"
+        "[" + bad + "] no [SCREEN] section: the server would have no screen\n";
     Result r = run(lumenix("--config " + quote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, shown);
-    EXPECT_CONTAINS(r.out, "Problems while reading: 3 in 13 log lines\n");
+    EXPECT_CONTAINS(r.out, "Problems while reading: 4 in 13 log lines\n");
 
     TempDir tmp;
     const std::string log = tmp.path() + "/server.log";
     r = run(lumenix("--log " + quote(log) + " --config " + quote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, shown);
-    EXPECT_CONTAINS(r.out, "Problems while reading: 3 in 13 log lines (see " + log + ")\n");
+    EXPECT_CONTAINS(r.out, "Problems while reading: 4 in 13 log lines (see " + log + ")\n");
     std::vector<std::string> logged;
     std::istringstream in(readFile(log));
     for (std::string line; std::getline(in, line);)
@@ -234,7 +241,7 @@ TEST(LumenixCheck, WorksAfterInstall)
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     Result r = run(quote(prefix.path() + "/bin/lumenix") + " check");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, kVgaBoardLine);
+    EXPECT_EQ(r.err, "");
     EXPECT_CONTAINS(r.out, "Server home:           " + prefix.path() + "/share/lumenix\n");
     EXPECT_CONTAINS(r.out, "Configuration OK.\n");
 }
@@ -286,7 +293,7 @@ TEST(LumenixOptions, BeforeAndAfterTheCommand)
     // After "--" a word like an option is a file name.
     Result odd = run(lumenix("board -- --home"));
     EXPECT_EQ(odd.status, 1);
-    EXPECT_CONTAINS(odd.err, "--home: cannot read a board description");
+    EXPECT_EQ(odd.err, "lumenix: board: --home: No such file or directory\n");
 }
 
 // --help after a command shows that command's use, and only the options

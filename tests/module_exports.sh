@@ -11,7 +11,7 @@ status=0
 # Every name the host provides (host/host.h, host/extension.h,
 # host/terminal.h).
 host="ErrorF VErrorF Xalloc Xcalloc Xrealloc Xfree ddxGetConfigFile ddxExpandPath
-ddxGetLogLines ddxGetLogFile ddxGetDetected
+ddxGetLogLines ddxGetLogFile ddxGetDetected ddxGetLogProblems ddxSaveReport
 ddxInfo ddxServerHome ddxOSName ddxNoBanner ddxDebug defaultFontPath rgbPath
 defaultSnfFormat limitNoFile limitStackSpace limitDataSpace noShmExtensions
 noTestExtensions terminateAtReset disableBackingStore disableSaveUnders

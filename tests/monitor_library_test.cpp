@@ -227,7 +227,8 @@ TEST(MonitorLibraryCheck, SampleMonitorsGetTheirLargestModeWhereTheBoardReaches)
                 EXPECT_EQ(r.status, 1) << r.output;
                 EXPECT_NE(r.output.find(std::string(sample.mode) + ", no timing"), std::string::npos)
                     << r.output;
-                EXPECT_NE(r.output.find("above the ceiling of 30.000 MHz"), std::string::npos) << r.output;
+                EXPECT_NE(r.output.find("mode clock too high: ") != std::string::npos &&
+                          r.output.find(", the ceiling 30.000 MHz"), std::string::npos) << r.output;
             }
         }
     }

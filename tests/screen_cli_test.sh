@@ -33,11 +33,12 @@ run() { # status what args...
 run 0 "on the bundled home" check
 expect_in 'Modeline "640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync' "$work/out"
 expect_in 'driver               vga, screen 0' "$work/out"
-expect_in 'vga,0: IBM VGA,VGA DAC (256k, [25.175,28.322MHz])' "$work/log"
+[ -s "$work/log" ] && fail "a clean check logged: $(cat "$work/log")"
 expect_in 'Configuration OK.' "$work/out"
 
-# The debug line of every mode goes to the log.
+# With --debug the board line and the debug line of every mode go to the log.
 run 0 "with --debug" --debug check
+expect_in 'vga,0: IBM VGA,VGA DAC (256k, [25.175,28.322MHz])' "$work/log"
 expect_in '25175: 100 80 80 20 82 12  -  525 480 480 45 490 2' "$work/log"
 
 # A monitor that is not there: its message, the VGA monitor in its place, and

@@ -145,6 +145,10 @@ constexpr const char *kPath =
     "/home/administrator/lumenix/configurations/Qorvel-1024x768-16bit.ini";
 constexpr const char *kLog = "/home/administrator/.local/state/lumenix/lumenix-setup-session.log";
 constexpr const char *kHost = "SOLARIS";
+// The longest reasons the save and the editors give.
+constexpr const char *kReason =
+    "no backup Qorvel-1024x768-16bit.ini.bak can be made: No space left on device";
+constexpr const char *kSizes = "1920x1080, 1600x1200, 1280x1024, 1152x864, 1024x768";
 
 const Message kMessages[] = {
     {"HELP_HELP", Use::Help, 0, "", nullptr},
@@ -154,10 +158,16 @@ const Message kMessages[] = {
     {"EXIT_HELP", Use::Help, 0, "", nullptr},
     {"SAVE_MENU", Use::EditText, 0, "", nullptr},
     {"SAVE_HELP", Use::Help, 0, "", nullptr},
-    {"SAVE_ERROR", Use::Popup, 0, "s", kPath},
+    {"SAVE_ERROR", Use::Popup, 0, "ss", kPath},
     {"SAVE_CONFIRM", Use::Popup, 0, "", nullptr},
+    {"SAVE_CHANGES", Use::Popup, 0, "s", kPath},
+    {"SAVE_NEW", Use::Popup, 0, "s", kPath},
+    {"CHANGES_HELP", Use::Help, 0, "", nullptr},
     {"READ_WARNING", Use::Popup, 0, "is", kLog},
-    {"EDIT_ERROR", Use::Popup, 0, "", nullptr},
+    {"EDIT_ERROR", Use::Popup, 0, "s", kReason},
+    {"DROPPED_MODES", Use::Popup, 0, "s", kSizes},
+    {"NO_RESOLUTION", Use::Popup, 0, "", nullptr},
+    {"TERM_SIZE", Use::Popup, 0, "iiii", nullptr},
     {"BOARD_MENU", Use::Menu, 11, "", nullptr},
     {"BOARD_HELP", Use::Help, 0, "", nullptr},
     {"BOARD_WARNING", Use::Popup, 0, "i", nullptr},
@@ -354,6 +364,10 @@ std::string formatted(const Message &message, std::string_view format)
         snprintf(out, sizeof out, copy.c_str(), INT_MIN);
     else if (arguments == "is")
         snprintf(out, sizeof out, copy.c_str(), INT_MIN, message.widest);
+    else if (arguments == "ss")
+        snprintf(out, sizeof out, copy.c_str(), message.widest, kReason);
+    else if (arguments == "ii")
+        snprintf(out, sizeof out, copy.c_str(), INT_MIN, INT_MIN);
     else
         snprintf(out, sizeof out, copy.c_str(), 0);
     return out;

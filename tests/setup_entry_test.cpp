@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "lumenix/terminal_layer.h"
 #include "scratch_dir.h"
 #include "setup/setup.h"
+#include "setup/setup_save.h"
 
 namespace fs = std::filesystem;
 
@@ -88,8 +90,8 @@ struct Run {
     std::string userHome = "-";  // HOME; "-" leaves it, empty unsets it
     std::string os = "LINUX";
     std::string logName{};       // the log file's name the host tells; empty: standard error
-    bool reportAtExit = false;   // report dirent_adjust when the tool ends
     void (*host)() = nullptr;    // the host's own doings after the contacts are read
+    int columns = 80, lines = 25; // the terminal's size at the start
 };
 
 // Runs the tool as lumenix setup does: the host's paths, the support
@@ -102,7 +104,8 @@ HeadlessRun runTool(const Home &home, const Run &run)
         writeFile(systemConfig, "// the machine's configuration\n");
     const std::string log = (scratch.path() / "log").string();
     const std::string catalog = home.path("etc/Xsetup").string();
-    HeadlessRun r = lumenix_test::runHeadless({80, 25, run.keys, catalog, ""}, [&] {
+    const std::string size = "headless:" + std::to_string(run.columns) + "x" + std::to_string(run.lines);
+    HeadlessRun r = lumenix_test::runHeadless({run.columns, run.lines, run.keys, catalog, size}, [&] {
         lumenix::setServerHome(home.root());
         lumenix::setConfigFile(run.config);
         lumenix::setOSName(run.os);
@@ -115,8 +118,6 @@ HeadlessRun runTool(const Home &home, const Run &run)
         if (!run.logName.empty())
             if (std::FILE *file = std::fopen(log.c_str(), "w"))
                 lumenix::setLogFile(file, run.logName);
-        if (run.reportAtExit)
-            std::atexit([] { report("dirent_adjust %d\n", dirent_adjust); });
         XcfgSiteInfo();
         if (run.host)
             run.host();
@@ -229,6 +230,42 @@ TEST_F(SetupEntry, HelpOnTheStartScreenLeadsStraightToTheMenu)
     expectScreen(r, 2, home_, "main_menu");
 }
 
+// --- The terminal's size -------------------------------------------------
+
+// Too small at the start: the notice waits, every key but Escape beeps,
+// and the start screen follows once the terminal is large enough.
+TEST_F(SetupEntry, ASmallTerminalWaitsAtTheStart)
+{
+    HeadlessRun r = runTool(home_, {.keys = "x Resize:80x25 Enter", .columns = 80, .lines = 24});
+    ASSERT_GE(r.frames.size(), 3u) << r.errors;
+    EXPECT_NE(r.frames[0].text().find("It has 80 x 24 cells; the setup tool needs 80 x 25."),
+              std::string::npos)
+        << r.frames[0].text();
+    EXPECT_EQ(r.frames[1].beeps, 1u);
+    expectScreen(r, 2, home_, "start");
+}
+
+// Escape in the notice at the start ends the tool, writing nothing.
+TEST_F(SetupEntry, EscapeOnASmallTerminalEndsWithoutSaving)
+{
+    const std::string before = readFile(home_.path("etc/Qorvel.ini"));
+    HeadlessRun r = runTool(home_, {.keys = "Escape", .columns = 60, .lines = 20});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.last().when, "exit");
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(readFile(home_.path("etc/Qorvel.ini")), before);
+}
+
+// The main menu at 100 x 40 and back at 80 x 25 as it was.
+TEST_F(SetupEntry, TheMainMenuFollowsTheTerminalsSize)
+{
+    HeadlessRun r = runTool(home_, {.keys = "Enter Down Resize:100x40 Resize:80x25 Up Escape"});
+    ASSERT_GE(r.frames.size(), 5u) << r.errors;
+    expectScreen(r, 3, home_, "main_menu_100x40");
+    EXPECT_EQ(screenOf(r.frames[4], home_), screenOf(r.frames[2], home_));
+    expectScreen(r, 5, home_, "main_menu");
+}
+
 TEST(SetupVersion, AnotherVersionDoesNothing)
 {
     // The terminal stays closed: opening the real one here, without a
@@ -279,18 +316,24 @@ TEST_F(SetupEntry, AnIllegalByteWarnsAboutEveryReport)
 {
     // "#" stops the reader; every section after it is lost and reported.
     home_.configure(readFile(kShare / "etc/Qorvel.ini") + "# a comment of another syntax\n");
-    // As many problems as the configuration's read logs lines.
-    unsigned long logged = 0;
+    // As many problems as the check command counts: each distinct line of
+    // the read's log once, however often the reader passed the byte.
+    unsigned long logged = 0, lines = 0;
     {
         lumenix::resetGlobals();
         lumenix::setServerHome(home_.root());
         lumenix::setConfigFile("");
         lumenix::LogCapture log;
         XcfgConfig(XCFG_INTERFACE_VERSION);
-        logged = static_cast<unsigned long>(std::count(log.text().begin(), log.text().end(), '\n'));
+        std::set<std::string> distinct;
+        std::istringstream in(log.text());
+        for (std::string line; std::getline(in, line); ++lines)
+            distinct.insert(line);
+        logged = distinct.size();
         lumenix::resetGlobals();
     }
     ASSERT_GT(logged, 0u);
+    ASSERT_GT(lines, logged) << "the fixture should report one problem more than once";
     HeadlessRun r = runTool(home_, {.keys = "Enter Enter"});
     ASSERT_EQ(r.frames.size(), 3u);
     std::string popup = r.frames[1].text();
@@ -439,20 +482,59 @@ TEST_F(SetupEntry, SaveProposesTheConfigurationFileUnlessItLiesInTheHome)
     }
 }
 
-TEST_F(SetupEntry, WithoutTheSaveTextTheProposedFileIsSaved)
+// A catalog that lacks the save texts, or no catalog at all: the tool's
+// own texts ask for the path and show the changes; nothing is written
+// before the user has accepted both.
+TEST_F(SetupEntry, WithoutTheSaveTextsTheToolsOwnAsk)
 {
-    // A catalog that lacks SAVE_MENU: there is nothing to ask with.
     std::string catalog = readFile(home_.path("etc/Xsetup"));
-    const size_t at = catalog.find("@@@@SAVE_MENU");
-    ASSERT_NE(at, std::string::npos);
-    catalog.erase(at, catalog.find("@@@@", at + 4) - at);
-    home_.write("etc/Xsetup", catalog);
+    for (const char *name : {"SAVE_MENU", "SAVE_CHANGES", "SAVE_ERROR", "SAVE_CONFIRM"}) {
+        const size_t at = catalog.find(std::string("@@@@") + name);
+        ASSERT_NE(at, std::string::npos);
+        catalog.erase(at, catalog.find("@@@@", at + 4) - at);
+    }
     lumenix_test::ScratchDir elsewhere("setup_entry_config_");
     const fs::path config = elsewhere.path() / "Qorvel.ini";
-    writeFile(config, readFile(kShare / "etc/Qorvel.ini"));
-    HeadlessRun r = runTool(home_, {.keys = "Enter Escape Home Enter", .config = config.string()});
-    EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_NE(readFile(config).find("// Lumenix 1.2, Build 1302\n"), std::string::npos);
+    const std::string old = readFile(kShare / "etc/Qorvel.ini") + "    // a comment of its own\n";
+    for (bool withCatalog : {true, false}) {
+        SCOPED_TRACE(withCatalog ? "catalog without the save texts" : "no catalog");
+        if (withCatalog)
+            home_.write("etc/Xsetup", catalog);
+        else
+            fs::remove(home_.path("etc/Xsetup"));
+        writeFile(config, old);
+        // The path is asked for; the script ends there: nothing written.
+        HeadlessRun asked = runTool(home_, {.keys = "Enter Escape Home Enter", .config = config.string()});
+        EXPECT_NE(asked.last().text().find("Save the configuration to this file"), std::string::npos)
+            << asked.last().text();
+        EXPECT_NE(asked.last().text().find(config.string()), std::string::npos);
+        EXPECT_EQ(readFile(config), old);
+        // Accepted: the change list; the script ends there: nothing written.
+        HeadlessRun shown = runTool(home_, {.keys = "Enter Escape Home Enter Enter", .config = config.string()});
+        EXPECT_NE(shown.last().text().find("Saving replaces this file"), std::string::npos)
+            << shown.last().text();
+        EXPECT_NE(shown.last().text().find("comment line"), std::string::npos) << shown.last().text();
+        EXPECT_EQ(readFile(config), old);
+        // Both accepted: written, the old text kept beside it.
+        HeadlessRun saved =
+            runTool(home_, {.keys = "Enter Escape Home Enter Enter Enter", .config = config.string()});
+        EXPECT_EQ(saved.status, 0) << saved.errors;
+        EXPECT_NE(readFile(config).find("// Lumenix 1.2, Build 1302\n"), std::string::npos);
+        EXPECT_EQ(readFile(config.string() + ".bak"), old);
+        EXPECT_NE(saved.errors.find("lumenix setup: the configuration was written to " + config.string() +
+                                    "; the previous version is kept in " + config.string() + ".bak\n"),
+                  std::string::npos)
+            << saved.errors;
+    }
+}
+
+// Without a catalog the start screen says where it was looked for.
+TEST_F(SetupEntry, AMissingCatalogIsNamedOnTheStartScreen)
+{
+    fs::remove(home_.path("etc/Xsetup"));
+    HeadlessRun r = runTool(home_, {.keys = "Enter"});
+    ASSERT_GE(r.frames.size(), 1u);
+    expectScreen(r, 0, home_, "start_without_catalog");
 }
 
 TEST_F(SetupEntry, APathTooLongAfterTheHomeDirectoryIsRefused)
@@ -480,7 +562,11 @@ TEST_F(SetupEntry, SavingOverAFileReadWithProblemsAsksFirst)
     HeadlessRun r = runTool(home_, {.keys = "Enter Enter Escape Home Enter Enter Escape Escape",
                                     .config = config.string()});
     ASSERT_EQ(r.frames.size(), 9u) << r.errors;
-    expectScreen(r, 6, home_, "save_confirm");
+    // The change list carries the warning in its head.
+    const std::string list = r.frames[6].text();
+    EXPECT_NE(list.find("The file was read with problems"), std::string::npos) << list;
+    EXPECT_NE(list.find("Saving replaces this file:"), std::string::npos) << list;
+    EXPECT_NE(list.find(config.string()), std::string::npos) << list;
     EXPECT_NE(r.frames[7].text().find("Save the configuration to this file"), std::string::npos);
     EXPECT_NE(r.frames[7].text().find(config.string()), std::string::npos);
     EXPECT_NE(r.frames[8].text().find("Lumenix Setup"), std::string::npos);
@@ -550,6 +636,198 @@ TEST_F(SetupEntry, AConfirmedSaveWritesOverTheFileReadWithProblems)
     EXPECT_NE(saved.find("[SCREEN]"), std::string::npos);
 }
 
+// --- What a save changes, before it changes it ----------------------------
+
+// Keys from the start screen to the change list of a save to path: the
+// proposed name erased, path typed and accepted.
+// pages: keys for the main menu before that.
+std::string saveTo(const std::string &path, bool readWarning = false, const std::string &pages = "")
+{
+    return std::string(readWarning ? "Enter " : "") + "Enter " + (pages.empty() ? "" : pages + " ") +
+           "Escape Home Enter End Backspace*40 \"" + path + "\" Enter";
+}
+
+// A configuration that differs from the one the tool holds in many ways.
+const char *const kOtherConfiguration = "[FONTPATH]\n    \"/fonts/a\", \"/fonts/b\";\n[RGBPATH]\n    \"/rgb\";\n"
+                                        "[SETTINGS]\n    SnfFormat = SUN;\n    NoBanner = YES;\n"
+                                        "    FileLimit = 64;\n    Frobnicate = 2;\n"
+                                        "[KEYBOARD]\n    Layout = \"de_DE.xkm\";\n    HotKeyExit = NO;\n"
+                                        "[MOUSE]\n    Device = \"/dev/psaux\";\n    Protocol = MouseSystems;\n    BaudRate = 2400;\n"
+                                        "[SCREEN]\n    Board = \"s3/trio.xqa\";\n    Monitor = \"nec/4fg.vda\";\n"
+                                        "    Depth = 8;\n    Visual = PseudoColor;\n    Desktop = 1024x768;\n"
+                                        "    EnergyStar = NO;\n    SoftwareCursor = YES;\n    FontCache = NO;\n"
+                                        "    [RESOLUTIONS]\n        1024x768, 800x600;\n"
+                                        "[SCREEN]\n    Depth = 16;\n    [RESOLUTIONS]\n        800x600;\n";
+
+TEST_F(SetupEntry, TheChangeListShowsWhatTheSaveChanges)
+{
+    // The bundled configuration, with a key and a section the tool does not
+    // write: power saving turned off and three-button emulation on, then
+    // saved to a copy of itself.
+    const std::string text = readFile(kShare / "etc/Qorvel.ini");
+    home_.write("conf/Qorvel.ini", text + "[EXTRAS]\n    Colour = Blue;\n");
+    const std::string target = home_.path("conf/Qorvel.ini").string();
+    const std::string pages = "Down*6 Enter Home Enter Down*4 Enter Down Enter";
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target, false, pages), .config = target});
+    EXPECT_EQ(r.status, lumenix::kTerminalScriptEnd);
+    expectScreen(r, r.frames.size() - 1, home_, "changes");
+
+    // Enter writes; the old text is kept, and the line after the terminal
+    // says so.
+    HeadlessRun saved = runTool(home_, {.keys = saveTo(target, false, pages) + " Enter", .config = target});
+    EXPECT_EQ(saved.status, 0) << saved.errors;
+    EXPECT_EQ(readFile(target + ".bak"), text + "[EXTRAS]\n    Colour = Blue;\n");
+    EXPECT_EQ(saved.errors, "lumenix setup: the configuration was written to " + target +
+                                "; the previous version is kept in " + target + ".bak\n");
+
+    // Saved again: nothing changes, Enter leaves and writes nothing.
+    const std::string written = readFile(target);
+    HeadlessRun none = runTool(home_, {.keys = saveTo(target) + " Enter", .config = target});
+    EXPECT_EQ(none.status, 0) << none.errors;
+    expectScreen(none, none.frames.size() - 2, home_, "changes_none");
+    EXPECT_EQ(readFile(target), written);
+    EXPECT_EQ(readFile(target + ".bak"), text + "[EXTRAS]\n    Colour = Blue;\n");
+    EXPECT_EQ(none.errors, "lumenix setup: nothing was written\n");
+}
+
+TEST_F(SetupEntry, ALongChangeListScrollsAndEscapeGoesBack)
+{
+    home_.write("other.ini", kOtherConfiguration);
+    const std::string target = home_.path("other.ini").string();
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target) + " End PageUp Down Escape Escape"});
+    ASSERT_GE(r.frames.size(), 6u);
+    const size_t list = r.frames.size() - 6;
+    expectScreen(r, list, home_, "changes_long");
+    expectScreen(r, list + 1, home_, "changes_long_end");
+    // PgUp moves a page less one line; Down one line.
+    EXPECT_NE(screenOf(r.frames[list + 2], home_), screenOf(r.frames[list + 1], home_));
+    EXPECT_NE(screenOf(r.frames[list + 3], home_), screenOf(r.frames[list + 2], home_));
+    // Escape: the path editor again, on the typed name; nothing written.
+    EXPECT_NE(r.frames[list + 4].text().find("Save the configuration to this file"), std::string::npos);
+    EXPECT_EQ(readFile(home_.path("other.ini")), kOtherConfiguration);
+    EXPECT_NE(r.last().text().find("Lumenix Setup"), std::string::npos);
+}
+
+// A file that does not read as a configuration is named so in the list.
+TEST_F(SetupEntry, AFileThatIsNoConfigurationIsNamed)
+{
+    home_.write("notes.txt", "my notes\nnot a configuration\n");
+    HeadlessRun r = runTool(home_, {.keys = saveTo(home_.path("notes.txt").string())});
+    const std::string list = r.frames.at(r.frames.size() - 1).text();
+    EXPECT_NE(list.find("This file is no configuration file"), std::string::npos) << list;
+    EXPECT_EQ(readFile(home_.path("notes.txt")), "my notes\nnot a configuration\n");
+}
+
+// A relative name is taken under the server home: the full name is shown
+// before a new file is made there.
+TEST_F(SetupEntry, ARelativeNameIsShownExpandedFirst)
+{
+    HeadlessRun r = runTool(home_, {.keys = saveTo("saved.ini") + " Escape Escape"});
+    const std::string popup = r.frames.at(r.frames.size() - 3).text();
+    EXPECT_NE(popup.find("A new file will be written"), std::string::npos) << popup;
+    EXPECT_NE(popup.find(home_.path("saved.ini").string()), std::string::npos) << popup;
+    EXPECT_FALSE(fs::exists(home_.path("saved.ini")));
+    HeadlessRun w = runTool(home_, {.keys = saveTo("saved.ini") + " Enter"});
+    EXPECT_EQ(w.status, 0) << w.errors;
+    EXPECT_TRUE(fs::exists(home_.path("saved.ini")));
+    EXPECT_EQ(w.errors, "lumenix setup: the configuration was written to " + home_.path("saved.ini").string() +
+                            "; no previous version was kept\n");
+}
+
+// --- Nothing the user set is lost ----------------------------------------
+
+// Three screens, the second naming a board that is not there: the reader
+// stops at it; the save writes the first from its record and the second
+// and third back as they were read.
+TEST_F(SetupEntry, ScreensAfterOneThatFailedAreWrittenBack)
+{
+    const std::string second = "[SCREEN]\n    Board = \"none/missing.xqa\";\n    Monitor = \"ibm/vga.vda\";\n"
+                               "    Depth = 4;\n    [RESOLUTIONS]\n        640x480;\n";
+    const std::string third = "// the third screen\n[SCREEN]\n    Board = \"ibm/vga.xqa\";\n"
+                              "    Monitor = \"ibm/vga.vda\";\n    Depth = 4;\n    [RESOLUTIONS]\n"
+                              "        640x350;\n";
+    home_.write("three.ini", readFile(kShare / "etc/Qorvel.ini") + "\n" + second + third);
+    const std::string target = home_.path("three.ini").string();
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target, true) + " Enter", .config = target});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    const std::string saved = readFile(target);
+    size_t screens = 0;
+    for (size_t at = 0; (at = saved.find("[SCREEN]", at)) != std::string::npos; ++at)
+        ++screens;
+    EXPECT_EQ(screens, 3u) << saved;
+    // As they stood, comments included, in their order.
+    const size_t at = saved.find(second);
+    EXPECT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.find(third, at), std::string::npos) << saved;
+    // The first screen from its record.
+    EXPECT_NE(saved.find("    Board   = \"ibm/vga.xqa\";\n    Monitor = \"ibm/vga.vda\";\n    Depth   = 4;"),
+              std::string::npos);
+}
+
+// Untouched values stay as read: on an SCO host the ISC font format read
+// stays ISC; the font path and colour database keep the file's own
+// (relative) elements, which the reader expanded.
+TEST_F(SetupEntry, UntouchedValuesStayAsRead)
+{
+    const std::string text = readFile(kShare / "etc/Qorvel.ini");
+    home_.write("sco.ini", text);
+    const std::string target = home_.path("sco.ini").string();
+    HeadlessRun r = runTool(home_, {.keys = saveTo(target) + " Enter", .config = target, .os = "SCO"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    const std::string saved = readFile(target);
+    EXPECT_NE(saved.find("    SnfFormat = ISC;\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[FONTPATH]\n    \"fonts/misc\";\n\n[RGBPATH]\n    \"etc/Xrgb\";\n"), std::string::npos)
+        << saved;
+    // A font path the user edited is written as edited.
+    HeadlessRun edited = runTool(home_, {.keys = saveTo(target, false, "End Enter End \"/\" Enter") + " Enter",
+                                         .config = target, .os = "SCO"});
+    EXPECT_EQ(edited.status, 0) << edited.errors;
+    EXPECT_NE(readFile(target).find("[FONTPATH]\n    \"" + home_.root() + "/fonts/misc//\";"), std::string::npos)
+        << readFile(target);
+}
+
+// --- Paths compared as files ---------------------------------------------
+
+TEST(SetupPaths, UnderComparesResolvedComponents)
+{
+    lumenix_test::ScratchDir dir("setup_paths_");
+    fs::create_directories(dir.path() / "lumenix/etc");
+    fs::create_directories(dir.path() / "lumenix-old/etc");
+    fs::create_directory_symlink(dir.path() / "lumenix", dir.path() / "link");
+    const std::string root = dir.path().string();
+    const struct {
+        std::string path, directory;
+        bool under;
+    } cases[] = {
+        {root + "/lumenix/etc/Qorvel.ini", root + "/lumenix", true},
+        {root + "/lumenix-old/etc/Qorvel.ini", root + "/lumenix", false},
+        {root + "/link/etc/Qorvel.ini", root + "/lumenix", true},
+        {root + "/lumenix/etc/Qorvel.ini", root + "/link/", true},
+        {root + "/lumenix/../lumenix-old/x", root + "/lumenix", false},
+        {root + "/lumenix", root + "/lumenix", true},
+        {"/etc/Qorvel.ini", root + "/lumenix", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path + " in " + c.directory);
+        EXPECT_EQ(sunder(c.path, c.directory), c.under);
+    }
+}
+
+// The home given through a symbolic link (the build tree's is one): its
+// bundled configuration is still never proposed.
+TEST_F(SetupEntry, ASymlinkedHomeStillProposesTheSystemFile)
+{
+    lumenix_test::ScratchDir links("setup_entry_link_");
+    const fs::path link = links.path() / "home";
+    fs::create_directory_symlink(home_.root(), link);
+    HeadlessRun viaLink = lumenix_test::runHeadless({80, 25, "", "", ""}, [&] {
+        lumenix::setServerHome(link.string());
+        lumenix::setConfigFile(home_.path("etc/Qorvel.ini").string());
+        report("%s\n", sproposedpath().c_str());
+    });
+    EXPECT_EQ(viaLink.report, std::string(SETUP_SYSTEM_CONFIG) + "\n");
+}
+
 TEST_F(SetupEntry, HomeUnsetMakesTheTildePathOneFromTheRoot)
 {
     HeadlessRun r = runTool(home_, {.keys = "Enter Escape Home Enter Backspace*40 \"~/no/such/dir/x.ini\" Enter Enter",
@@ -558,20 +836,6 @@ TEST_F(SetupEntry, HomeUnsetMakesTheTildePathOneFromTheRoot)
     const std::string popup = r.frames[r.frames.size() - 2].text();
     EXPECT_NE(popup.find("│   /no/such/dir/x.ini "), std::string::npos) << popup;
     EXPECT_FALSE(fs::exists("/no/such/dir/x.ini"));
-}
-
-TEST_F(SetupEntry, BsdDirectoryLayoutIsNoted)
-{
-    struct Case {
-        const char *os;
-        int adjust;
-    } cases[] = {{"FreeBSD", -2}, {"NetBSD", -2}, {"BSD/OS", -2}, {"LynxOS", -2},
-                 {"LINUX", 0},    {"freebsd", 0}, {"FreeBSD ", 0}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.os);
-        HeadlessRun r = runTool(home_, {.keys = "Enter", .os = c.os, .reportAtExit = true});
-        EXPECT_EQ(r.report, "dirent_adjust " + std::to_string(c.adjust) + "\n");
-    }
 }
 
 } // namespace

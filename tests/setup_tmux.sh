@@ -107,7 +107,9 @@ keys tour Escape
 expect tour "Return to Main Menu" "Escape did not open the exit dialog"
 keys tour Up Enter
 ended tour 0
-[ -z "$(cat "$(dir tour)/err")" ] || fail "tour: a clean run printed: $(cat "$(dir tour)/err")"
+# Once the terminal is restored, one line says that nothing was written.
+[ "$(cat "$(dir tour)/err")" = "lumenix setup: nothing was written" ] ||
+    fail "tour: a clean run printed: $(cat "$(dir tour)/err")"
 
 # --- Another board and monitor than the configured ones, saved under ~/:
 # lumenix check on the saved file shows them, and the modes the video grid
@@ -230,6 +232,76 @@ for fixture in "$home/etc/Qorvel.ini" "$source/tests/data/setup_entry/roundtrip.
     fi
 done
 grep -qF '1920X1080' <(check_summary "$user/same1.ini") || fail "same1: the 1920x1080 mode is gone"
+
+# --- Nothing configured on a board and monitor of today: saving is
+# refused while no resolution is chosen; the video page offers the
+# monitor's 1920x1080 and takes it by default, and lumenix check times it.
+cp "$source/tests/data/setup_entry/native.ini" "$work/native.ini"
+run native "$work/native.ini"
+expect native "Phone: +1 555 0100" "the start screen did not show"
+past_start native
+expect native "Resolutions: <illegal>" "the empty ring does not read <illegal>"
+keys native Escape
+expect native "Return to Main Menu" "the exit dialog did not open"
+keys native Home Enter
+expect native "No resolution is chosen" "saving without a resolution was not refused"
+keys native Enter
+expect native "Lumenix Setup" "the refusal did not lead back to the main menu"
+keys native Down Down Down Enter
+expect native "Video Modes" "the video page did not open"
+# The column scrolls; Up goes round to its last available entry.
+keys native Up
+expect native "(*) 1920x1080" "the video page does not choose 1920x1080"
+shows native "^ more" || fail "native: the scrolled column has no mark above it"
+keys native Enter
+expect native "Resolutions: 1920x1080" "1920x1080 was not taken"
+save native "~/native.ini"
+ended native 0
+native=$("$lumenix" --home "$home" --config "$user/native.ini" check 2>/dev/null) ||
+    fail "native: lumenix check refuses the saved file: $native"
+first=$(grep -m1 'Modeline' <<<"$native")
+[[ $first == *'Modeline "1920x1080"'* ]] || fail "native: the first mode is not 1920x1080: $first"
+
+# --- From the bundled configuration to a modern board and a 1920x1080
+# monitor: 640x350 goes, with a notice, and lumenix check accepts the file.
+run modern "$home/etc/Qorvel.ini"
+expect modern "Phone: +1 555 0100" "the start screen did not show"
+past_start modern
+keys modern Enter
+expect modern "Choose the graphics board" "the board page did not open"
+keys modern -l "VMware"
+keys modern Enter
+expect modern "Graphics Board: VMware SVGA II" "the board was not chosen"
+keys modern Down Enter
+expect modern "Choose the monitor connected" "the monitor page did not open"
+keys modern -l "AOC 2379"
+keys modern Enter
+expect modern "Resolutions removed" "the dropped mode was not named"
+keys modern Enter
+expect modern "Monitor: AOC 2379" "the monitor was not chosen"
+save modern "~/modern.ini"
+ended modern 0
+"$lumenix" --home "$home" --config "$user/modern.ini" check >"$work/modern.out" 2>&1 ||
+    fail "modern: lumenix check refuses the saved file: $(cat "$work/modern.out")"
+
+# --- Open Resolutions and accept without a change: the file saved is the
+# one an immediate save gives (modes the grid has no entry for included),
+# but for the time it was written.
+for n in 0 1; do
+    name=enter$n
+    cp "$work/same$n.ini" "$work/$name.ini"
+    run "$name" "$work/$name.ini"
+    expect "$name" "Phone: +1 555 0100" "the start screen did not show"
+    past_start "$name"
+    keys "$name" Down Down Down Enter
+    expect "$name" "Video Modes" "the video page did not open"
+    keys "$name" Enter
+    expect "$name" "Lumenix Setup" "the main menu did not come back"
+    save "$name" "~/$name.ini"
+    ended "$name" 0
+    cmp -s <(grep -v 'created at' "$user/same$n.ini") <(grep -v 'created at' "$user/$name.ini") ||
+        fail "$name: Enter on the video page changed the saved file: $(diff "$user/same$n.ini" "$user/$name.ini")"
+done
 
 # --- Saving over a file read with problems, once confirmed, writes it.
 run confirm "$work/hash.ini"

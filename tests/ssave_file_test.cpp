@@ -12,10 +12,17 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <sys/ioctl.h>
+#include <linux/fs.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -137,12 +144,14 @@ TEST_F(SsaveFile, ModeIs0644WhateverTheMask)
     EXPECT_EQ(modeOf(target), 0644u);
     EXPECT_EQ(readFile(target), "new\n");
 
-    // An old file of other bits gets them too.
+    // An old file of other bits gets them too; its backup keeps the old ones.
     chmod(target.c_str(), 0600);
     EXPECT_TRUE(ssavefile(target.c_str(), "newer\n"));
     EXPECT_EQ(modeOf(target), 0644u);
     EXPECT_EQ(readFile(target), "newer\n");
-    EXPECT_EQ(names(dir_.path()), std::set<std::string>{"Qorvel.ini"});
+    EXPECT_EQ(modeOf(path("Qorvel.ini.bak")), 0600u);
+    EXPECT_EQ(readFile(path("Qorvel.ini.bak")), "new\n");
+    EXPECT_EQ(names(dir_.path()), (std::set<std::string>{"Qorvel.ini", "Qorvel.ini.bak"}));
     umask(mask);
 
     // The whole writer as the exit dialog calls it.
@@ -178,7 +187,9 @@ TEST_F(SsaveFile, SymbolicLinkStaysALink)
     EXPECT_TRUE(fs::is_symlink(path("links/dangling")));
     EXPECT_EQ(readFile(path("real/later.ini")), "later\n");
 
-    EXPECT_EQ(names(path("real")), (std::set<std::string>{"Qorvel.ini", "later.ini"}));
+    // The backup lies beside the real file, not beside the link.
+    EXPECT_EQ(readFile(path("real/Qorvel.ini.bak")), kOld);
+    EXPECT_EQ(names(path("real")), (std::set<std::string>{"Qorvel.ini", "Qorvel.ini.bak", "later.ini"}));
     EXPECT_EQ(names(path("links")), (std::set<std::string>{"first", "second", "dangling"}));
 
     // A loop of links names no file.
@@ -337,7 +348,8 @@ TEST_F(SsaveFile, MountedFileRewrittenInPlace)
     EXPECT_TRUE(ssavefile(path("Qorvel.ini").c_str(), text));
     EXPECT_EQ(readFile(path("source.ini")), text);
     EXPECT_EQ(readFile(path("Qorvel.ini")), text);
-    EXPECT_EQ(names(dir_.path()), (std::set<std::string>{"Qorvel.ini", "source.ini"}));
+    EXPECT_EQ(readFile(path("Qorvel.ini.bak")), kOld);
+    EXPECT_EQ(names(dir_.path()), (std::set<std::string>{"Qorvel.ini", "Qorvel.ini.bak", "source.ini"}));
 }
 
 // A writable file in a directory where nothing can be created: rewritten in
@@ -366,6 +378,349 @@ TEST_F(SsaveFile, FileInReadOnlyDirectory)
     EXPECT_FALSE(ssavefile(target.c_str(), newText(20000)));
     EXPECT_EQ(readFile(target), kOld);
     EXPECT_EQ(names(path("store")), (std::set<std::string>{"Qorvel.ini", "filler"}));
+}
+
+// --- The previous version kept ----------------------------------------------
+
+TEST_F(SsaveFile, BackupHoldsTheOldTextWithItsMode)
+{
+    const fs::path target = path("Qorvel.ini");
+    writeFile(target, kOld);
+    chmod(target.c_str(), 0640);
+    // A link standing at the backup's name is replaced, never written through.
+    writeFile(path("elsewhere"), "not to be touched\n");
+    fs::create_symlink(path("elsewhere"), path("Qorvel.ini.bak"));
+
+    SaveOutcome outcome;
+    EXPECT_TRUE(ssavefile(target.c_str(), "new\n", &outcome));
+    EXPECT_EQ(readFile(target), "new\n");
+    EXPECT_FALSE(fs::is_symlink(path("Qorvel.ini.bak")));
+    EXPECT_EQ(readFile(path("Qorvel.ini.bak")), kOld);
+    EXPECT_EQ(modeOf(path("Qorvel.ini.bak")), 0640u);
+    EXPECT_EQ(readFile(path("elsewhere")), "not to be touched\n");
+    EXPECT_EQ(outcome.written, target.string());
+    EXPECT_EQ(outcome.backup, path("Qorvel.ini.bak").string());
+    EXPECT_EQ(outcome.reason, "");
+
+    // One generation: the next save keeps the text just replaced.
+    EXPECT_TRUE(ssavefile(target.c_str(), "newer\n", &outcome));
+    EXPECT_EQ(readFile(path("Qorvel.ini.bak")), "new\n");
+
+    // A new file has no previous version.
+    EXPECT_TRUE(ssavefile(path("fresh.ini").c_str(), "x\n", &outcome));
+    EXPECT_EQ(outcome.backup, "");
+    EXPECT_FALSE(fs::exists(path("fresh.ini.bak")));
+}
+
+// When the backup cannot be made nothing is written, and the reason says so.
+TEST_F(SsaveFile, NoBackupNoSave)
+{
+    const fs::path target = path("Qorvel.ini");
+    writeFile(target, kOld);
+    fs::create_directories(path("Qorvel.ini.bak/inside"));
+    SaveOutcome outcome;
+    EXPECT_FALSE(ssavefile(target.c_str(), "new\n", &outcome));
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_NE(outcome.reason.find("no backup Qorvel.ini.bak can be made"), std::string::npos)
+        << outcome.reason;
+    EXPECT_EQ(outcome.written, "");
+    EXPECT_EQ(names(dir_.path()), (std::set<std::string>{"Qorvel.ini", "Qorvel.ini.bak"}));
+}
+
+// The backup step meets the faults too: a disk with room for the new file
+// but not for the backup as well leaves the old file and no stray files.
+TEST_F(SsaveFile, FullDiskAtTheBackup)
+{
+    Mount fsMount(path("small"), "tmpfs", "tmpfs", 0, "size=64k");
+    SKIP_UNLESS_MOUNTED(fsMount);
+    const fs::path target = path("small/Qorvel.ini");
+    const std::string old = newText(20000);
+    writeFile(target, old);
+    // What is left holds the new text but not a copy of the old one too.
+    const fs::path filler = path("small/filler");
+    ASSERT_TRUE(fillUp(filler));
+    ASSERT_EQ(truncate(filler.c_str(), static_cast<off_t>(fs::file_size(filler)) - 24 * 1024), 0);
+    SaveOutcome outcome;
+    EXPECT_FALSE(ssavefile(target.c_str(), newText(8000), &outcome));
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_NE(outcome.reason.find("No space left"), std::string::npos) << outcome.reason;
+    EXPECT_EQ(names(path("small")), (std::set<std::string>{"Qorvel.ini", "filler"}));
+}
+
+// The file-size limit's signal, left at its default, does not end the
+// writer: the write fails as any other, the temporary file goes, and the
+// handler the process had is back afterwards.
+TEST_F(SsaveFile, FileSizeLimitSignalDoesNotEndTheSave)
+{
+    const fs::path target = path("Qorvel.ini");
+    writeFile(target, kOld);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit = {4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        SaveOutcome outcome;
+        if (ssavefile(target.c_str(), newText(7800), &outcome))
+            _exit(3);
+        if (outcome.reason.find(std::strerror(EFBIG)) == std::string::npos)
+            _exit(4);
+        struct sigaction now;
+        sigaction(SIGXFSZ, nullptr, &now);
+        _exit(now.sa_handler == SIG_DFL ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_EQ(names(dir_.path()), std::set<std::string>{"Qorvel.ini"});
+}
+
+// --- Rights -------------------------------------------------------------------
+
+constexpr uid_t kNobody = 65534;
+
+// Runs check as the unprivileged user nobody (in a child when the tests run
+// as root); check returns an empty text when all went as it should.
+std::string asNobody(const std::function<std::string()> &check)
+{
+    if (geteuid() != 0)
+        return check();
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipefd[0]);
+        std::string failure;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            failure = "cannot become nobody";
+        else
+            failure = check();
+        ssize_t ignored = write(pipefd[1], failure.data(), failure.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipefd[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return "the child died";
+    return out;
+}
+
+class SsaveRights : public SsaveFile {
+protected:
+    void SetUp() override
+    {
+        SsaveFile::SetUp();
+        // The scratch directory is the unprivileged user's own.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir_.path().c_str(), kNobody, kNobody), 0);
+        }
+    }
+    // A file of the unprivileged user's own (when running as root).
+    void ownFile(const fs::path &file, const std::string &text, mode_t mode)
+    {
+        writeFile(file, text);
+        chmod(file.c_str(), mode);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+        }
+    }
+};
+
+TEST_F(SsaveRights, FileTheUserMayNotWriteIsRefused)
+{
+    ownFile(path("readonly.ini"), kOld, 0444);
+    const bool root = geteuid() == 0;
+    if (root) {
+        writeFile(path("roots.ini"), kOld); // root's, 0644, in the user's directory
+        chmod(path("roots.ini").c_str(), 0644);
+    }
+    const std::string failure = asNobody([&]() -> std::string {
+        std::string out;
+        std::vector<std::string> files = {"readonly.ini"};
+        if (root)
+            files.push_back("roots.ini");
+        for (const std::string &file : files) {
+            SaveOutcome outcome;
+            if (ssavefile(path(file).c_str(), "new\n", &outcome))
+                out += file + " was written; ";
+            else if (outcome.reason.find("may not write") == std::string::npos)
+                out += file + ": " + outcome.reason + "; ";
+            if (ssaveplan(path(file).c_str()).refusal.empty())
+                out += file + " planned as writable; ";
+        }
+        return out;
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(readFile(path("readonly.ini")), kOld);
+    EXPECT_EQ(modeOf(path("readonly.ini")), 0444u);
+    if (root) {
+        EXPECT_EQ(readFile(path("roots.ini")), kOld);
+        struct stat st;
+        ASSERT_EQ(stat(path("roots.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+    }
+    std::set<std::string> expected = {"readonly.ini"};
+    if (root)
+        expected.insert("roots.ini");
+    EXPECT_EQ(names(dir_.path()), expected);
+}
+
+// Immutable and append-only files are refused, even for root.
+TEST_F(SsaveRights, ImmutableAndAppendOnlyFilesAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can set these flags";
+    const struct {
+        int flag;
+        const char *reason;
+    } cases[] = {{FS_IMMUTABLE_FL, "immutable"}, {FS_APPEND_FL, "append-only"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const fs::path target = path(std::string(c.reason) + ".ini");
+        writeFile(target, kOld);
+        int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= c.flag, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+            close(fd);
+            GTEST_SKIP() << "this file system has no such flags";
+        }
+        SaveOutcome outcome;
+        EXPECT_FALSE(ssavefile(target.c_str(), "new\n", &outcome));
+        EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
+        flags &= ~c.flag;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        close(fd);
+        EXPECT_EQ(readFile(target), kOld);
+        EXPECT_FALSE(fs::exists(path(std::string(c.reason) + ".ini.bak")));
+    }
+}
+
+// A file known by two names is written where it is: both names give the
+// new text, and the backup is a copy of its own.
+TEST_F(SsaveRights, HardLinkedFileKeepsItsLinks)
+{
+    ownFile(path("Qorvel.ini"), kOld, 0600);
+    ASSERT_EQ(link(path("Qorvel.ini").c_str(), path("second.ini").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path("Qorvel.ini").c_str(), &before), 0);
+    const std::string failure = asNobody([&]() -> std::string {
+        if (!ssaveplan(path("Qorvel.ini").c_str()).inPlace)
+            return "not planned in place";
+        SaveOutcome outcome;
+        if (!ssavefile(path("Qorvel.ini").c_str(), "new\n", &outcome))
+            return outcome.reason;
+        return outcome.backup == path("Qorvel.ini.bak").string() ? "" : "no backup named";
+    });
+    EXPECT_EQ(failure, "");
+    struct stat after;
+    ASSERT_EQ(stat(path("Qorvel.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(modeOf(path("Qorvel.ini")), 0600u); // in place: its bits stay
+    EXPECT_EQ(readFile(path("second.ini")), "new\n");
+    EXPECT_EQ(readFile(path("Qorvel.ini.bak")), kOld);
+}
+
+// A binary access list as the system stores it: the owner, one named user,
+// the owning group, the mask and the others.
+std::string accessList(uint32_t namedUser)
+{
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, 0xffffffff}, {0x02, 6, namedUser}, {0x04, 4, 0xffffffff},
+                             {0x10, 6, 0xffffffff}, {0x20, 4, 0xffffffff}};
+    std::string out(4, '\0');
+    out[0] = 2; // version
+    for (const Entry &e : entries)
+        out.append(reinterpret_cast<const char *>(&e), sizeof e);
+    return out;
+}
+
+// Whether the stored access list names the user.
+bool namesUser(const std::string &list, uint32_t user)
+{
+    for (size_t at = 4; at + 8 <= list.size(); at += 8) {
+        uint16_t tag;
+        uint32_t id;
+        std::memcpy(&tag, list.data() + at, 2);
+        std::memcpy(&id, list.data() + at + 4, 4);
+        if (tag == 0x02 && id == user)
+            return true;
+    }
+    return false;
+}
+
+std::string attribute(const fs::path &file, const char *name)
+{
+    char buf[1024];
+    ssize_t n = getxattr(file.c_str(), name, buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+TEST_F(SsaveRights, AccessListsAndAttributesSurvive)
+{
+    const fs::path target = path("Qorvel.ini");
+    ownFile(target, kOld, 0644);
+    const std::string list = accessList(4321);
+    if (setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    const bool note = setxattr(target.c_str(), "user.note", "kept", 4, 0) == 0;
+    const std::string failure = asNobody([&]() -> std::string {
+        SaveOutcome outcome;
+        return ssavefile(target.c_str(), "new\n", &outcome) ? "" : outcome.reason;
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(readFile(target), "new\n");
+    EXPECT_TRUE(namesUser(attribute(target, "system.posix_acl_access"), 4321));
+    if (note) {
+        EXPECT_EQ(attribute(target, "user.note"), "kept");
+    }
+    // The owner and the others keep the bits a saved file gets.
+    EXPECT_EQ(modeOf(target) & 0707, 0604u);
+}
+
+// A writable file in a directory the user cannot write: rewritten in place,
+// with no backup, and the plan says so beforehand.
+TEST_F(SsaveRights, ClosedDirectoryWritesInPlaceWithoutBackup)
+{
+    fs::create_directories(path("closed"));
+    ownFile(path("closed/Qorvel.ini"), kOld, 0644);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path("closed").c_str(), 0, 0), 0);
+    }
+    chmod(path("closed").c_str(), 0755);
+    const std::string failure = asNobody([&]() -> std::string {
+        const SavePlan plan = ssaveplan(path("closed/Qorvel.ini").c_str());
+        if (!plan.inPlace || !plan.backup.empty() || !plan.refusal.empty())
+            return "plan: " + plan.refusal;
+        SaveOutcome outcome;
+        if (!ssavefile(path("closed/Qorvel.ini").c_str(), "new\n", &outcome))
+            return outcome.reason;
+        if (!outcome.backup.empty())
+            return "a backup was named";
+        // A new file there cannot be made: refused with the reason.
+        if (ssavefile(path("closed/other.ini").c_str(), "x\n", &outcome) ||
+            outcome.reason.find("no file can be made") == std::string::npos)
+            return "other.ini: " + outcome.reason;
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(readFile(path("closed/Qorvel.ini")), "new\n");
+    EXPECT_EQ(names(path("closed")), std::set<std::string>{"Qorvel.ini"});
 }
 
 } // namespace

@@ -572,15 +572,28 @@ TEST_F(PagesTest, EditorsRefuseWhatTheFileCouldNotGiveBack)
         {kRgb, "[rgb", true},
         {kRgb, "/usr/lib/rgb\\", true},
         {kRgb, "/usr/lib/rgb", false},
-        {kFont, "/fonts/misc/,[fonts/75dpi/", true},
-        {kFont, "/fonts/misc/\\,/fonts/75dpi/", true},
-        {kFont, "/fonts/misc/,/fonts/\"75dpi/", true},
-        {kFont, "[/fonts/misc/", true},
-        {kFont, "/fonts/misc/, [fonts/75dpi/", false},
-        {kFont, "/fonts/misc/,/fonts/75dpi/,", false},
-        {kFont, "/fonts/misc/,,/fonts/[75dpi/", false},
-        {kFont, "/fonts/misc/,/fonts/75dpi\\", true},
+        {kFont, "fonts/misc/,[fonts/75dpi/", true},
+        {kFont, "fonts/misc/\\,fonts/75dpi/", true},
+        {kFont, "fonts/misc/,fonts/\"75dpi/", true},
+        {kFont, "[fonts/misc/", true},
+        {kFont, "fonts/misc/, [fonts/75dpi/", false},
+        {kFont, "fonts/misc/,fonts/75dpi/,", false},
+        {kFont, "fonts/misc/,,fonts/[75dpi/", false},
+        {kFont, "fonts/misc/,fonts/75dpi\\", true},
+        // What the reader would leave out: a directory without a fonts.dir,
+        // one not there; a font server is taken as it is.
+        {kFont, "fonts/misc/,fonts/empty/", true},
+        {kFont, "fonts/misc/,fonts/none/", true},
+        {kFont, "fonts/misc/,tcp/fontserver:7100", false},
     };
+    // The directories the accepted font paths name, each with its index,
+    // and one without (the server home itself has one, for the empty
+    // element).
+    for (const char *dir : {"fonts/misc", "fonts/75dpi", "fonts/[75dpi", " [fonts/75dpi", "."}) {
+        std::filesystem::create_directories(home_.path() / dir);
+        write(std::string(dir) + "/fonts.dir", "0\n");
+    }
+    std::filesystem::create_directories(home_.path() / "fonts/empty");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         ddxInfo.pointer.source = 1;
@@ -632,14 +645,17 @@ TEST_F(PagesTest, ARefusedValueCanBeMendedInTheEditor)
     EXPECT_EQ(r.report, "/usr/lib/rgb\n");
     ASSERT_EQ(r.frames.size(), 6u);
     expectGolden(r.frames[2], "spages/edit_error.txt");
-    // Without the EDIT_ERROR message the refusal beeps and the editor opens
-    // again.
-    HeadlessRun quiet = run("\\x5C Enter Backspace / Enter", [] {
+    // Without the EDIT_ERROR message in the catalog the tool's own text
+    // gives the refusal and its reason; the editor then opens again.
+    HeadlessRun quiet = run("\\x5C Enter Enter Backspace / Enter", [] {
         sselectrgb();
         report("%s\n", rgbPath);
     }, catalogWithout("EDIT_ERROR"));
     EXPECT_EQ(quiet.report, "/usr/lib/rgb/\n");
-    EXPECT_EQ(quiet.beeps(), 1u);
+    EXPECT_EQ(quiet.beeps(), 0u);
+    ASSERT_GE(quiet.frames.size(), 3u);
+    EXPECT_NE(quiet.frames[2].text().find("a backslash at its end"), std::string::npos)
+        << quiet.frames[2].text();
 }
 
 TEST_F(PagesTest, AnEditorWithoutItsMessageChangesNothing)
@@ -671,11 +687,17 @@ TEST_F(PagesTest, AnEditorWithoutItsMessageChangesNothing)
 TEST_F(PagesTest, ALongFontPathIsKeptWhole)
 {
     // Far longer than the editor's 8191 characters, as the reader takes it.
-    std::string path;
+    // One font directory (of two names, Delete on the first character
+    // making the one the other), then font servers.
+    std::string path = "xfonts/,";
     for (int i = 0; path.size() < 20000; ++i)
-        path += "/usr/share/fonts/dir" + std::to_string(i) + "/,";
+        path += "tcp/fontserver" + std::to_string(i) + ":7100,";
     path.resize(20000);
     path.back() = '/';
+    for (const char *dir : {"xfonts", "fonts"}) {
+        std::filesystem::create_directories(home_.path() / dir);
+        write(std::string(dir) + "/fonts.dir", "0\n");
+    }
     defaultFontPath = strdup(path.c_str());
     const struct {
         const char *keys;

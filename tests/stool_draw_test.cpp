@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatCheck, testing::ValuesIn(kFormatCases));
 
 TEST(FormatCheck, ArgumentsOfTheFormattedMessages)
 {
-    EXPECT_EQ(tmessageargs("SAVE_ERROR"), "s");
+    EXPECT_EQ(tmessageargs("SAVE_ERROR"), "ss");
     EXPECT_EQ(tmessageargs("XQUEUE_ERROR"), "s");
     EXPECT_EQ(tmessageargs("XQUEUE_WARNING"), "s");
     EXPECT_EQ(tmessageargs("BOARD_WARNING"), "d");

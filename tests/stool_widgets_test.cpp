@@ -251,7 +251,8 @@ TEST(Form, LaysOutLabelsAndValues)
                              "\u2502" + sp(6) + "Board: SVGA 1MB" + sp(7) + "\u2502\n" +
                              "\u2502" + sp(4) + "Monitor: VGA" + sp(12) + "\u2502\n" +
                              "\u2502" + sp(28) + "\u2502\n" +
-                             "\u2502 Mouse Type: a value that i \u2502\n" +
+                             // Too long: cut, the end marked.
+                             "\u2502 Mouse Type: a value tha... \u2502\n" +
                              "\u2514" + bar(28) + "\u2518\n");
     // Only the cursor row's value is inverse, cut without its trailing blanks.
     EXPECT_EQ(attrRow(f, 2).substr(0, 30), "4.............111............4");

@@ -356,6 +356,22 @@ TEST_F(VideoTest, KeptModesStayOnlyWhileTheHardwareCanShowThem)
     EXPECT_EQ(ringOf(screen_.modes), (Sizes{{1024, 768}, {800, 600}}));
 }
 
+// Without a change of board or monitor nothing that the grid cannot show
+// is judged: accepting the page keeps such a mode as it was read.
+TEST_F(VideoTest, AcceptingWithoutOtherHardwareKeepsModesTheGridCannotShow)
+{
+    Board board({{256, {{640, 480}, {800, 600}}, {{800, 600}}}});
+    Image monitor = buildImage(everySize());
+    use(&board, &monitor);
+    configure({{1920, 1080}, {640, 350}, {640, 480}}, 256);
+    ModeRec *ring = screen_.modes;
+    squeryvideo();
+    squeryvideo(); // the page opens
+    svupdatecfg(); // and is accepted
+    EXPECT_EQ(screen_.modes, ring);
+    EXPECT_EQ(value(CFG_RESOLUTIONS), "1920x1080, 640x350, 640x480");
+}
+
 // Accepting the page with no change leaves the ring as it was read: its
 // order decides the mode the server starts in.
 TEST_F(VideoTest, AnUnchangedChoiceKeepsTheRingsOrder)

@@ -6,10 +6,14 @@
 //
 // MODE: keys (note every key's code until "q"), screen (a screen of line
 // graphics, attributes and bytes that must not reach the terminal, until
-// "q"), widgets (a list box, then an editor), log (log a line while the
-// terminal is open, until "q"), quiet (log nothing, until "q"), wait (note
-// the process id and wait for keys until a signal ends it).
+// "q"; drawn anew after a resize, whose size it notes), widgets (a list
+// box, then an editor), log (log a line while the terminal is open, until
+// "q"), quiet (log nothing, until "q"), wait (note the process id and wait
+// for keys until a signal ends it), stopafter (as wait, but the process
+// stops itself with SIGTSTP once the terminal is closed).
+#include <csignal>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,7 +41,9 @@ void note(const char *format, ...)
     std::fclose(f);
 }
 
-[[noreturn]] void untilQuit()
+void drawScreen();
+
+[[noreturn]] void untilQuit(bool redraw = false)
 {
     for (;;) {
         int key = tgetc();
@@ -46,8 +52,14 @@ void note(const char *format, ...)
             texit();
         if (key == TKEY_REDRAW)
             trefresh(1); // as the widgets do
+        if (key == TKEY_RESIZE && redraw) {
+            note("size %d %d\n", tcolums, tlines);
+            drawScreen();
+        }
     }
 }
+
+void stopAfterClosing() { raise(SIGTSTP); }
 
 void drawScreen()
 {
@@ -79,6 +91,10 @@ int main(int argc, char **argv)
         lumenix::setLogFile(log);
         lumenix::setTerminalLogPath(argv[4]);
     }
+    // Registered before tinit, so that it runs after the terminal's own
+    // restore at exit: the stop comes just after the terminal is closed.
+    if (mode == "stopafter")
+        std::atexit(stopAfterClosing);
     tinit(LUMENIX_SOURCE_DIR "/tests/data/stool/Xsetup");
     if (mode == "keys") {
         tstatus("keys");
@@ -89,7 +105,7 @@ int main(int argc, char **argv)
     if (mode == "screen") {
         drawScreen();
         note("ready\n");
-        untilQuit();
+        untilQuit(true);
     }
     if (mode == "widgets") {
         static const char *const mice[] = {"Microsoft", "MouseSystems", "Logitech"};
@@ -109,10 +125,10 @@ int main(int argc, char **argv)
         note("ready\n");
         untilQuit();
     }
-    if (mode == "wait") {
+    if (mode == "wait" || mode == "stopafter") {
         drawScreen();
         note("pid %ld\n", static_cast<long>(getpid()));
-        untilQuit();
+        untilQuit(true);
     }
     texit();
 }

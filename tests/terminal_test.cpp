@@ -78,6 +78,11 @@ TEST(KeyScript, RefusesWhatIsNoKey)
         {"\"a\tb\"", "text holds a control character"},
         {"\x01", "a control character is no key"},
         {"\"\x85\"", "text holds a control character"},
+        {"Resize:0x25", "Resize takes COLSxLINES, each 1 to 4096"},
+        {"Resize:80x", "Resize takes COLSxLINES"},
+        {"Resize:80x25x", "Resize takes COLSxLINES"},
+        {"Click:5", "Click takes X,Y, each 0 to 4095"},
+        {"Click:-1,2", "Click takes X,Y"},
     };
     for (const auto &c : cases) {
         std::vector<ScriptKey> keys;
@@ -97,6 +102,8 @@ TEST(KeyScript, NamesReadBackAsTheSameKey)
         if (c < 127 || c >= 160)
             all.push_back({c, false});
     all.push_back({0, true});
+    all.push_back({TKEY_RESIZE, false, 100, 40});
+    all.push_back({TKEY_CLICK, false, 0, 7});
     for (const ScriptKey &k : all) {
         std::vector<ScriptKey> back;
         std::string error;
@@ -105,6 +112,8 @@ TEST(KeyScript, NamesReadBackAsTheSameKey)
         ASSERT_EQ(back.size(), 1u) << name;
         EXPECT_EQ(back[0].code, k.code) << name;
         EXPECT_EQ(back[0].hangup, k.hangup) << name;
+        EXPECT_EQ(back[0].x, k.x) << name;
+        EXPECT_EQ(back[0].y, k.y) << name;
     }
 }
 
@@ -120,12 +129,12 @@ TEST(Headless, DumpFormat)
     });
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.report, "key 100000\n");
-    EXPECT_EQ(run.dump, "frame 1 before Enter cursor 2 1 marked 7 sent 7 beeps 0\n"
+    EXPECT_EQ(run.dump, "frame 1 before Enter cursor 2 1 marked 7 sent 7 beeps 0 size 6x2\n"
                         "ab\u00e9\u2592  \n"
                         "\u250c\u2500\u2518   \n"
                         "1311..\n"
                         "444...\n"
-                        "frame 2 exit cursor 2 1 marked 0 sent 0 beeps 1\n"
+                        "frame 2 exit cursor 2 1 marked 0 sent 0 beeps 1 size 6x2\n"
                         "ab\u00e9\u2592  \n"
                         "\u250c\u2500\u2518   \n"
                         "1311..\n"
@@ -263,7 +272,7 @@ TEST(Headless, RefusesBadSettings)
         {"tty", "", "LUMENIX_TERMINAL=tty: expected curses, headless or headless:COLSxLINES"},
         {"headless", "Dwn", "LUMENIX_KEYS: key script word Dwn: unknown key"},
         // The real terminal, with standard input and output redirected.
-        {"curses", "", "the setup tool needs a terminal: standard input and output must not be redirected"},
+        {"curses", "", "lumenix: setup needs a terminal; input or output is redirected\n"},
     };
     for (const auto &c : cases) {
         HeadlessRun run = runHeadless({80, 25, c.keys, "", c.terminal}, [] { report("opened\n"); });

@@ -333,6 +333,11 @@ TEST_F(TimingTest, ClockChoice)
     } cases[] = {
         {"snapped within (F + 8) / 16", six, false, 25200, 25175, 0},
         {"nothing within 3125", six, false, 50000, 0, 0},
+        // The edge of the tolerance from above and below, and one past it.
+        {"42667 is (42667 + 8) / 16 = 2667 above 40000", {40000, 135000}, false, 42667, 40000, 0},
+        {"42668 is 2668 above 40000, one past 2667", {40000, 135000}, false, 42668, 0, 0},
+        {"37647 is (37647 + 8) / 16 = 2353 below 40000", {40000, 135000}, false, 37647, 40000, 0},
+        {"37646 is 2354 below 40000, one past 2353", {40000, 135000}, false, 37646, 0, 0},
         {"equal entry wins, the last of several", {25175, 28322, 25175}, false, 25175, 25175, 2},
         {"equal beats a nearer-earlier entry", {25170, 25175}, false, 25175, 25175, 1},
         {"nearest entry", {25000, 25350, 25100}, false, 25200, 25100, 2},

@@ -3,8 +3,8 @@
 # uses. Exits 77 (skipped) when tmux is not installed.
 #
 # Before sourcing, set fail_label to what each failure line names (may be
-# empty). Afterwards: $work, tm (tmux on the private server), fail, and
-# wait_for; $failures counts the failures.
+# empty). Afterwards: $work, tm (tmux on the private server), fail,
+# wait_for and refused; $failures counts the failures.
 
 if ! command -v tmux >/dev/null; then
     echo "tmux is not installed (scripts/install-deps.sh installs it)"
@@ -38,4 +38,14 @@ wait_for() {
         [ $SECONDS -ge $deadline ] && return 1
         sleep 0.05
     done
+}
+
+# refused NAME WANT: the run NAME (the test's own ended and dir) ended with
+# status 1 and one line within 80 columns on standard error, holding WANT.
+refused() {
+    local name=$1 want=$2
+    ended "$name" 1
+    [ "$(wc -l <"$(dir "$name")/err")" -eq 1 ] && [ "$(wc -L <"$(dir "$name")/err")" -le 80 ] ||
+        fail "$name: not one line within 80 columns: '$(cat "$(dir "$name")/err")'"
+    grep -qF -- "$want" "$(dir "$name")/err" || fail "$name: message '$(cat "$(dir "$name")/err")'"
 }

@@ -1019,7 +1019,7 @@ TEST_F(VdifBinaryTest, DumpSaysWhyABinaryFileIsRefused)
     const std::string path = writeBytes(b, "refused.vdb");
     const CommandResult r = runCommand(LUMENIX_BINARY_DIR "/lumenix vdif dump " + path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "lumenix vdif: " + path +
+    EXPECT_EQ(r.output, "lumenix: vdif: " + path +
                             ": refused: limits block 1 at offset 116: sectionTag 2, not 1\n");
 }
 

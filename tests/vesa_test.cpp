@@ -1203,12 +1203,17 @@ TEST_F(VesaTest, PlainRunsFindWhatTokenByTokenReadingFinds)
         "  A = 1;\n  B = [C];\n  D = 2;\n",
         "  A = 1;  B = 2;  // C = 3;\n  D = 4;\n",
         "  A=1;B=2;C=3;D=4;E=5;F=6;G=7;H=8;I=9;J=10;K=11;L=12;M=13;N=14;O=15;P=16;Q=17;R=18;\n",
+        // Keys that are no word are quoted strings; the separators between
+        // plain statements are not them.
+        "  A = 1;\n  B = 2;\n\n  \"\n\" = 3;\n  \" \" = 4;\n  \"A \" = 5;\n  C = 6;\n",
     };
     const std::vector<std::string> keys = {
         "HORSYNCTIME", "HORADDRTIME", "XHORPIXEL", "HORPIXELX", "HORPIXEL", "QNAME",       "EMPTY",
         "HORBLANKTIME", "HORSYNCSTART", "VERPIXEL", "SEMI",     "VERSYNCTIME", "LAST",     "ABSENT",
         "A",           "B",           "C",         "D",         "E",        "F",           "K",
-        "R",           "HORPIXE",     "ORPIXEL",   "H",         "X"};
+        "R",           "HORPIXE",     "ORPIXEL",   "H",         "X",
+        "\n",          " ",           "\n  ",      "A ",        " A",      "=",           ";",
+        "a",           ""};
     struct Reading {
         std::string value, log;
         int line = 0, errors = 0;

@@ -2,8 +2,10 @@
 """The setup tool's start on a home with full catalogs, against the shell.
 
     bench/catalog/measure.py [--build DIR] [--rounds N] [--home DIR]
+                             [--boards N] [--monitors N]
 
-Writes the synthetic home (make_home.py: 1000 boards, 500 monitors) unless
+Writes the synthetic home (make_home.py: 1000 boards, 500 monitors, the
+catalogs' capacity, unless --boards and --monitors ask for more) unless
 --home names one already written, and times, N rounds (default 15), each
 round in this order:
 
@@ -95,6 +97,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--home", help="a home make_home.py wrote (default: a new one)")
+    parser.add_argument("--boards", type=int, default=1000, help="boards of a new home")
+    parser.add_argument("--monitors", type=int, default=500, help="monitors of a new home")
     args = parser.parse_args()
     lumenix = os.path.join(os.path.abspath(args.build), "lumenix")
 
@@ -103,7 +107,8 @@ def main():
     if not home:
         scratch = tempfile.TemporaryDirectory(prefix="lumenix-catalog.")
         home = os.path.join(scratch.name, "home")
-        subprocess.run([sys.executable, os.path.join(HERE, "make_home.py"), home], check=True)
+        subprocess.run([sys.executable, os.path.join(HERE, "make_home.py"), home,
+                        "--boards", str(args.boards), "--monitors", str(args.monitors)], check=True)
     home = os.path.abspath(home)
     files = descriptions(home)
     env = dict(os.environ, LUMENIX_TERMINAL="headless", LUMENIX_KEYS=key_script())

@@ -134,14 +134,25 @@ class Terminfo:
         self.rmacs = curses.tigetstr("rmacs")
         self.kcud1 = curses.tigetstr("kcud1")
         self.kcuu1 = curses.tigetstr("kcuu1")
+        self.setaf = curses.tigetstr("setaf")
+        self.setab = curses.tigetstr("setab")
+        self.colour = True
 
     def address(self, row, column):
         return len(curses.tparm(self.cup, row, column))
 
+    # The tool's colour pairs by attribute (1 inverse, 2 bold): foreground,
+    # background (None: the terminal's own), bold.
+    PAIRS = {0: (None, None, False), 1: (7, 4, False), 2: (None, None, True), 3: (3, 4, True)}
+
     def change(self, current, wanted):
         """Bytes that take the terminal from attributes current to wanted
-        (1 inverse, 2 bold; line graphics are characters here)."""
-        current &= 3
+        (1 inverse, 2 bold; line graphics are characters here); current
+        None is the terminal's own state before the first run. In colour,
+        the attributes are the tool's colour pairs."""
+        if self.colour:
+            return self.colour_change(current, wanted)
+        current = 0 if current is None else current & 3
         wanted &= 3
         if current == wanted:
             return 0
@@ -156,12 +167,33 @@ class Terminfo:
         return cost
 
 
+    def colour_change(self, current, wanted):
+        wanted &= 3
+        if current is not None and current & 3 == wanted:
+            return 0
+        f1, b1, bold1 = self.PAIRS[wanted]
+        f0, b0, bold0 = self.PAIRS[0 if current is None else current & 3]
+        cost = 0
+        # Back to the terminal's own colours, or out of bold: sgr0 first.
+        if (bold0 and not bold1) or (f1 is None and f0 is not None) or (b1 is None and b0 is not None):
+            cost += len(self.sgr0)
+            f0 = b0 = None
+            bold0 = False
+        if f0 != f1:
+            cost += len(curses.tparm(self.setaf, f1))
+        if b0 != b1:
+            cost += len(curses.tparm(self.setab, b1))
+        if bold1 and not bold0:
+            cost += len(self.bold)
+        return cost
+
+
 def minimum(before, after, info):
     """The minimum bytes that turn screen before into screen after."""
     _, chars0, attrs0 = before
     _, chars1, attrs1 = after
     total = 0
-    current = 0
+    current = None
     for row in range(LINES):
         column = 0
         while column < COLUMNS:
@@ -173,7 +205,7 @@ def minimum(before, after, info):
                                         attrs0[row][column] != attrs1[row][column]):
                 wanted = attr_of(attrs1[row][column])
                 total += info.change(current, wanted)
-                current = wanted & 3
+                current = wanted
                 total += len(chars1[row][column].encode("utf-8"))
                 column += 1
     return total
@@ -181,11 +213,13 @@ def minimum(before, after, info):
 
 # ----------------------------------------------------------------- the runs
 
-def tool_run(lumenix, home, info, keys):
+def tool_run(lumenix, home, info, keys, colour):
     """The tool under the pseudo-terminal: bytes after each key of keys
-    (names Enter, Down, Up)."""
+    (names Enter, Down, Up), in colour or with --monochrome."""
     codes = {"Enter": b"\r", "Down": info.kcud1, "Up": info.kcuu1}
     argv = [lumenix, "setup"] + (["--home", home] if home else [])
+    if not colour:
+        argv.append("--monochrome")
     pty = Pty(argv, terminal_env())
     try:
         start = pty.answer()
@@ -245,31 +279,37 @@ def main():
     list_moves = ["Down"] * 3 + ["Up"] * 3
     keys = lead + menu_moves + to_mouse + list_moves
 
-    _, counts = tool_run(lumenix, args.home, info, keys)
     shots = headless_frames(lumenix, args.home, keys)
     if len(shots) != len(keys) + 1:
         sys.exit("measure: %d screens for %d keys" % (len(shots), len(keys)))
-    # shots[i] is the screen before key i, shots[i + 1] the one after it.
-    def moves(first, count):
-        return [(counts[i], minimum(shots[i], shots[i + 1], info)) for i in range(first, first + count)]
-
-    menu = moves(len(lead), len(menu_moves))
-    mouse = moves(len(lead) + len(menu_moves) + len(to_mouse), len(list_moves))
-    dialog = dialog_run(menu_entries(shots[len(lead)]), info, menu_moves)
-
-    print("terminal: %s, %d x %d, keys \"%s\"" % (TERM, COLUMNS, LINES, " ".join(keys)))
-    print("main menu moves  tool %s  minimum %s  dialog %s" % (
-        [m[0] for m in menu], [m[1] for m in menu], dialog))
-    print("Mouse Type moves tool %s  minimum %s" % ([m[0] for m in mouse], [m[1] for m in mouse]))
     mean = lambda xs: sum(xs) / len(xs)
-    t_menu, m_menu, d_menu = mean([m[0] for m in menu]), mean([m[1] for m in menu]), mean(dialog)
-    t_mouse, m_mouse = mean([m[0] for m in mouse]), mean([m[1] for m in mouse])
-    print("%-17s %8s %8s %8s %12s %12s" % ("bytes per move", "tool", "minimum", "dialog",
+    print("terminal: %s, %d x %d, keys \"%s\"" % (TERM, COLUMNS, LINES, " ".join(keys)))
+    print("%-28s %8s %8s %8s %12s %12s" % ("bytes per move", "tool", "minimum", "dialog",
                                          "tool/minimum", "tool/dialog"))
-    print("%-17s %8.1f %8.1f %8.1f %12.2f %12.2f" % ("main menu", t_menu, m_menu, d_menu,
-                                                   t_menu / m_menu, t_menu / d_menu))
-    print("%-17s %8.1f %8.1f %8s %12.2f %12s" % ("Mouse Type list", t_mouse, m_mouse, "-",
-                                               t_mouse / m_mouse, "-"))
+    dialog = None
+    for colour in (True, False):
+        info.colour = colour
+        _, counts = tool_run(lumenix, args.home, info, keys, colour)
+
+        # shots[i] is the screen before key i, shots[i + 1] the one after it.
+        def moves(first, count):
+            return [(counts[i], minimum(shots[i], shots[i + 1], info)) for i in range(first, first + count)]
+
+        menu = moves(len(lead), len(menu_moves))
+        mouse = moves(len(lead) + len(menu_moves) + len(to_mouse), len(list_moves))
+        if dialog is None:
+            dialog = dialog_run(menu_entries(shots[len(lead)]), info, menu_moves)
+        mode = "colour" if colour else "monochrome"
+        t_menu, m_menu, d_menu = mean([m[0] for m in menu]), mean([m[1] for m in menu]), mean(dialog)
+        t_mouse, m_mouse = mean([m[0] for m in mouse]), mean([m[1] for m in mouse])
+        print("%-28s %8.1f %8.1f %8.1f %12.2f %12.2f" % ("main menu, " + mode, t_menu, m_menu, d_menu,
+                                                       t_menu / m_menu, t_menu / d_menu))
+        print("%-28s %8.1f %8.1f %8s %12.2f %12s" % ("Mouse Type list, " + mode, t_mouse, m_mouse, "-",
+                                                   t_mouse / m_mouse, "-"))
+        print("  %s: main menu moves tool %s minimum %s; Mouse Type moves tool %s minimum %s" % (
+            mode, [m[0] for m in menu], [m[1] for m in menu], [m[0] for m in mouse],
+            [m[1] for m in mouse]))
+    print("  dialog: main menu moves %s" % dialog)
     return 0
 
 

@@ -16,14 +16,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 lumenix="$(realpath "${1:?usage: xlull_e2e.sh PATH/TO/lumenix}")"
 build="$(dirname "$lumenix")"
 
-skip() {
-  if [ "${LUMENIX_E2E_REQUIRED:-0}" = 1 ]; then
-    echo "xlull e2e: cannot run: $* (scripts/install-deps.sh installs what it needs)" >&2
-    exit 1
-  fi
-  echo "xlull e2e: skipped: $*"
-  exit 77
-}
+e2e_name="xlull e2e"
+# shellcheck source=e2e_common.sh
+source "$here/e2e_common.sh"
 [ -x /usr/lib/xorg/Xorg ] || command -v Xorg >/dev/null || skip "no X.Org server installed"
 [ -f "$build/modules/xorg/libxlull.so" ] || skip "the X.Org module was not built (no xserver-xorg-dev)"
 for tool in xdpyinfo xdotool xprintidle; do
@@ -67,18 +62,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-check() {
-  local name="$1"
-  shift
-  if "$@"; then
-    echo "ok - $name"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $name"
-    failed=$((failed + 1))
-  fi
-}
 
 # --- a server in the background, until SIGTERM ---
 "$lumenix" xserver >"$work/display" 2>"$work/xserver.err" &

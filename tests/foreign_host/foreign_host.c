@@ -3,8 +3,10 @@
  * dlopens config.so, binds the entry points by name and reads files through
  * them. It shares nothing with the reference host but the public headers.
  *
- * usage: foreign_host <config.so> <server home>
- * Exits 0 when every check holds, 1 otherwise. */
+ * usage: foreign_host <config.so> <server home> [<bundled home>]
+ * With a bundled home it also reads that home's own configuration, screens
+ * and all, as an installed server would. Exits 0 when every check holds, 1
+ * otherwise. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <dlfcn.h>
@@ -138,8 +140,8 @@ int main(int argc, char **argv)
     ConfigFn *config;
     char path[1024], want[2048];
 
-    if (argc != 3) {
-        fprintf(stderr, "usage: foreign_host <config.so> <server home>\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: foreign_host <config.so> <server home> [<bundled home>]\n");
         return 1;
     }
     ddxServerHome = argv[2];
@@ -214,6 +216,21 @@ int main(int argc, char **argv)
     expectInt("XcfgConfig on a missing file", config(XCFG_INTERFACE_VERSION), 0);
     snprintf(want, sizeof want, "Failed to open Qorvel.ini file \"%s\".\n", configFile);
     expectString("log of a missing file", logText, want);
+
+    /* The bundled home's configuration: clean, with at least one screen
+     * that has its board and monitor. */
+    if (argc == 4) {
+        ddxServerHome = argv[3];
+        snprintf(configFile, sizeof configFile, "%s/etc/Qorvel.ini", ddxServerHome);
+        clearLog();
+        expectInt("XcfgConfig on the bundled configuration", config(XCFG_INTERFACE_VERSION), 1);
+        expectString("log of the bundled configuration", logText, "");
+        expectInt("bundled screens", ddxInfo.numScreens >= 1, 1);
+        if (ddxInfo.numScreens >= 1) {
+            expectInt("bundled screen has a board", ddxInfo.screens[0]->board != NULL, 1);
+            expectInt("bundled screen has a monitor", ddxInfo.screens[0]->monitor != NULL, 1);
+        }
+    }
 
     if (failures)
         fprintf(stderr, "%d check(s) failed\n", failures);
