@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "../setup/ssave_file.h"
@@ -63,12 +64,24 @@ int checkQuietly(const Options &options, std::string *report)
 std::optional<XorgConf> xorgConfFor(const Options &options, XorgConfRequest request, const char *command,
                                     const char *outcome)
 {
+    // Names the reader does not know are ignored by the server, so here they
+    // are warnings: they are shown, and the configuration still runs.
+    Options lenient = options;
+    lenient.lenient = true;
     std::string report;
-    if (checkQuietly(options, &report) != 0) {
+    if (checkQuietly(lenient, &report) != 0) {
         std::fputs(report.c_str(), stderr);
         std::fprintf(stderr, "lumenix: %s: the configuration has problems (lumenix check shows them above); %s\n",
                      command, outcome);
         return std::nullopt;
+    }
+    for (size_t at = 0, nl; at < report.size(); at = nl + 1) {
+        nl = report.find('\n', at);
+        if (nl == std::string::npos)
+            nl = report.size();
+        const std::string_view line(report.data() + at, nl - at);
+        if (line.starts_with("[") && line.find("] warning: ") != std::string_view::npos)
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
     request.source = ddxGetConfigFile();
     request.clockPerByte = options.clockPerByte;

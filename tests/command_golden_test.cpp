@@ -150,13 +150,17 @@ TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
          0, ""},
         // The configuration as X.Org's: the bundled one; one with every
         // setting X.Org has a place for; another driver; a driver name
-        // that cannot be written.
+        // that cannot be written; a misspelt key.
         {"golden/xorg_conf_bundled", "xorg-conf", kBundledHome, 0, ""},
         {"golden/xorg_conf_every_setting", "--home " + quote(xorg) + " xorg-conf", xorg, 0, ""},
         {"golden/xorg_conf_modesetting",
          "--home " + quote(xorg) + " --config " + quote(xorg + "/uhd.ini") + " xorg-conf --driver modesetting",
          xorg, 0, ""},
         {"golden/xorg_conf_bad_driver", "xorg-conf --driver 'dummy\" Option'", kBundledHome, 2, ""},
+        // A name the reader does not know stops check, not the server.
+        {"golden/xorg_conf_unknown_name",
+         "--home " + quote(xorg) + " --config " + quote(kData + "/check_names/xorg-unknown-name.ini") + " xorg-conf",
+         xorg, 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
