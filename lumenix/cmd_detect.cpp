@@ -135,7 +135,7 @@ int cmdDetect(const Options &options, const Args &args)
         return 2;
     }
     ConfigApi api;
-    if (!api.load(!options.write.empty()))
+    if (!api.load())
         return 1;
     const Detected found = detectHardware(api, options, true);
     std::fflush(stdout);

@@ -12,6 +12,7 @@ bool ConfigApi::load(bool global)
         return false;
     // Bind every name even after a failure, so all missing ones are listed.
     bool ok = bind(module, kModule, "XcfgConfig", config);
+    ok &= bind(module, kModule, "XcfgGraphics", graphics);
     ok &= bind(module, kModule, "XcfgSiteInfo", siteInfo);
     ok &= bind(module, kModule, "XcfgSetupScreen", setupScreen);
     ok &= bind(module, kModule, "XcfgCalculateClocks", calculateClocks);

@@ -11,6 +11,7 @@ namespace lumenix {
 
 struct ConfigApi {
     decltype(&XcfgConfig) config = nullptr;
+    decltype(&XcfgGraphics) graphics = nullptr;
     decltype(&XcfgSiteInfo) siteInfo = nullptr;
     decltype(&XcfgSetupScreen) setupScreen = nullptr;
     decltype(&XcfgCalculateClocks) calculateClocks = nullptr;

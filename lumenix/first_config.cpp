@@ -8,9 +8,20 @@
 #include <set>
 #include <utility>
 
-#include "modules.h"
+#include "../setup/sconfig_calls.h"
+#include "../setup/sdetect.h"
 #include "services.h"
 #include "video_offer.h"
+
+namespace {
+
+// The config module's calls the setup tool's writer, compiled into the
+// host, makes: the ones the host bound from config.so.
+SConfigCalls g_setupCalls{};
+
+} // namespace
+
+const SConfigCalls &sconfigcalls() { return g_setupCalls; }
 
 namespace lumenix {
 namespace {
@@ -119,18 +130,15 @@ bool writeFirstConfiguration(const ConfigApi &api, const Detected &found, const 
                     "size offered comes first.\n",
                     preferred.first, preferred.second);
 
-    constexpr const char *kModule = "setup";
-    void *module = openModule(kModule);
-    int (*save)(int, const char *, const char *, const char *, int, int, const uint16_t *) = nullptr;
-    if (!module || !bind(module, kModule, "ssavedetected", save))
-        return false;
+    g_setupCalls = {api.config,        api.graphics,    api.vesaOpen, api.vesaSection,
+                    api.vesaGetString, api.vesaDestroy, api.vesaErrors};
     std::vector<uint16_t> pairs;
     for (const Size &s : sizes) {
         pairs.push_back(s.first);
         pairs.push_back(s.second);
     }
     const int depth = depthOf(colours);
-    if (!save(XCFG_INTERFACE_VERSION, path.c_str(), boardPath.c_str(), monitor.path.c_str(), depth,
+    if (!ssavedetected(XCFG_INTERFACE_VERSION, path.c_str(), boardPath.c_str(), monitor.path.c_str(), depth,
               static_cast<int>(sizes.size()), pairs.data())) {
         std::fprintf(stderr, "lumenix detect: cannot write %s\n", path.c_str());
         return false;

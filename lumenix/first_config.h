@@ -33,8 +33,7 @@ Detected detectHardware(const ConfigApi &api, const Options &options, bool repor
 // home's configuration with its first screen on the first detected board
 // and monitor, the monitor's preferred size (its EDID's first detailed
 // timing) as the first mode at the largest colour count at which the video
-// page offers it. api must have been loaded global (the setup module binds
-// into it). False, with a message on standard error, when there is nothing
+// page offers it. False, with a message on standard error, when there is nothing
 // to write or the file could not be written.
 bool writeFirstConfiguration(const ConfigApi &api, const Detected &found, const std::string &path);
 

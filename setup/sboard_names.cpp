@@ -1,24 +1,36 @@
-// The configuration file's own Board and Monitor names.
+// The configuration file's own Board and Monitor names, and the screen the
+// loader falls back to: what the tool and the first-configuration writer
+// read of the file through the config module's reader.
 #include "setup/sboard_names.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "config/vesa.h"
 #include "host/host.h"
+#include "setup/sconfig_calls.h"
+#include "setup/setup.h"
 
 namespace {
 
 struct ContextCloser {
-    void operator()(VESAContext *context) const { VESADestroy(context); }
+    void operator()(VESAContext *context) const { sconfigcalls().destroy(context); }
 };
 using Context = std::unique_ptr<VESAContext, ContextCloser>;
 
 std::optional<std::string> statement(VESAContext *section, const char *key)
 {
-    if (const char *value = VESAGetString(section, key, nullptr))
+    if (const char *value = sconfigcalls().getString(section, key, nullptr))
         return std::string(value);
     return std::nullopt;
 }
+
+// The text of a [SCREEN] as the screen loader reads it with every default
+// but the depth: the standard VGA board and monitor, 16 colours, 640x480.
+constexpr std::string_view kFallbackScreen = "[SCREEN]\nDepth = 4;\n[RESOLUTIONS]\n\"640x480\";\n";
 
 } // namespace
 
@@ -27,18 +39,45 @@ std::vector<ConfiguredNames> sboardconfigured()
     std::vector<ConfiguredNames> names;
     // The file was read once already; what the reader finds wrong in it
     // again is no new error.
-    const int errors = VESAErrors;
-    Context root(VESAOpen(ddxGetConfigFile()));
+    const SConfigCalls &c = sconfigcalls();
+    const int errors = *c.errors;
+    Context root(c.open(ddxGetConfigFile()));
     if (root) {
-        Context screen(VESASection(root.get(), nullptr, "[SCREEN]"));
+        Context screen(c.section(root.get(), nullptr, "[SCREEN]"));
         while (screen) {
             names.push_back({statement(screen.get(), "BOARD"), statement(screen.get(), "MONITOR")});
             // Steps on to the next [SCREEN]; the reader releases the
             // context when there is none.
             VESAContext *current = screen.release();
-            screen.reset(VESASection(current, &current, nullptr));
+            screen.reset(c.section(current, &current, nullptr));
         }
     }
-    VESAErrors = errors;
+    *c.errors = errors;
     return names;
+}
+
+void sfallbackscreen()
+{
+    // Read from a private temporary file that is gone again before the
+    // loader runs.
+    const char *dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/lumenix-screen-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0)
+        return;
+    bool written = ::write(fd, kFallbackScreen.data(), kFallbackScreen.size()) ==
+                   static_cast<ssize_t>(kFallbackScreen.size());
+    const SConfigCalls &c = sconfigcalls();
+    VESAContext *root = written ? c.open(path.c_str()) : nullptr;
+    ::unlink(path.c_str());
+    ::close(fd);
+    if (!root)
+        return;
+    const int errors = *c.errors;
+    if (VESAContext *screen = c.section(root, nullptr, "[SCREEN]")) {
+        c.graphics(screen);
+        c.destroy(screen);
+    }
+    c.destroy(root);
+    *c.errors = errors;
 }

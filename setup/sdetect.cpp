@@ -7,19 +7,20 @@
 #include "config/Xcfg.h"
 #include "host/host.h"
 #include "setup/sboard.h"
+#include "setup/sconfig_calls.h"
 #include "setup/setup.h"
 #include "setup/setup_keep.h"
 #include "setup/ssave.h"
 #include "setup/svideo.h"
 
 int ssavedetected(int version, const char *path, const char *board, const char *monitor, int depth,
-                  int count, const uint16_t *sizes) noexcept
+                  int count, const uint16_t *sizes)
 {
     if (version != SETUP_VERSION || !path || !board || !monitor || depth < 1 || depth > 31 ||
         count < 1 || !sizes)
         return 0;
     ssavebaseline();
-    XcfgConfig(version);
+    sconfigcalls().config(version);
     if (!sfirstscreen())
         sfallbackscreen();
     ScreenRec *screen = sfirstscreen();

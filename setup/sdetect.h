@@ -1,11 +1,11 @@
 // What the setup tool does with the hardware its host found: a first
-// configuration written for it, and the detected catalog entries.
+// configuration written for it (by the host, which compiles the writer in),
+// and the detected catalog entries.
 #ifndef LUMENIX_SETUP_SDETECT_H
 #define LUMENIX_SETUP_SDETECT_H
 
 #include <stdint.h>
 
-#include "host/export.h"
 
 // Writes a first configuration to path (already expanded) with the tool's
 // writer: the configuration file the host names, read as the tool reads it
@@ -14,10 +14,10 @@
 // boards/ and monitors/), 2 to the power depth colours, the default visual,
 // no desktop, and the count sizes (width, height pairs in sizes) as its modes, the first
 // the one the screen starts in. 1 when written; 0, with the file as it
-// was, when not. Does nothing and returns 0 unless version is the
-// interface version.
-LX_EXPORT int ssavedetected(int version, const char *path, const char *board, const char *monitor,
-                            int depth, int count, const uint16_t *sizes) LX_NOEXCEPT;
+// was, when not. The configuration is read through sconfigcalls(). Does
+// nothing and returns 0 unless version is the interface version.
+int ssavedetected(int version, const char *path, const char *board, const char *monitor, int depth,
+                  int count, const uint16_t *sizes);
 
 // Whether the catalog entry at path (under the catalog's directory) is
 // one the host found on this machine; which: 0 boards, 1 monitors.

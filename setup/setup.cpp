@@ -127,39 +127,6 @@ void drawStartScreen()
     }
 }
 
-// The text of a [SCREEN] as the screen loader reads it with every default
-// but the depth: the standard VGA board and monitor, 16 colours, 640x480.
-constexpr std::string_view kFallbackScreen = "[SCREEN]\nDepth = 4;\n[RESOLUTIONS]\n\"640x480\";\n";
-
-} // namespace
-
-void sfallbackscreen()
-{
-    // Read from a private temporary file that is gone again before the
-    // loader runs.
-    const char *dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/lumenix-screen-XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0)
-        return;
-    bool written = ::write(fd, kFallbackScreen.data(), kFallbackScreen.size()) ==
-                   static_cast<ssize_t>(kFallbackScreen.size());
-    VESAContext *root = written ? VESAOpen(path.c_str()) : nullptr;
-    ::unlink(path.c_str());
-    ::close(fd);
-    if (!root)
-        return;
-    const int errors = VESAErrors;
-    if (VESAContext *screen = VESASection(root, nullptr, "[SCREEN]")) {
-        XcfgGraphics(screen);
-        VESADestroy(screen);
-    }
-    VESADestroy(root);
-    VESAErrors = errors;
-}
-
-namespace {
-
 void readConfiguration(int version)
 {
     ssavebaseline();

@@ -242,58 +242,10 @@ const XQAVisual *chosenVisual()
     return c < 0 ? nullptr : xqaVisualFor(currentBoard(), sventries[static_cast<size_t>(c)].colorCount);
 }
 
-// Calls fn for every mode of a ring, from its head along next.
-template <class Fn> void forEachMode(ModeRec *head, Fn fn)
-{
-    ModeRec *mode = head;
-    while (mode) {
-        fn(*mode);
-        mode = mode->next;
-        if (mode == head)
-            break;
-    }
-}
-
-// A new ring of the given sizes, in order, each mode otherwise cleared but
-// for the name of a mode of the same size in the old ring; null when
-// memory runs out or there are no sizes.
-ModeRec *makeRing(const std::vector<SvSize> &sizes, ModeRec *old)
-{
-    std::vector<ModeRec *> modes;
-    for (SvSize s : sizes) {
-        const char *oldName = nullptr;
-        forEachMode(old, [&](const ModeRec &m) {
-            if (!oldName && m.name && m.width == s.width && m.height == s.height)
-                oldName = m.name;
-        });
-        auto *mode = static_cast<ModeRec *>(std::calloc(1, sizeof(ModeRec)));
-        char *name = oldName ? strdup(oldName) : nullptr;
-        if (!mode || (oldName && !name)) {
-            std::free(mode);
-            std::free(name);
-            for (ModeRec *m : modes) {
-                std::free(m->name);
-                std::free(m);
-            }
-            return nullptr;
-        }
-        mode->width = static_cast<uint16_t>(s.width);
-        mode->height = static_cast<uint16_t>(s.height);
-        mode->name = name;
-        modes.push_back(mode);
-    }
-    const size_t n = modes.size();
-    for (size_t i = 0; i < n; ++i) {
-        modes[i]->next = modes[(i + 1) % n];
-        modes[i]->prev = modes[(i + n - 1) % n];
-    }
-    return n ? modes[0] : nullptr;
-}
-
 std::vector<SvSize> ringSizes(ModeRec *head)
 {
     std::vector<SvSize> sizes;
-    forEachMode(head, [&sizes](const ModeRec &m) { sizes.push_back({m.width, m.height}); });
+    svforeachmode(head, [&sizes](const ModeRec &m) { sizes.push_back({m.width, m.height}); });
     return sizes;
 }
 
@@ -383,8 +335,6 @@ int svfind(int column, SvSize size, uint32_t colorCount)
     }
     return -1;
 }
-
-ScreenRec *sfirstscreen() { return ddxInfo.numScreens > 0 ? ddxInfo.screens[0] : nullptr; }
 
 bool svhasresolution()
 {
@@ -525,7 +475,7 @@ void svupdatecfg()
     if (asSet(sizes) != asSet(ringSizes(screen->modes))) {
         std::sort(sizes.begin(), sizes.end(), [](SvSize a, SvSize b) { return b < a; });
         sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-        ModeRec *modes = makeRing(sizes, screen->modes);
+        ModeRec *modes = svring(sizes, screen->modes);
         if (modes || sizes.empty()) {
             // The old ring may still be referred to: it is kept, not released.
             skeep(screen->modes);
@@ -549,12 +499,4 @@ void svupdatecfg()
     }
     cvisual = xqaVisualFor(currentBoard(), screen->numberOfColors);
     showValues();
-}
-
-ModeRec *svmakering(const uint16_t *sizes, int count)
-{
-    std::vector<SvSize> ring;
-    for (int i = 0; i < count; ++i)
-        ring.push_back({sizes[2 * i], sizes[2 * i + 1]});
-    return makeRing(ring, nullptr);
 }

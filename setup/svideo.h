@@ -162,6 +162,23 @@ int sselectvideo(int column);
 // otherwise cleared; null when count is 0 or memory runs out.
 ModeRec *svmakering(const uint16_t *sizes, int count);
 
+// A new ring of the given sizes, in order, each mode otherwise cleared but
+// for the name of a mode of the same size in the old ring; null when
+// memory runs out or there are no sizes.
+ModeRec *svring(const std::vector<SvSize> &sizes, ModeRec *old);
+
+// Calls fn for every mode of a ring, from its head along next.
+template <class Fn> void svforeachmode(ModeRec *head, Fn fn)
+{
+    ModeRec *mode = head;
+    while (mode) {
+        fn(*mode);
+        mode = mode->next;
+        if (mode == head)
+            break;
+    }
+}
+
 // Forgets what squeryvideo judged, so that its next run is a first run
 // again (a tool that starts over, and tests).
 void svreset();

@@ -13,7 +13,6 @@
 #include "config/vdif.h"
 #include "config/vesa.h"
 #include "config/xqa.h"
-#include "setup/sdetect.h"
 #include "setup/setup.h"
 #include "xlull/xlull.h"
 
@@ -63,7 +62,6 @@ NOTHROW(XLullExtensionInit);
 NOTHROW(XLull);
 NOTHROW(XLullReset);
 NOTHROW(setup);
-NOTHROW(ssavedetected);
 #undef NOTHROW
 
 // The symbols a module leaves for the dynamic linker to find.
