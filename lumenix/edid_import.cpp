@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "input.h"
 #include "services.h"
 
 namespace lumenix {
@@ -59,13 +60,17 @@ bool withdrawn(std::string_view name)
 
 std::string pnpName(const std::string &list, const std::string &id)
 {
-    std::FILE *file = std::fopen(list.c_str(), "r");
-    if (!file)
+    // Read under the shared rule: a FIFO or a device given as the list
+    // would otherwise hold the command for ever.
+    std::string text, error;
+    if (!readInput(list, xcfg::file::Kind::Description, &text, &error))
         return {};
     std::string name;
-    char line[512];
-    while (name.empty() && std::fgets(line, sizeof line, file)) {
-        std::string_view l = line;
+    std::string_view rest = text;
+    while (name.empty() && !rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view l = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (l.size() > 4 && l.substr(0, 3) == id && (l[3] == '\t' || l[3] == ' ')) {
             l.remove_prefix(4);
             while (!l.empty() && std::isspace(static_cast<unsigned char>(l.back())))
@@ -75,7 +80,6 @@ std::string pnpName(const std::string &list, const std::string &id)
             name = l;
         }
     }
-    std::fclose(file);
     return withdrawn(name) ? std::string() : name;
 }
 

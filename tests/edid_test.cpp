@@ -6,6 +6,7 @@
 // computation with the EDID's own counts. Then the refusals, the hex text
 // forms, the formula timings and the command itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1060,13 +1061,18 @@ TEST(EdidCommand, WritesTheDescriptionAndItsWarnings)
         EXPECT_EQ(dumped.status, 0) << dumped.output;
     }
     // The manufacturer and model given win; without a list of PNP ids the
-    // manufacturer is the bare id.
-    const lumenix_test::CommandResult named =
-        lumenix_test::runCommand("cd " + kSamples + " && " + kLumenix +
-                                 " --pnp-ids /nonexistent --model 'F \"20\"' vdif from-edid "
-                                 "lh_Analog__Philips__PHL992C__1D05469F0BF1.bin 2>/dev/null | grep -E '^    "
-                                 "(MANUFACTURER|MODELNUMBER)'");
-    EXPECT_EQ(named.output, "    MANUFACTURER = \"PHL\";\n    MODELNUMBER = \"F  20\";\n");
+    // manufacturer is the bare id, and a FIFO is no list (nor a wait).
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &list : {std::string("/nonexistent"), fifo}) {
+        SCOPED_TRACE(list);
+        const lumenix_test::CommandResult named =
+            lumenix_test::runCommand("cd " + kSamples + " && " + kLumenix + " --pnp-ids " + list +
+                                     " --model 'F \"20\"' vdif from-edid "
+                                     "lh_Analog__Philips__PHL992C__1D05469F0BF1.bin 2>/dev/null | grep -E '^    "
+                                     "(MANUFACTURER|MODELNUMBER)'");
+        EXPECT_EQ(named.output, "    MANUFACTURER = \"PHL\";\n    MODELNUMBER = \"F  20\";\n");
+    }
 
     // An id the list marks withdrawn names no maker: the bare id stands.
     for (const char *mark : {"DO NOT USE - PHL", "Do not use - PHL"}) {
