@@ -2,6 +2,7 @@
 // with its markers, the columns that scroll when they hold more entries
 // than rows, the cursor's moves past what cannot be chosen, and the
 // choices made with Space.
+#include <algorithm>
 #include <string>
 
 #include "setup/stool.h"
@@ -91,14 +92,25 @@ public:
         place(cursor_.column, cursor_.pos);
     }
 
-    // Starts on the first available entry of a column, or its first.
+    // Starts on the first available entry of a column, or its first. A
+    // column longer than its rows opens scrolled to its largest choice, so
+    // that what is chosen shows; the cursor starts there when it would
+    // otherwise hide it.
     void start(int column)
     {
         layout();
+        for (int c = 0; c < SV_COLUMNS; ++c) {
+            const int chosen = lastChosen(c);
+            if (c != column && chosen >= SV_ROWS)
+                columns_[c].top = std::min(chosen - SV_ROWS + 1, columns_[c].count - SV_ROWS);
+        }
         place(column, 0);
         const int found = firstAvailable(column, 0);
         if (found >= 0)
             place(column, found);
+        const int chosen = lastChosen(column);
+        if (chosen >= 0 && chosen >= columns_[column].top + SV_ROWS)
+            place(column, chosen);
     }
 
     const VideoEntry &entry(int column, int pos) const
@@ -228,6 +240,15 @@ private:
         const int maxTop = col.count > SV_ROWS ? col.count - SV_ROWS : 0;
         if (col.top > maxTop)
             col.top = maxTop;
+    }
+
+    // The last chosen entry of a column, its largest; -1 when it has none.
+    int lastChosen(int column) const
+    {
+        for (int p = columns_[column].count - 1; p >= 0; --p)
+            if (entry(column, p).state == SV_CHOSEN)
+                return p;
+        return -1;
     }
 
     // The first available entry of a column from pos on, downwards and

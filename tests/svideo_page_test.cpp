@@ -313,4 +313,26 @@ TEST_F(VideoPageTest, AColumnLongerThanItsRowsScrolls)
                         "65536 colors | 2560x1440, 640x480 | Disabled | visual 0\n");
 }
 
+// A choice below the column's first rows is shown when the page opens: the
+// column starts scrolled to it, with the cursor on it.
+TEST_F(VideoPageTest, AChoiceBeyondTheFirstRowsShowsAtOpening)
+{
+    const Sizes today = {{1280, 720}, {1366, 768}, {1440, 900}, {1600, 900},
+                         {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}};
+    Sizes listed = today;
+    for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
+        listed.push_back({item[r].width, item[r].height});
+    Board board({{65536, listed, {{1024, 768}}}});
+    Image monitor = buildImage(everySize(timingsOf(today)));
+    start(&board, &monitor, {{1920, 1080}}, 65536);
+    HeadlessRun r = page(1, "Escape");
+    ASSERT_FALSE(r.frames.empty());
+    const lumenix_test::Frame &opened = r.frames[0];
+    ASSERT_GE(opened.cursorY, SV_FIRST_ROW);
+    ASSERT_LT(opened.cursorY, SV_FIRST_ROW + SV_ROWS);
+    const std::string &row = opened.chars.at(static_cast<size_t>(opened.cursorY));
+    EXPECT_NE(row.find("(*) 1920x1080"), std::string::npos) << opened.text();
+    EXPECT_EQ(opened.cursorX, 8);
+}
+
 } // namespace
