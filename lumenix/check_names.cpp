@@ -254,7 +254,7 @@ std::string suggestWord(std::string_view value, const xcfg::Key &key)
     const char *best = nearest(upper(value), names);
     for (const xcfg::Word &w : key.words)
         if (best && w.word == best)
-            return w.spelling ? w.spelling : w.word;
+            return xcfg::spelled(w);
     return {};
 }
 
