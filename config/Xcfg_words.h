@@ -7,6 +7,8 @@
 #define LUMENIX_CONFIG_XCFG_WORDS_H
 
 #include <cstddef>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "../host/records.h"
@@ -21,6 +23,21 @@ struct Word {
     // null where the word is written as it stands (ISC, 1).
     const char *spelling = nullptr;
 };
+
+// A word as files write it and the tools show it.
+constexpr const char *spelled(const Word &w) { return w.spelling ? w.spelling : w.word; }
+
+// The words as "A, B or C", each as shown(word) gives it.
+template <class Shown> std::string wordList(std::span<const Word> words, Shown shown)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == words.size() ? " or " : ", ";
+        text += shown(words[i]);
+    }
+    return text;
+}
 
 // The reader answers a word outside a list with the value of its last pair,
 // so every table ends with the value an unknown word is meant to give.
@@ -110,7 +127,7 @@ constexpr const char *spellingFor(const Word (&table)[N], int value, const char 
 {
     for (const Word &w : table)
         if (w.value == value)
-            return w.spelling ? w.spelling : w.word;
+            return spelled(w);
     return unknown;
 }
 

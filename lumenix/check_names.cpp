@@ -170,22 +170,25 @@ struct Scanner {
             add(line, text, true);
         }
         // "=", the value and ";", as the reader's lookups step through them.
-        const char *t = next();
+        // The statement stops at the end (false) or at a header, which then
+        // opens its section (true).
+        bool atHeader = false;
+        const auto step = [&]() -> const char * {
+            const char *n = next();
+            if (n && *n == '[') {
+                header(n, root->line);
+                atHeader = true;
+                return nullptr;
+            }
+            return n;
+        };
+        const char *t = step();
         if (!t)
-            return false;
-        if (*t == '[') {
-            header(t, root->line);
-            return true;
-        }
+            return atHeader;
         if (std::strcmp(t, "=") != 0)
             return resume(t);
-        t = next();
-        if (!t)
-            return false;
-        if (*t == '[') {
-            header(t, root->line);
-            return true;
-        }
+        if (!(t = step()))
+            return atHeader;
         const std::string value = t;
         const std::string valueWritten = written(root, t);
         if (k) {
@@ -197,13 +200,8 @@ struct Scanner {
                 scan.screens.back().monitor = value;
             scan.statements.push_back(std::move(st));
         }
-        t = next();
-        if (!t)
-            return false;
-        if (*t == '[') {
-            header(t, root->line);
-            return true;
-        }
+        if (!(t = step()))
+            return atHeader;
         return std::strcmp(t, ";") == 0 ? true : resume(t);
     }
 
@@ -254,7 +252,7 @@ std::string suggestWord(std::string_view value, const xcfg::Key &key)
     const char *best = nearest(upper(value), names);
     for (const xcfg::Word &w : key.words)
         if (best && w.word == best)
-            return w.spelling ? w.spelling : w.word;
+            return xcfg::spelled(w);
     return {};
 }
 

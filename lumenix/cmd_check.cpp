@@ -163,18 +163,6 @@ void printSupport()
                 ddxInfo.mailProgram ? ddxInfo.mailProgram : "none found");
 }
 
-// "A, B or C".
-std::string wordList(std::span<const xcfg::Word> words)
-{
-    std::string text;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == words.size() ? " or " : ", ";
-        text += words[i].spelling ? words[i].spelling : words[i].word;
-    }
-    return text;
-}
-
 const char *valueText(xcfg::Value value)
 {
     switch (value) {
@@ -201,7 +189,7 @@ std::vector<std::string> explainStatement(const ConfigStatement &st, std::string
     const xcfg::Key &k = *st.key;
     std::string text = std::string(k.spelling) + " in " + st.section->spelling + " takes ";
     if (k.value == xcfg::Value::Word || k.value == xcfg::Value::Truth) {
-        text += wordList(k.words);
+        text += xcfg::wordList(k.words, xcfg::spelled);
         if (message.starts_with("Invalid value") && !k.words.empty()) {
             // The reader answers a word outside the list with its last pair.
             const xcfg::Word &last = k.words.back();
@@ -209,7 +197,7 @@ std::vector<std::string> explainStatement(const ConfigStatement &st, std::string
             const char *word = "?";
             for (const xcfg::Word &w : k.words)
                 if (w.value == given) {
-                    word = w.spelling ? w.spelling : w.word;
+                    word = xcfg::spelled(w);
                     break;
                 }
             text += "; \"" + printable(st.valueWritten) + "\" is read as " + word;

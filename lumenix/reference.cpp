@@ -32,17 +32,10 @@ std::string roff(const std::string &text)
     return out;
 }
 
-std::string spelling(const xcfg::Word &w) { return w.spelling ? w.spelling : w.word; }
-
 std::string words(const xcfg::Key &k)
 {
-    std::string text;
-    for (size_t i = 0; i < k.words.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == k.words.size() ? " or " : ", ";
-        text += "\\fB" + roff(spelling(k.words[i])) + "\\fR";
-    }
-    return text;
+    return xcfg::wordList(k.words,
+                          [](const xcfg::Word &w) { return "\\fB" + roff(xcfg::spelled(w)) + "\\fR"; });
 }
 
 const char *kindText(xcfg::Value value)
@@ -73,7 +66,7 @@ std::string defaultText(const xcfg::Key &k)
     std::string def = k.def ? k.def : "";
     for (const xcfg::Word &w : k.words)
         if (def == w.word)
-            return spelling(w);
+            return xcfg::spelled(w);
     if (k.value == xcfg::Value::Pair)
         for (char &c : def)
             if (c == 'X')
@@ -98,7 +91,7 @@ void key(std::ostream &out, const xcfg::Key &k)
     out << roff(k.doc) << ". Default: " << roff(defaultText(k)) << ".";
     if (k.value == xcfg::Value::Word && !k.words.empty())
         out << " A word outside the list is reported and read as \\fB"
-            << roff(spelling(k.words.back())) << "\\fR.";
+            << roff(xcfg::spelled(k.words.back())) << "\\fR.";
     if (k.value == xcfg::Value::Truth)
         out << " Another word is reported and read as \\fBYes\\fR.";
     out << "\n";

@@ -32,6 +32,7 @@
 #include "lumenix/services.h"
 #include "setup/sboard_name.h"
 
+#include "file_text.h"
 #include "golden.h"
 #include "run_command.h"
 #include "scratch_dir.h"
@@ -39,8 +40,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumenix_test::readFile;
 using lumenix_test::runCommand;
 using lumenix_test::ScratchDir;
+using lumenix_test::shellQuote;
+using lumenix_test::writeFile;
 
 const fs::path kSource = LUMENIX_SOURCE_DIR;
 const fs::path kShare = kSource / "share";
@@ -51,28 +55,6 @@ struct FreeBoard {
     void operator()(XQABoard *board) const { xqaFreeBoard(board); }
 };
 using Board = std::unique_ptr<XQABoard, FreeBoard>;
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path &path, const std::string &text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::vector<std::string> linesOf(const std::string &text)
 {
@@ -147,8 +129,8 @@ protected:
 
 std::string generate(const fs::path &data, const fs::path &out)
 {
-    const auto r = runCommand("python3 " + quote((kSource / "tools/make_boards.py").string()) +
-                              " --data " + quote(data.string()) + " --out " + quote(out.string()));
+    const auto r = runCommand("python3 " + shellQuote((kSource / "tools/make_boards.py").string()) +
+                              " --data " + shellQuote(data.string()) + " --out " + shellQuote(out.string()));
     EXPECT_EQ(r.status, 0) << r.output;
     return r.output;
 }
@@ -199,9 +181,9 @@ TEST_F(BoardLibrary, GeneratorOnEdgeRows)
     std::string table = readFile(dir / "edge.csv");
     replaceAll(table, "IBM,VGA,", "IBM,PGA,");
     writeFile(noVga, table);
-    const auto r = runCommand("python3 " + quote((kSource / "tools/make_boards.py").string()) +
-                              " --data " + quote(noVga.string()) + " --out " +
-                              quote((scratch.path() / "none").string()));
+    const auto r = runCommand("python3 " + shellQuote((kSource / "tools/make_boards.py").string()) +
+                              " --data " + shellQuote(noVga.string()) + " --out " +
+                              shellQuote((scratch.path() / "none").string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("the first row must be the standard VGA"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(scratch.path() / "none"));
@@ -230,7 +212,7 @@ TEST_F(BoardLibrary, EveryBoardLoadsWithoutAReport)
         EXPECT_EQ(VESAErrors, 0);
         EXPECT_EQ(log, "");
         const std::string path = (kShare / "boards" / f).string();
-        const auto r = runCommand(quote(kLumenix) + " board " + quote(path));
+        const auto r = runCommand(shellQuote(kLumenix) + " board " + shellQuote(path));
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.rfind(path + "\n  module               \"vga.ddx\"\n", 0), 0u) << r.output;
     }
@@ -549,7 +531,7 @@ struct CommandRun {
 
 CommandRun catalogIndex(const fs::path &home)
 {
-    const auto r = runCommand(quote(kLumenix) + " --home " + quote(home.string()) + " catalog index");
+    const auto r = runCommand(shellQuote(kLumenix) + " --home " + shellQuote(home.string()) + " catalog index");
     std::string output = r.output;
     replaceAll(output, home.string(), "<home>");
     return {r.status, output};
@@ -644,7 +626,7 @@ TEST_F(BoardLibrary, CatalogIndexFollowsTheScanRules)
     EXPECT_EQ(std::distance(fs::directory_iterator(home / "etc"), fs::directory_iterator()), 3)
         << "a temporary file stayed behind";
 
-    const auto usage = runCommand(quote(kLumenix) + " catalog");
+    const auto usage = runCommand(shellQuote(kLumenix) + " catalog");
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.output, "usage: lumenix catalog index\n");
 }
@@ -707,7 +689,7 @@ TEST_F(BoardLibrary, CheckSetsUpEveryBoard)
         Board board = loadBoard(f);
         ASSERT_TRUE(board);
         writeFile(home / "etc/Qorvel.ini", configurationFor(f, *board));
-        const auto r = runCommand(quote(kLumenix) + " --home " + quote(home.string()) +
+        const auto r = runCommand(shellQuote(kLumenix) + " --home " + shellQuote(home.string()) +
                                   " --os LINUX check");
         // A kernel mode-setting board's stand-in range passes every timing,
         // 2048x2048 at 712 MHz included; every other board has a mode on

@@ -12,6 +12,7 @@
 #include "../host/host.h"
 #include "../lumenix/services.h"
 #include "../setup/sboard.h"
+#include "file_text.h"
 #include "scratch_dir.h"
 
 namespace lumenix_test {
@@ -28,14 +29,6 @@ inline std::string monitorText(const std::string &maker, const std::string &mode
 {
     return "[MONITOR_DESCRIPTION]\n    MANUFACTURER = \"" + maker + "\";\n    MODELNUMBER = \"" +
            model + "\";\n";
-}
-
-inline std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The home is the server home while the object lives; the catalogs and the

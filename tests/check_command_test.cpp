@@ -15,55 +15,29 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+#include "run_command.h"
 #include "scratch_dir.h"
 
 namespace {
 
+using lumenix_test::readFile;
+using lumenix_test::runCaught;
+using lumenix_test::shellQuote;
+using lumenix_test::writeFile;
+using Result = lumenix_test::CaughtRun;
+
 const std::string kLumenix = LUMENIX_BINARY_DIR "/lumenix";
 const std::string kSource = LUMENIX_SOURCE_DIR;
 const std::string kBundled = kSource + "/share";
-
-std::string quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
 
 // Runs "lumenix ARGS" under a time limit, standard input from input (a
 // shell redirection or pipe stage; /dev/null when empty), output and errors
 // caught apart. A command that blocks is killed and gives status 124.
 Result lumenix(const std::string &args, const std::string &dir, const std::string &input = "")
 {
-    const std::string out = dir + "/stdout", err = dir + "/stderr";
     const std::string in = input.empty() ? " </dev/null" : " " + input;
-    const std::string command = "timeout 20 " + quote(kLumenix) + " " + args + in + " >" +
-                                quote(out) + " 2>" + quote(err);
-    const int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    return runCaught("timeout 20 " + shellQuote(kLumenix) + " " + args + in, dir);
 }
 
 bool contains(const std::string &text, const std::string &part)
@@ -137,10 +111,10 @@ TEST_F(CheckCommand, MisspeltNamesAreNamedWithTheirSuggestion)
         const std::string ini = file("typo.ini");
         writeFile(ini, configuration(c.extra));
         const std::string prefix = "[" + ini + ":" + std::to_string(c.line) + "] ";
-        Result r = lumenix("--config " + quote(ini) + " check", dir());
+        Result r = lumenix("--config " + shellQuote(ini) + " check", dir());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_CONTAINS(r.err, prefix + c.shown);
-        r = lumenix("--config " + quote(ini) + " check --lenient", dir());
+        r = lumenix("--config " + shellQuote(ini) + " check --lenient", dir());
         EXPECT_EQ(r.status, c.lenientStatus) << r.err;
         EXPECT_CONTAINS(r.err, prefix + "warning: " + c.shown);
     }
@@ -153,7 +127,7 @@ TEST_F(CheckCommand, RefusedWordsAreExplained)
 {
     const std::string ini = file("words.ini");
     writeFile(ini, configuration("[MOUSE]\nProtocol = Mikrosoft;\nChordMiddle = yess;\n"));
-    Result r = lumenix("--config " + quote(ini) + " check --lenient", dir());
+    Result r = lumenix("--config " + shellQuote(ini) + " check --lenient", dir());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "[" + ini + ":2] Invalid value\n"
                      "  Protocol in [MOUSE] takes Microsoft, MouseMan, MouseSystems, Logitech, "
@@ -169,8 +143,8 @@ TEST_F(CheckCommand, BundledAndFixtureConfigurationsHaveNoUnknownNames)
 {
     std::vector<std::string> configs = {kBundled + "/etc/Qorvel.ini"};
     const std::string list = file("list");
-    std::system(("find " + quote(kSource + "/tests/data") + " -name Qorvel.ini -o -name '*.ini' >" +
-                 quote(list))
+    std::system(("find " + shellQuote(kSource + "/tests/data") + " -name Qorvel.ini -o -name '*.ini' >" +
+                 shellQuote(list))
                     .c_str());
     std::istringstream found(readFile(list));
     for (std::string path; std::getline(found, path);)
@@ -179,7 +153,7 @@ TEST_F(CheckCommand, BundledAndFixtureConfigurationsHaveNoUnknownNames)
     ASSERT_GT(configs.size(), 5u);
     for (const std::string &config : configs) {
         SCOPED_TRACE(config);
-        const Result r = lumenix("--config " + quote(config) + " check", dir());
+        const Result r = lumenix("--config " + shellQuote(config) + " check", dir());
         EXPECT_FALSE(contains(r.err, "] unknown ")) << r.err;
     }
     const Result bundled = lumenix("check", dir());
@@ -224,14 +198,14 @@ TEST_F(CheckCommand, WhatIsNoConfigurationIsAProblem)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const Result r = lumenix("--config " + quote(file(c.file)) + " check", dir());
+        const Result r = lumenix("--config " + shellQuote(file(c.file)) + " check", dir());
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_CONTAINS(r.err, c.shown);
         EXPECT_CONTAINS(r.out, "Configuration has problems.\n");
     }
     // A zeroed file does not pass a "check ||" guard.
     ASSERT_EQ(truncate((writeFile(file("zero.ini"), ""), file("zero.ini")).c_str(), 4096), 0);
-    EXPECT_EQ(lumenix("--config " + quote(file("zero.ini")) + " check", dir()).status, 1);
+    EXPECT_EQ(lumenix("--config " + shellQuote(file("zero.ini")) + " check", dir()).status, 1);
 }
 
 // The reader's rule holds for the files the configuration names too: a
@@ -242,7 +216,7 @@ TEST_F(CheckCommand, FilesTheConfigurationNamesAreReadUnderTheSameRule)
     const std::string ini = file("fifo-monitor.ini");
     writeFile(ini, "[SCREEN]\nMonitor = \"" + file("monitor.vda") + "\";\nDepth = 4;\n"
                    "[RESOLUTIONS] 640x480;\n");
-    const Result r = lumenix("--config " + quote(ini) + " check", dir());
+    const Result r = lumenix("--config " + shellQuote(ini) + " check", dir());
     EXPECT_EQ(r.status, 1);
     EXPECT_CONTAINS(r.err, "Failed to open VDIF file \"" + file("monitor.vda") + "\".\n  " +
                                file("monitor.vda") + ": a FIFO, not a regular file\n");
@@ -290,19 +264,19 @@ TEST_F(CheckCommand, DashReadsStandardInput)
         std::string input;
         std::string name;            // how the file is named in the output
     } cases[] = {
-        {"vdif dump -", "vdif dump " + quote(vga), "<" + quote(vga), vga},
-        {"board -", "board " + quote(board), "<" + quote(board), board},
-        {"vdif from-edid -", "vdif from-edid " + quote(edid), "<" + quote(edid), edid},
-        {"--config - check", "--config " + quote(kBundled + "/etc/Qorvel.ini") + " check",
-         "<" + quote(kBundled + "/etc/Qorvel.ini"), kBundled + "/etc/Qorvel.ini"},
+        {"vdif dump -", "vdif dump " + shellQuote(vga), "<" + shellQuote(vga), vga},
+        {"board -", "board " + shellQuote(board), "<" + shellQuote(board), board},
+        {"vdif from-edid -", "vdif from-edid " + shellQuote(edid), "<" + shellQuote(edid), edid},
+        {"--config - check", "--config " + shellQuote(kBundled + "/etc/Qorvel.ini") + " check",
+         "<" + shellQuote(kBundled + "/etc/Qorvel.ini"), kBundled + "/etc/Qorvel.ini"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.piped);
         const Result file = lumenix(c.fromFile, dir());
         // Through a pipe, as well as redirected.
-        const std::string pipeline = "cat " + c.input.substr(1) + " | timeout 20 " + quote(kLumenix) +
-                                     " " + c.piped + " >" + quote(dir() + "/pout") + " 2>" +
-                                     quote(dir() + "/perr");
+        const std::string pipeline = "cat " + c.input.substr(1) + " | timeout 20 " + shellQuote(kLumenix) +
+                                     " " + c.piped + " >" + shellQuote(dir() + "/pout") + " 2>" +
+                                     shellQuote(dir() + "/perr");
         const int raw = std::system(pipeline.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), file.status) << readFile(dir() + "/perr");
@@ -322,9 +296,9 @@ TEST_F(CheckCommand, DashReadsStandardInput)
 // "--config -".
 TEST_F(CheckCommand, StandardInputHasLimits)
 {
-    const std::string big = "head -c 5000000 /dev/zero | " + quote(kLumenix) + " board - 2>" +
-                            quote(file("err"));
-    int raw = std::system(("bash -c " + quote(big)).c_str());
+    const std::string big = "head -c 5000000 /dev/zero | " + shellQuote(kLumenix) + " board - 2>" +
+                            shellQuote(file("err"));
+    int raw = std::system(("bash -c " + shellQuote(big)).c_str());
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     EXPECT_EQ(readFile(file("err")),
               "lumenix: board: standard input: more than 4 MiB, the limit for a description\n");
@@ -340,7 +314,7 @@ TEST_F(CheckCommand, DescriptionPathsResolveAsTheConfigurationResolvesThem)
 {
     Result r = lumenix("board ibm/vga.xqa", dir());
     EXPECT_EQ(r.status, 0) << r.err;
-    const Result full = lumenix("board " + quote(kBundled + "/boards/ibm/vga.xqa"), dir());
+    const Result full = lumenix("board " + shellQuote(kBundled + "/boards/ibm/vga.xqa"), dir());
     // The board as named, then what the file under the home holds.
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "ibm/vga.xqa");
     EXPECT_EQ(r.out.substr(r.out.find('\n')), full.out.substr(full.out.find('\n')));
@@ -392,11 +366,11 @@ namespace {
 TEST_F(CheckCommand, NamesWithControlBytesArePrintedEscaped)
 {
     for (const char *sub : {"/boards/v", "/monitors/v", "/etc"})
-        ASSERT_EQ(std::system(("mkdir -p " + quote(dir() + "/home" + sub)).c_str()), 0);
+        ASSERT_EQ(std::system(("mkdir -p " + shellQuote(dir() + "/home" + sub)).c_str()), 0);
     const std::string name = dir() + "/home/monitors/v/a\x1b[2Jb.vda";
     writeFile(name, readFile(kBundled + "/monitors/ibm/vga.vda"));
     writeFile(dir() + "/home/etc/Xtimings", readFile(kBundled + "/etc/Xtimings"));
-    const Result r = lumenix("--home " + quote(dir() + "/home") + " catalog index", dir());
+    const Result r = lumenix("--home " + shellQuote(dir() + "/home") + " catalog index", dir());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "lumenix: catalog: " + dir() +
                          "/home/monitors/v/a\\x1b[2Jb.vda: left out: its path holds a blank or "
@@ -405,7 +379,7 @@ TEST_F(CheckCommand, NamesWithControlBytesArePrintedEscaped)
 
     const std::string ini = file("bad\ttab\x07.ini");
     writeFile(ini, "[SCREEN]\nDepth = 4;\n[RESOLUTIONS] 640x480;\n[SCREN]\n");
-    const Result c = lumenix("--config " + quote(ini) + " check", dir());
+    const Result c = lumenix("--config " + shellQuote(ini) + " check", dir());
     EXPECT_CONTAINS(c.err, "[" + dir() + "/bad\\ttab\\x07.ini:4] unknown section \"[SCREN]\"");
 }
 

@@ -18,49 +18,27 @@
 #include <utility>
 #include <vector>
 
+#include "file_text.h"
 #include "golden.h"
+#include "run_command.h"
 #include "scratch_dir.h"
 
 namespace {
+
+using lumenix_test::readFile;
+using lumenix_test::runCaught;
+using lumenix_test::shellQuote;
+using Output = lumenix_test::CaughtRun;
 
 const std::string kSource = LUMENIX_SOURCE_DIR;
 const std::string kData = kSource + "/tests/data";
 const std::string kBundledHome = LUMENIX_BINARY_DIR "/share";
 
-std::string quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct Output {
-    int status = -1;
-    std::string out, err;
-};
-
 // Runs build/lumenix with the arguments (a shell word list), its output and
 // log caught apart.
 Output lumenix(const std::string &args, const std::string &scratch)
 {
-    const std::string out = scratch + "/stdout", err = scratch + "/stderr";
-    const int raw = std::system((quote(LUMENIX_BINARY_DIR "/lumenix") + " " + args + " >" +
-                                 quote(out) + " 2>" + quote(err) + " </dev/null")
-                                    .c_str());
-    Output r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    return runCaught(shellQuote(LUMENIX_BINARY_DIR "/lumenix") + " " + args + " </dev/null", scratch);
 }
 
 // The lines that depend on the machine, made the same everywhere. paths
@@ -117,49 +95,49 @@ TEST(CommandGolden, DumpsOfTheBundledHomeAndFixtures)
         // lumenix check as an administrator runs it first, on the bundled
         // home; on another home; with problems; without a timing for a mode.
         {"golden/check_bundled", "check", kBundledHome, 0, ""},
-        {"golden/check_cli_home", "--home " + quote(cli + "/home") + " check", cli + "/home", 0, ""},
-        {"golden/check_bad", "--config " + quote(cli + "/bad.ini") + " check", kBundledHome, 1, ""},
+        {"golden/check_cli_home", "--home " + shellQuote(cli + "/home") + " check", cli + "/home", 0, ""},
+        {"golden/check_bad", "--config " + shellQuote(cli + "/bad.ini") + " check", kBundledHome, 1, ""},
         {"golden/check_no_config", "--config /nonexistent/Qorvel.ini check", kBundledHome, 1, ""},
-        {"check_explain/check", "--home " + quote(explain) + " check", explain, 1, ""},
+        {"check_explain/check", "--home " + shellQuote(explain) + " check", explain, 1, ""},
         // Typos in every kind of name, each with what was meant, and the
         // same passed as warnings.
-        {"golden/check_names", "--config " + quote(kData + "/check_names/names.ini") + " check",
+        {"golden/check_names", "--config " + shellQuote(kData + "/check_names/names.ini") + " check",
          kBundledHome, 1, ""},
         {"golden/check_names_lenient",
-         "--config " + quote(kData + "/check_names/names.ini") + " check --lenient", kBundledHome, 1,
+         "--config " + shellQuote(kData + "/check_names/names.ini") + " check --lenient", kBundledHome, 1,
          ""},
         // Monitor descriptions: text ones as converted, a binary one as loaded.
-        {"golden/vdif_vga", "vdif dump " + quote(kSource + "/share/monitors/ibm/vga.vda"),
+        {"golden/vdif_vga", "vdif dump " + shellQuote(kSource + "/share/monitors/ibm/vga.vda"),
          kBundledHome, 0, ""},
-        {"golden/vdif_multi", "vdif dump " + quote(screen + "/monitors/test/multi.vda"),
+        {"golden/vdif_multi", "vdif dump " + shellQuote(screen + "/monitors/test/multi.vda"),
          kBundledHome, 0, ""},
-        {"golden/vdif_interlaced", "vdif dump " + quote(screen + "/monitors/test/interlaced.vda"),
+        {"golden/vdif_interlaced", "vdif dump " + shellQuote(screen + "/monitors/test/interlaced.vda"),
          kBundledHome, 0, ""},
-        {"golden/vdif_explain", "vdif dump " + quote(explain + "/monitors/test/explain.vda"),
+        {"golden/vdif_explain", "vdif dump " + shellQuote(explain + "/monitors/test/explain.vda"),
          kBundledHome, 0, ""},
         {"golden/vdif_compiled", "vdif dump <scratch>/multi.vdb", kBundledHome, 0,
-         "vdif compile " + quote(screen + "/monitors/test/multi.vda") + " <scratch>/multi.vdb"},
+         "vdif compile " + shellQuote(screen + "/monitors/test/multi.vda") + " <scratch>/multi.vdb"},
         // Boards: fixed clocks, programmable clocks, several visuals.
-        {"golden/board_vga", "board " + quote(kSource + "/share/boards/ibm/vga.xqa"), kBundledHome,
+        {"golden/board_vga", "board " + shellQuote(kSource + "/share/boards/ibm/vga.xqa"), kBundledHome,
          0, ""},
-        {"golden/board_svga", "board " + quote(screen + "/boards/test/svga.xqa"), kBundledHome, 0,
+        {"golden/board_svga", "board " + shellQuote(screen + "/boards/test/svga.xqa"), kBundledHome, 0,
          ""},
-        {"golden/board_mono", "board " + quote(screen + "/boards/test/mono.xqa"), kBundledHome, 0,
+        {"golden/board_mono", "board " + shellQuote(screen + "/boards/test/mono.xqa"), kBundledHome, 0,
          ""},
-        {"golden/board_table", "board " + quote(explain + "/boards/test/table.xqa"), kBundledHome,
+        {"golden/board_table", "board " + shellQuote(explain + "/boards/test/table.xqa"), kBundledHome,
          0, ""},
         // The configuration as X.Org's: the bundled one; one with every
         // setting X.Org has a place for; another driver; a driver name
         // that cannot be written; a misspelt key.
         {"golden/xorg_conf_bundled", "xorg-conf", kBundledHome, 0, ""},
-        {"golden/xorg_conf_every_setting", "--home " + quote(xorg) + " xorg-conf", xorg, 0, ""},
+        {"golden/xorg_conf_every_setting", "--home " + shellQuote(xorg) + " xorg-conf", xorg, 0, ""},
         {"golden/xorg_conf_modesetting",
-         "--home " + quote(xorg) + " --config " + quote(xorg + "/uhd.ini") + " xorg-conf --driver modesetting",
+         "--home " + shellQuote(xorg) + " --config " + shellQuote(xorg + "/uhd.ini") + " xorg-conf --driver modesetting",
          xorg, 0, ""},
         {"golden/xorg_conf_bad_driver", "xorg-conf --driver 'dummy\" Option'", kBundledHome, 2, ""},
         // A name the reader does not know stops check, not the server.
         {"golden/xorg_conf_unknown_name",
-         "--home " + quote(xorg) + " --config " + quote(kData + "/check_names/xorg-unknown-name.ini") + " xorg-conf",
+         "--home " + shellQuote(xorg) + " --config " + shellQuote(kData + "/check_names/xorg-unknown-name.ini") + " xorg-conf",
          xorg, 0, ""},
     };
     for (const Case &c : cases) {
@@ -209,10 +187,10 @@ TEST(CommandGolden, BrokenConfigurationsGiveChecksReport)
         lumenix_test::ScratchDir scratch("command_refusal_");
         ASSERT_FALSE(scratch.path().empty());
         const std::string dir = scratch.path().string();
-        const std::string options = "--home " + quote(xorg) + " --config " + quote(xorg + "/" + r.config);
+        const std::string options = "--home " + shellQuote(xorg) + " --config " + shellQuote(xorg + "/" + r.config);
         const std::string report = dir + "/report";
-        const int raw = std::system((quote(LUMENIX_BINARY_DIR "/lumenix") + " " + options + " check >" +
-                                     quote(report) + " 2>&1 </dev/null")
+        const int raw = std::system((shellQuote(LUMENIX_BINARY_DIR "/lumenix") + " " + options + " check >" +
+                                     shellQuote(report) + " 2>&1 </dev/null")
                                         .c_str());
         ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
         const Output o = lumenix(options + " " + withScratch(r.command, dir), dir);
@@ -232,16 +210,16 @@ TEST(CommandGolden, XorgConfWritesTheFile)
     lumenix_test::ScratchDir scratch("command_xorg_conf_");
     ASSERT_FALSE(scratch.path().empty());
     const std::string dir = scratch.path().string();
-    const std::string home = "--home " + quote(xorg) + " ";
+    const std::string home = "--home " + shellQuote(xorg) + " ";
     const Output shown = lumenix(home + "xorg-conf", dir);
     ASSERT_EQ(shown.status, 0);
     std::ofstream(dir + "/xorg.conf") << "an old file, longer than nothing\n";
-    const Output written = lumenix(home + "xorg-conf -o " + quote(dir + "/xorg.conf"), dir);
+    const Output written = lumenix(home + "xorg-conf -o " + shellQuote(dir + "/xorg.conf"), dir);
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(readFile(dir + "/xorg.conf"), shown.out);
     EXPECT_NE(written.err.find("lumenix: wrote " + dir + "/xorg.conf\n"), std::string::npos) << written.err;
 
-    const Output refused = lumenix(home + "xorg-conf -o " + quote(dir + "/missing/xorg.conf"), dir);
+    const Output refused = lumenix(home + "xorg-conf -o " + shellQuote(dir + "/missing/xorg.conf"), dir);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("cannot write " + dir + "/missing/xorg.conf"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));

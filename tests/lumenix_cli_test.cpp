@@ -14,26 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+#include "run_command.h"
+
 namespace {
+
+using lumenix_test::readFile;
+using lumenix_test::shellQuote;
 
 const std::string kLumenix = LUMENIX_BINARY_DIR "/lumenix";
 const std::string kData = LUMENIX_SOURCE_DIR "/tests/data/lumenix_cli";
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class TempDir {
 public:
@@ -45,7 +35,7 @@ public:
     ~TempDir()
     {
         if (!path_.empty())
-            std::system(("rm -rf " + quote(path_)).c_str());
+            std::system(("rm -rf " + shellQuote(path_)).c_str());
     }
     const std::string &path() const { return path_; }
 
@@ -53,26 +43,16 @@ private:
     std::string path_;
 };
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = lumenix_test::CaughtRun;
 
 // Runs a shell command line with its output and errors caught apart.
 Result run(const std::string &command)
 {
     TempDir tmp;
-    std::string out = tmp.path() + "/out", err = tmp.path() + "/err";
-    int raw = std::system((command + " >" + quote(out) + " 2>" + quote(err) + " </dev/null").c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    return lumenix_test::runCaught(command + " </dev/null", tmp.path());
 }
 
-std::string lumenix(const std::string &args) { return quote(kLumenix) + " " + args; }
+std::string lumenix(const std::string &args) { return shellQuote(kLumenix) + " " + args; }
 
 bool contains(const std::string &text, const std::string &part)
 {
@@ -102,7 +82,7 @@ TEST(LumenixCheck, BundledHomeIsClean)
 TEST(LumenixCheck, SummaryOfAnotherHome)
 {
     const std::string home = kData + "/home";
-    Result r = run(lumenix("--home " + quote(home) + " --os SCO check"));
+    Result r = run(lumenix("--home " + shellQuote(home) + " --os SCO check"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     const std::string expected[] = {
@@ -158,7 +138,7 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
         std::string summary;
     } cases[] = {
         {"bad word, bad number, illegal character",
-         "--config " + quote(bad) + " check",
+         "--config " + shellQuote(bad) + " check",
          {"[" + bad + ":2] Invalid value\n",
           "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n",
           "[" + bad + ":6] illegal character 64 (reported 11 times)\n"},
@@ -168,11 +148,11 @@ TEST(LumenixCheck, ProblemsAreShownAndFail)
          {"Failed to open Qorvel.ini file \"/nonexistent/Qorvel.ini\".\n"},
          "The configuration was not read.\n"},
         {"font directory without fonts.dir",
-         "--home " + quote(home) + " --config " + quote(kData + "/badfont.ini") + " check",
+         "--home " + shellQuote(home) + " --config " + shellQuote(kData + "/badfont.ini") + " check",
          {"Illegal element in fontpath \"fonts/none\".\n"},
          "Font path:\n  " + home + "/fonts/misc/\nColour database"},
         {"server home without site information",
-         "--home /nonexistent/home --config " + quote(kData + "/minimal.ini") + " check",
+         "--home /nonexistent/home --config " + shellQuote(kData + "/minimal.ini") + " check",
          {"Failed to open Xsiteinfo file \"/nonexistent/home/etc/Xsiteinfo\".\n"
           "  /nonexistent/home/etc/Xsiteinfo: No such file or directory\n"},
          "Problems while reading: 2\n"},
@@ -202,14 +182,14 @@ TEST(LumenixCheck, RepeatedReportsAreShownOnce)
         "[" + bad + ":3] integer number expected (FILELIMIT MANY)\n"
         "  FileLimit in [SETTINGS] takes an integer (decimal, 0x hexadecimal or 0 octal)\n"
         "[" + bad + "] no [SCREEN] section: the server would have no screen\n";
-    Result r = run(lumenix("--config " + quote(bad) + " check"));
+    Result r = run(lumenix("--config " + shellQuote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, shown);
     EXPECT_CONTAINS(r.out, "Problems while reading: 4 in 13 log lines\n");
 
     TempDir tmp;
     const std::string log = tmp.path() + "/server.log";
-    r = run(lumenix("--log " + quote(log) + " --config " + quote(bad) + " check"));
+    r = run(lumenix("--log " + shellQuote(log) + " --config " + shellQuote(bad) + " check"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, shown);
     EXPECT_CONTAINS(r.out, "Problems while reading: 4 in 13 log lines (see " + log + ")\n");
@@ -224,7 +204,7 @@ TEST(LumenixCheck, RepeatedReportsAreShownOnce)
 
 TEST(LumenixCheck, ConfigIsRelativeToTheCurrentDirectory)
 {
-    Result r = run("cd " + quote(kData) + " && " +
+    Result r = run("cd " + shellQuote(kData) + " && " +
                 lumenix("--home home --config home/etc/Qorvel.ini check"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_CONTAINS(r.out, "Configuration file:    home/etc/Qorvel.ini\n");
@@ -236,10 +216,10 @@ TEST(LumenixCheck, ConfigIsRelativeToTheCurrentDirectory)
 TEST(LumenixCheck, WorksAfterInstall)
 {
     TempDir prefix;
-    Result install = run(quote(LUMENIX_CMAKE_COMMAND) + " --install " + quote(LUMENIX_BINARY_DIR) +
-                      " --prefix " + quote(prefix.path()));
+    Result install = run(shellQuote(LUMENIX_CMAKE_COMMAND) + " --install " + shellQuote(LUMENIX_BINARY_DIR) +
+                      " --prefix " + shellQuote(prefix.path()));
     ASSERT_EQ(install.status, 0) << install.out << install.err;
-    Result r = run(quote(prefix.path() + "/bin/lumenix") + " check");
+    Result r = run(shellQuote(prefix.path() + "/bin/lumenix") + " check");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_CONTAINS(r.out, "Server home:           " + prefix.path() + "/share/lumenix\n");
@@ -252,8 +232,8 @@ TEST(LumenixCheck, MissingModuleIsNamed)
     // empty one.
     TempDir tmp;
     const std::string copy = tmp.path() + "/lumenix";
-    ASSERT_EQ(run("cp " + quote(kLumenix) + " " + quote(copy)).status, 0);
-    const std::string command = quote(copy) + " --home " + quote(kData + "/home") + " check";
+    ASSERT_EQ(run("cp " + shellQuote(kLumenix) + " " + shellQuote(copy)).status, 0);
+    const std::string command = shellQuote(copy) + " --home " + shellQuote(kData + "/home") + " check";
     Result r = run(command);
     EXPECT_EQ(r.status, 1);
     EXPECT_CONTAINS(r.err, "cannot load module \"config\": module directory");
@@ -270,8 +250,8 @@ TEST(LumenixCheck, MissingModuleIsNamed)
 // every word after "--" are taken as they are.
 TEST(LumenixOptions, BeforeAndAfterTheCommand)
 {
-    const std::string home = quote(kData + "/home");
-    const std::string config = quote(kData + "/home/etc/Qorvel.ini");
+    const std::string home = shellQuote(kData + "/home");
+    const std::string config = shellQuote(kData + "/home/etc/Qorvel.ini");
     Result before = run(lumenix("--home " + home + " --os SCO --config " + config + " check"));
     EXPECT_EQ(before.status, 0) << before.out << before.err;
     EXPECT_CONTAINS(before.out, "Operating system:      SCO\n");
@@ -285,9 +265,9 @@ TEST(LumenixOptions, BeforeAndAfterTheCommand)
     }
 
     const std::string board = LUMENIX_SOURCE_DIR "/share/boards/ibm/vga.xqa";
-    Result plain = run(lumenix("board " + quote(board)));
+    Result plain = run(lumenix("board " + shellQuote(board)));
     EXPECT_EQ(plain.status, 0) << plain.err;
-    Result dashed = run(lumenix("board -- " + quote(board)));
+    Result dashed = run(lumenix("board -- " + shellQuote(board)));
     EXPECT_EQ(dashed.status, 0) << dashed.err;
     EXPECT_EQ(dashed.out, plain.out);
     // After "--" a word like an option is a file name.
@@ -351,7 +331,7 @@ TEST(LumenixOptions, HelpAndMistakes)
 // lumenix setup needs a terminal: without one it says so and reads nothing.
 TEST(LumenixSetup, RefusesToRunWithoutATerminal)
 {
-    Result r = run(lumenix("--home " + quote(kData + "/home") + " setup"));
+    Result r = run(lumenix("--home " + shellQuote(kData + "/home") + " setup"));
     EXPECT_EQ(r.status, 1);
     EXPECT_CONTAINS(r.err, "terminal");
     EXPECT_EQ(r.out, "");
@@ -362,7 +342,7 @@ TEST(LumenixSetup, RefusesToRunWithoutATerminal)
 // config.so that the host loaded with its names global.
 TEST(LumenixSetup, BindsTheConfigModuleByName)
 {
-    Result r = run("readelf -d " + quote(LUMENIX_MODULE_DIR "/setup.so"));
+    Result r = run("readelf -d " + shellQuote(LUMENIX_MODULE_DIR "/setup.so"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_CONTAINS(r.out, "(NEEDED)");
     EXPECT_FALSE(contains(r.out, "config.so")) << r.out;
@@ -376,8 +356,8 @@ TEST(LumenixSetup, ProposesTheConfigurationFileAsAnAbsolutePath)
 {
     TempDir tmp;
     const std::string share = LUMENIX_SOURCE_DIR "/share";
-    ASSERT_EQ(run("cp -r " + quote(share) + " " + quote(tmp.path() + "/home") + " && cp " +
-                  quote(share + "/etc/Qorvel.ini") + " " + quote(tmp.path() + "/mine.ini"))
+    ASSERT_EQ(run("cp -r " + shellQuote(share) + " " + shellQuote(tmp.path() + "/home") + " && cp " +
+                  shellQuote(share + "/etc/Qorvel.ini") + " " + shellQuote(tmp.path() + "/mine.ini"))
                   .status,
               0);
     // Past the first-run text where this machine has no /etc/Qorvel.ini,
@@ -394,8 +374,8 @@ TEST(LumenixSetup, ProposesTheConfigurationFileAsAnAbsolutePath)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
         const std::string dump = tmp.path() + "/screens";
-        Result r = run("cd " + quote(tmp.path()) + " && LUMENIX_TERMINAL=headless LUMENIX_KEYS=" +
-                       quote(start + " Escape Home Enter") + " LUMENIX_SCREEN=" + quote(dump) + " " +
+        Result r = run("cd " + shellQuote(tmp.path()) + " && LUMENIX_TERMINAL=headless LUMENIX_KEYS=" +
+                       shellQuote(start + " Escape Home Enter") + " LUMENIX_SCREEN=" + shellQuote(dump) + " " +
                        lumenix(c.args + " setup"));
         EXPECT_EQ(r.status, 3) << r.err;
         const std::string screens = readFile(dump);

@@ -5,9 +5,21 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "file_text.h"
+
 namespace lumenix_test {
+
+// s as one word of the shell.
+inline std::string shellQuote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
 
 struct CommandResult {
     int status = -1;    // the exit status; -1 when the command did not exit
@@ -27,6 +39,24 @@ inline CommandResult runCommand(const std::string &command)
     if (raw != -1 && WIFEXITED(raw))
         result.status = WEXITSTATUS(raw);
     return result;
+}
+
+struct CaughtRun {
+    int status = -1; // the exit status; -1 when the command did not exit
+    std::string out, err;
+};
+
+// Runs command (a shell command line) with its standard output and standard
+// error caught apart, in the files stdout and stderr of the directory dir.
+inline CaughtRun runCaught(const std::string &command, const std::string &dir)
+{
+    const std::string out = dir + "/stdout", err = dir + "/stderr";
+    const int raw = std::system((command + " >" + shellQuote(out) + " 2>" + shellQuote(err)).c_str());
+    CaughtRun r;
+    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
 }
 
 } // namespace lumenix_test

@@ -16,8 +16,6 @@ fail_label=save
 
 user=$work/user
 mkdir -p "$user"
-first_run=yes
-[ -e /etc/Qorvel.ini ] && first_run=no
 # The machine's own configuration must come out of every run as it was.
 system_before=$(stat -c '%i %Y %s' /etc/Qorvel.ini 2>/dev/null || echo none)
 
@@ -49,51 +47,17 @@ run() {
     tm new-session -d -x 80 -y 25 -s "$name" \
         "stty -a >$d/before; $prefix env TERM=xterm-256color LC_ALL=C.UTF-8 TMPDIR=$d/tmp HOME=$user $lumenix --home $home --config $config ${options[*]} setup 2>$d/err; echo \$? >$d/status; stty -a >$d/after"
 }
-dir() { echo "$work/$1"; }
-screen() { tm capture-pane -p -t "$1"; }
-shows() { screen "$1" | grep -qF -- "$2"; }
-finished() { [ -s "$(dir "$1")/status" ] && [ -s "$(dir "$1")/after" ]; }
-keys() { tm send-keys -t "$@"; }
-expect() { wait_for 10 shows "$1" "$2" || fail "$1: $3 (screen:$(printf '\n'; screen "$1"))"; }
-
-ended() {
-    local name=$1 want=$2
-    wait_for 10 finished "$name" || { fail "$name: the tool did not end"; return; }
-    [ "$(cat "$(dir "$name")/status")" = "$want" ] ||
-        fail "$name: exit status $(cat "$(dir "$name")/status"), expected $want; $(cat "$(dir "$name")/err")"
-    diff "$(dir "$name")/before" "$(dir "$name")/after" >/dev/null ||
-        fail "$name: stty -a differs after the tool ended"
-}
 
 # said NAME LINE: the tool's standard error ends with LINE.
 said() {
     [ "$(tail -n 1 "$(dir "$1")/err")" = "$2" ] || fail "$1: the last line is '$(tail -n 1 "$(dir "$1")/err")', not '$2'"
 }
 
-past_start() {
+# started NAME [warned]: from the start screen, which must show, to the
+# main menu.
+started() {
     expect "$1" "Lumenix 1.3" "the start screen did not show"
-    keys "$1" Enter
-    if [ "${2:-}" = warned ]; then
-        expect "$1" "The configuration was not read cleanly" "the read warning did not show"
-        keys "$1" Enter
-    fi
-    if [ $first_run = yes ]; then
-        expect "$1" "Welcome to the Lumenix setup tool" "the first-run text did not show"
-        keys "$1" Enter
-    fi
-    expect "$1" "Lumenix Setup" "the main menu did not show"
-}
-
-# save NAME PATH: from the main menu, "Exit with save" with PATH typed.
-save() {
-    keys "$1" Escape
-    expect "$1" "Return to Main Menu" "the exit dialog did not open"
-    keys "$1" Home Enter
-    expect "$1" "Save the configuration to this file" "the save popup did not open"
-    keys "$1" End
-    for _ in $(seq 80); do keys "$1" BSpace; done
-    keys "$1" -l "$2"
-    keys "$1" Enter
+    past_start "$@"
 }
 
 # --- No catalog: the start screen names the path looked for, the tool's
@@ -130,7 +94,7 @@ h=$(home notexts)
 awk '/^@@@@/ { skip = ($0 ~ /^@@@@(SAVE_|EXIT_HELP|CHANGES_HELP)/) } !skip' "$source/share/etc/Xsetup" >"$h/etc/Xsetup"
 cp "$h/etc/Qorvel.ini" "$work/notexts.ini"
 run notexts "$h" "$work/notexts.ini"
-past_start notexts
+started notexts
 save notexts "$work/no/such/dir/x.ini"
 expect notexts "The configuration could not be saved" "a failed save was not reported"
 expect notexts "No such file or directory" "the error does not give the reason"
@@ -154,7 +118,7 @@ h=$(home three)
     printf '[SCREEN]\n    Board = "ibm/vga.xqa";\n    Monitor = "ibm/vga.vda";\n    Depth = 4;\n    [RESOLUTIONS]\n        640x350;\n'
 } >"$work/three.ini"
 run three "$h" "$work/three.ini"
-past_start three warned
+started three warned
 save three "$work/three.ini"
 expect three "The file was read with problems" "the change list lacks the warning"
 keys three Enter
@@ -167,7 +131,7 @@ grep -qF 'Board = "none/missing.xqa";' "$work/three.ini" || fail "three: the sec
 h=$(home sco)
 cp "$h/etc/Qorvel.ini" "$work/sco.ini"
 run sco "$h" "$work/sco.ini" --os SCO
-past_start sco
+started sco
 save sco "$work/sco.ini"
 expect sco "Saving replaces this file:" "the change list did not show"
 shows sco "SnfFormat" && fail "sco: the change list names the font format"
@@ -180,7 +144,7 @@ grep -qx '    SnfFormat = ISC;' "$work/sco.ini" || fail "sco: SnfFormat is $(gre
 h=$(home real)
 ln -s "$h" "$work/linked"
 run linked "$work/linked" "$h/etc/Qorvel.ini"
-past_start linked
+started linked
 keys linked Escape
 expect linked "Return to Main Menu" "the exit dialog did not open"
 keys linked Home Enter
@@ -199,7 +163,7 @@ h=$(home quote)
 mkdir -p "$h/boards/test"
 sed 's/VGA/Quoted VGA/' "$h/boards/ibm/vga.xqa" >"$h/boards/test/quo\"te.xqa"
 run quote "$h" "$h/etc/Qorvel.ini"
-past_start quote
+started quote
 keys quote Enter
 expect quote "Choose the graphics board" "the board page did not open"
 shows quote "Quoted" && fail "quote: the board with a double quote in its file name is offered"
@@ -213,7 +177,7 @@ ended quote 0
 h=$(home fonts)
 mkdir -p "$h/fonts/extra"
 run fonts "$h" "$h/etc/Qorvel.ini"
-past_start fonts
+started fonts
 keys fonts End Enter
 expect fonts "Font path" "the font path editor did not open"
 keys fonts End
@@ -233,7 +197,7 @@ cp "$h/etc/Qorvel.ini" "$work/limit.ini"
 # A font path long enough to make the file some 7.6 KB.
 long=$(for i in $(seq 200); do printf 'tcp/fontserver%03d:7100,' "$i"; done)
 run limit "$h" "$work/limit.ini" -- "ulimit -f 4;"
-past_start limit
+started limit
 keys limit End Enter
 expect limit "Font path" "the font path editor did not open"
 keys limit End

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/Xcfg.h"
+#include "file_text.h"
 #include "golden.h"
 #include "headless.h"
 #include "host/host.h"
@@ -32,24 +33,12 @@ namespace {
 
 using lumenix_test::Frame;
 using lumenix_test::HeadlessRun;
+using lumenix_test::readFile;
 using lumenix_test::report;
+using lumenix_test::writeFile;
 
 const fs::path kShare = LUMENIX_SOURCE_DIR "/share";
 const fs::path kData = LUMENIX_SOURCE_DIR "/tests/data/setup_entry";
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path &path, const std::string &text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Where the child's host puts "/etc/Qorvel.ini", so the first-run check
 // never looks at the machine's own /etc.

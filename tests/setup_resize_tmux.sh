@@ -15,6 +15,7 @@ lumenix=$1 source=$2
 golden_dir=$source/tests/data/setup_resize
 
 fail_label=
+resizing=yes
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_common.sh"
 
 # A home of few boards and monitors, at a path of a fixed length since the
@@ -26,8 +27,6 @@ rm -f "$home/etc/Xboards" "$home/etc/Xmonitors"
 mkdir -p "$home/boards" "$home/monitors"
 cp -r "$source/share/boards/ibm" "$source/tests/data/screen/boards/test" "$home/boards/"
 cp -r "$source/share/monitors/ibm" "$source/tests/data/screen/monitors/test" "$home/monitors/"
-first_run=yes
-[ -e /etc/Qorvel.ini ] && first_run=no
 
 # run NAME COLUMNS LINES [TERM [REDIRECT [OPTIONS]]]: lumenix setup in a
 # session of its own, the terminal modes saved before and after.
@@ -38,16 +37,9 @@ run() {
     tm new-session -d -x "$columns" -y "$lines" -s "$name" \
         "stty -a >$d/before; env TERM=$term LC_ALL=C.UTF-8 TMPDIR=$d/tmp HOME=$d $lumenix --home $home --config $home/etc/Qorvel.ini $options setup 2>$d/err $redirect; echo \${PIPESTATUS[0]} >$d/status; stty -a >$d/after"
 }
-dir() { echo "$work/$1"; }
-screen() { tm capture-pane -p -t "$1"; }
-shows() { screen "$1" | grep -qF -- "$2"; }
-finished() { [ -s "$(dir "$1")/status" ] && [ -s "$(dir "$1")/after" ]; }
-keys() { tm send-keys -t "$@"; }
-expect() { wait_for 10 shows "$1" "$2" || fail "$1: $3 (screen:$(printf '\n'; screen "$1"))"; }
-size_is() { [ "$(stty -F "$(tm display-message -p -t "$1" '#{pane_tty}')" size)" = "$2" ]; }
 resize() {
     tm resize-window -t "$1" -x "$2" -y "$3"
-    wait_for 5 size_is "$1" "$3 $2" || fail "$1: the window did not become $2 x $3"
+    wait_for 5 tty_size_is "$1" "$3 $2" || fail "$1: the window did not become $2 x $3"
 }
 
 # The grid as the golden files hold it: the cursor, then the rows, the
@@ -69,25 +61,10 @@ golden() {
         fail "$1: the screen is not $2:$(printf '\n')$(diff <(grid "$1") "$golden_dir/$2.txt")"
 }
 
-ended() {
-    local name=$1 want=$2
-    wait_for 10 finished "$name" || { fail "$name: the tool did not end"; return; }
-    [ "$(cat "$(dir "$name")/status")" = "$want" ] ||
-        fail "$name: exit status $(cat "$(dir "$name")/status"), expected $want; $(cat "$(dir "$name")/err")"
-    # The window's size aside, which the test itself changes.
-    modes() { sed 's/rows [0-9]*; columns [0-9]*;//' "$(dir "$name")/$1"; }
-    diff <(modes before) <(modes after) >/dev/null ||
-        fail "$name: stty -a differs after the tool ended: $(diff <(modes before) <(modes after))"
-}
-
-past_start() {
+# started NAME: from the start screen, which must show, to the main menu.
+started() {
     expect "$1" "Phone: +1 555 0100" "the start screen did not show"
-    keys "$1" Enter
-    if [ $first_run = yes ]; then
-        expect "$1" "Welcome to the Lumenix setup tool" "the first-run text did not show"
-        keys "$1" Enter
-    fi
-    expect "$1" "Lumenix Setup" "the main menu did not show"
+    past_start "$1"
 }
 
 # there_and_back NAME STEP: 80 x 25, 100 x 40 and 80 x 25 again.
@@ -102,7 +79,7 @@ there_and_back() {
 # --- The main menu, the board list, the exit dialog and the save popup
 # over the menu, and the video page, each there and back.
 run sizes 80 25
-past_start sizes
+started sizes
 there_and_back sizes menu
 keys sizes Enter
 expect sizes "Choose the graphics board" "the board list did not open"
@@ -134,7 +111,7 @@ ended sizes 0
 
 # --- Escape while too small: the exit dialog once the window allows it.
 run escape 80 25
-past_start escape
+started escape
 resize escape 60 20
 expect escape "The terminal is too small" "the notice did not show"
 keys escape a
@@ -151,7 +128,7 @@ expect start "The terminal is too small" "a start at 80 x 24 did not wait"
 golden start notice_80x24
 resize start 80 25
 expect start "Phone: +1 555 0100" "the start screen did not follow"
-past_start start
+started start
 keys start Escape
 expect start "Return to Main Menu" "the exit dialog did not open"
 keys start Up Enter
@@ -169,7 +146,7 @@ refused pipe "lumenix: setup needs a terminal; input or output is redirected"
 
 # --- --monochrome: reverse video, no colour.
 run mono 80 25 xterm-256color "" --monochrome
-past_start mono
+started mono
 tm capture-pane -p -e -t mono | grep -qE $'\e\\[[0-9;]*(3[0-7]|4[0-7])m' && fail "mono: colour shows"
 tm capture-pane -p -e -t mono | grep -qF $'\e[7m' || fail "mono: no reverse video"
 keys mono Escape

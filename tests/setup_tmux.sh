@@ -22,10 +22,6 @@ cp -r "$source/tests/data/screen/boards/test" "$home/boards/"
 cp -r "$source/tests/data/screen/monitors/test" "$home/monitors/"
 user=$work/user
 mkdir -p "$user"
-# Whether this machine has the configuration whose absence brings the
-# first-run text.
-first_run=yes
-[ -e /etc/Qorvel.ini ] && first_run=no
 
 # The sysfs tree the tool's host finds the hardware in: an empty one, so
 # that nothing of this machine shows, unless a run names another.
@@ -41,45 +37,6 @@ run() {
     mkdir -p "$d/tmp"
     tm new-session -d -x 80 -y 25 -s "$name" \
         "stty -a >$d/before; env TERM=xterm-256color LC_ALL=C.UTF-8 TMPDIR=$d/tmp HOME=$user LUMENIX_SYSFS=$sysfs $lumenix --home $home --config $config setup 2>$d/err; echo \$? >$d/status; stty -a >$d/after"
-}
-dir() { echo "$work/$1"; }
-screen() { tm capture-pane -p -t "$1"; }
-shows() { screen "$1" | grep -qF -- "$2"; }
-row() { screen "$1" | sed -n "$(($2 + 1))p"; }
-finished() { [ -s "$(dir "$1")/status" ] && [ -s "$(dir "$1")/after" ]; }
-keys() { tm send-keys -t "$@"; }
-# expect NAME TEXT WHAT: waits until the screen shows TEXT.
-expect() { wait_for 10 shows "$1" "$2" || fail "$1: $3 (screen:$(printf '\n'; screen "$1"))"; }
-
-ended() {
-    local name=$1 want=$2
-    wait_for 10 finished "$name" || { fail "$name: the tool did not end"; return; }
-    [ "$(cat "$(dir "$name")/status")" = "$want" ] ||
-        fail "$name: exit status $(cat "$(dir "$name")/status"), expected $want; $(cat "$(dir "$name")/err")"
-    diff "$(dir "$name")/before" "$(dir "$name")/after" >/dev/null ||
-        fail "$name: stty -a differs after the tool ended"
-}
-
-# past_start NAME: from the start screen to the main menu.
-past_start() {
-    keys "$1" Enter
-    if [ $first_run = yes ]; then
-        expect "$1" "Welcome to the Lumenix setup tool" "the first-run text did not show"
-        keys "$1" Enter
-    fi
-    expect "$1" "Lumenix Setup" "the main menu did not show"
-}
-
-# save NAME PATH: from the main menu, "Exit with save" to PATH.
-save() {
-    keys "$1" Escape
-    expect "$1" "Return to Main Menu" "the exit dialog did not open"
-    keys "$1" Home Enter
-    expect "$1" "Save the configuration to this file" "the save popup did not open"
-    keys "$1" End
-    for _ in $(seq 80); do keys "$1" BSpace; done
-    keys "$1" -l "$2"
-    keys "$1" Enter
 }
 
 # check_summary CONFIG: what lumenix check says of a configuration, with

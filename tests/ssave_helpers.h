@@ -9,16 +9,9 @@
 #include <sstream>
 #include <string>
 
-namespace lumenix_test {
+#include "file_text.h"
 
-// The whole content of a file; empty when it cannot be read.
-inline std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace lumenix_test {
 
 // Puts a copy of value (or null) into a string the host's records own,
 // releasing the one there, as a setup page does.

@@ -11,28 +11,15 @@
 #include "../setup/stool.h"
 #include "case_name.h"
 #include "headless.h"
+#include "stool_run.h"
 
 namespace {
 
 using lumenix_test::Frame;
 using lumenix_test::HeadlessRun;
 using lumenix_test::report;
-using lumenix_test::runHeadless;
-
-const std::string kCatalog = LUMENIX_SOURCE_DIR "/tests/data/stool/Xsetup";
-
-HeadlessRun run(const std::string &keys, const std::function<void()> &body, int columns = 80,
-                int lines = 25)
-{
-    return runHeadless({columns, lines, keys, kCatalog, ""}, body);
-}
-
-std::string row(const Frame &f, int y)
-{
-    std::string r = f.chars.at(static_cast<size_t>(y));
-    r.erase(r.find_last_not_of(' ') + 1);
-    return r;
-}
+using lumenix_test::row;
+using lumenix_test::runStool;
 
 // The frame taken before the key named when (its nth time).
 const Frame &before(const HeadlessRun &r, const std::string &when, int nth = 1)
@@ -61,7 +48,7 @@ void page()
 // is drawn again for the new size instead of the old screen written back.
 TEST(Resize, PopupCentredAnewAndPageDrawnUnderIt)
 {
-    HeadlessRun r = run("Resize:100x40 Enter", [] {
+    HeadlessRun r = runStool("Resize:100x40 Enter", [] {
         TLayer layer(page);
         page();
         tmessagepopup(1, "@BENTER@B=continue", TKEY_ENTER, "POPUP_SIZE");
@@ -94,7 +81,7 @@ TEST(Resize, PopupCentredAnewAndPageDrawnUnderIt)
 // cursor; one of fixed place stays where it is.
 TEST(Resize, ListFollowsItsLayout)
 {
-    HeadlessRun r = run("Down Resize:100x40 Down Resize:80x25 Enter", [] {
+    HeadlessRun r = runStool("Down Resize:100x40 Down Resize:80x25 Enter", [] {
         int v = 0;
         int key = tscrollbox("LIST_HELP", [] { return TRect{1, 11, tcolums - 2, tlines - 12}; }, 3,
                              kMice, &v, v);
@@ -121,7 +108,7 @@ TEST(Resize, ListFollowsItsLayout)
 // The viewer takes the screen's height anew: End shows the last lines.
 TEST(Resize, ViewerTakesTheNewHeight)
 {
-    HeadlessRun r = run("Resize:80x30 End Escape", [] {
+    HeadlessRun r = runStool("Resize:80x30 End Escape", [] {
         std::string text;
         for (int i = 0; i < 100; ++i)
             text += "line " + std::to_string(i) + "\n";
@@ -140,7 +127,7 @@ TEST(Resize, ViewerTakesTheNewHeight)
 // enough again, the same list with its cursor.
 TEST(TooSmall, NoticeWaitsThenTheSamePage)
 {
-    HeadlessRun r = run("Down Resize:79x24 x Down Resize:80x25 Enter", [] {
+    HeadlessRun r = runStool("Down Resize:79x24 x Down Resize:80x25 Enter", [] {
         TLayer layer(page);
         page();
         int v = 0;
@@ -163,7 +150,7 @@ TEST(TooSmall, NoticeWaitsThenTheSamePage)
 // page; at the start the wait ends at Escape itself.
 TEST(TooSmall, EscapeMeanwhile)
 {
-    HeadlessRun r = run("Resize:60x20 Escape Resize:80x25 Enter", [] {
+    HeadlessRun r = runStool("Resize:60x20 Escape Resize:80x25 Enter", [] {
         tonsizeescape([] { report("escape at %d x %d\n", tcolums, tlines); });
         int v = 0;
         int key = tscrollbox("LIST_HELP", 10, 5, 20, 6, 3, kMice, &v);
@@ -171,12 +158,12 @@ TEST(TooSmall, EscapeMeanwhile)
     });
     EXPECT_EQ(r.report, "escape at 80 x 25\n100000 0\n");
 
-    HeadlessRun start = run("x Escape", [] { report("wait %d\n", tsizewait()); }, 80, 24);
+    HeadlessRun start = runStool("x Escape", [] { report("wait %d\n", tsizewait()); }, 80, 24);
     EXPECT_EQ(start.report, "wait 1\n");
     EXPECT_EQ(start.beeps(), 1u);
-    HeadlessRun grown = run("Resize:80x25", [] { report("wait %d\n", tsizewait()); }, 40, 10);
+    HeadlessRun grown = runStool("Resize:80x25", [] { report("wait %d\n", tsizewait()); }, 40, 10);
     EXPECT_EQ(grown.report, "wait 0\n");
-    HeadlessRun fits = run("", [] { report("wait %d\n", tsizewait()); });
+    HeadlessRun fits = runStool("", [] { report("wait %d\n", tsizewait()); });
     EXPECT_EQ(fits.report, "wait 0\n");
 }
 
@@ -253,7 +240,7 @@ TEST_P(SearchCases, OverTheBundledMonitors)
         want = found[static_cast<size_t>(c.nexts) % found.size()];
     }
     std::string keys = std::string("/ \"") + c.query + "\" " + c.then + " Escape Enter";
-    HeadlessRun r = run(keys, [] {
+    HeadlessRun r = runStool(keys, [] {
         std::vector<const char *> entries;
         for (const std::string &n : names)
             entries.push_back(n.c_str());
@@ -273,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchCases, testing::ValuesIn(kSearchCases), lu
 TEST(Search, LineAndTypeAhead)
 {
     const char *const entries[] = {"Alpha", "Beta one", "Gamma", "Delta one", "Nu"};
-    HeadlessRun r = run("/ o n Enter Escape n Enter", [&entries] {
+    HeadlessRun r = runStool("/ o n Enter Escape n Enter", [&entries] {
         int v = 0;
         int key = tscrollbox("LIST_HELP", 10, 5, 20, 7, 5, entries, &v);
         report("%x %d\n", static_cast<unsigned>(key), v);
@@ -296,7 +283,7 @@ TEST(Position, MarkOnLongLists)
     static std::vector<std::string> names;
     for (int i = 1; i <= 300; ++i)
         names.push_back("entry " + std::to_string(i));
-    HeadlessRun r = run("Down*36 End Up Escape", [] {
+    HeadlessRun r = runStool("Down*36 End Up Escape", [] {
         std::vector<const char *> entries;
         for (const std::string &n : names)
             entries.push_back(n.c_str());
@@ -314,7 +301,7 @@ TEST(Position, MarkOnLongLists)
     EXPECT_EQ(row(before(r, "End"), 23), bottom("37/300"));
     EXPECT_EQ(row(before(r, "Up"), 23), bottom("300/300"));
     EXPECT_EQ(row(before(r, "Escape"), 23), bottom("299/300"));
-    HeadlessRun shortList = run("Escape", [] {
+    HeadlessRun shortList = runStool("Escape", [] {
         int v = 0;
         tscrollbox("LIST_HELP", 10, 5, 20, 6, 3, kMice, &v);
     });
@@ -325,7 +312,7 @@ TEST(Position, MarkOnLongLists)
 TEST(Position, CutEntriesEndInAMark)
 {
     const char *const entries[] = {"exactly eighteen c", "nineteen characters"};
-    HeadlessRun r = run("Escape", [&entries] {
+    HeadlessRun r = runStool("Escape", [&entries] {
         int v = 0;
         tscrollbox("LIST_HELP", 10, 5, 20, 6, 2, entries, &v);
     });
@@ -339,7 +326,7 @@ TEST(Position, CutEntriesEndInAMark)
 // takes it; a click outside the rows does nothing, and never beeps.
 TEST(Mouse, ClicksSelectInListsAndForms)
 {
-    HeadlessRun list = run("Click:12,8 Click:0,0 Click:12,10 Click:12,8 Click:12,8", [] {
+    HeadlessRun list = runStool("Click:12,8 Click:0,0 Click:12,10 Click:12,8 Click:12,8", [] {
         int v = 0;
         int key = tscrollbox("LIST_HELP", 10, 5, 20, 6, 3, kMice, &v);
         report("%x %d\n", static_cast<unsigned>(key), v);
@@ -350,7 +337,7 @@ TEST(Mouse, ClicksSelectInListsAndForms)
 
     const char *const labels[] = {"Board", "", "Mouse"};
     const char *const values[] = {"SVGA", "", "Logitech"};
-    HeadlessRun form = run("Click:5,2 Click:5,3 Click:5,3", [&] {
+    HeadlessRun form = runStool("Click:5,2 Click:5,3 Click:5,3", [&] {
         int i = 0;
         int key = tselection("LIST_HELP", 0, 0, 30, 5, 3, labels, values, &i);
         report("%x %d\n", static_cast<unsigned>(key), i);

@@ -9,33 +9,15 @@
 #include "../setup/stool.h"
 #include "case_name.h"
 #include "headless.h"
+#include "stool_run.h"
 
 namespace {
 
 using lumenix_test::Frame;
 using lumenix_test::HeadlessRun;
 using lumenix_test::report;
-using lumenix_test::runHeadless;
-
-const std::string kCatalog = LUMENIX_SOURCE_DIR "/tests/data/stool/Xsetup";
-
-HeadlessRun run(const std::string &keys, const std::function<void()> &body, int columns = 80,
-                int lines = 25, const std::string &catalog = kCatalog)
-{
-    return runHeadless({columns, lines, keys, catalog, ""}, body);
-}
-
-// Rows from..to-1 of a frame, trailing blanks removed.
-std::string rows(const Frame &f, int from, int to)
-{
-    std::string out;
-    for (int y = from; y < to && y < static_cast<int>(f.chars.size()); ++y) {
-        std::string row = f.chars[static_cast<size_t>(y)];
-        row.erase(row.find_last_not_of(' ') + 1);
-        out += row + '\n';
-    }
-    return out;
-}
+using lumenix_test::rows;
+using lumenix_test::runStool;
 
 std::string sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 std::string bar(int n)
@@ -64,7 +46,7 @@ void mouseList(int value)
 
 TEST(ListBox, DrawsItsBoxRowsAndStatus)
 {
-    HeadlessRun r = run("Escape", [] { mouseList(2); });
+    HeadlessRun r = runStool("Escape", [] { mouseList(2); });
     ASSERT_GE(r.frames.size(), 1u);
     const Frame &f = r.frames[0];
     EXPECT_EQ(rows(f, 5, 11), "          \u250c\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
@@ -86,7 +68,7 @@ TEST(ListBox, DrawsItsBoxRowsAndStatus)
 
 TEST(ListBox, TypeAheadFindsAndBackspaceAndMovesClearIt)
 {
-    HeadlessRun r = run("m o Backspace Down Enter", [] { mouseList(2); });
+    HeadlessRun r = runStool("m o Backspace Down Enter", [] { mouseList(2); });
     ASSERT_EQ(r.frames.size(), 6u);
     const int cursorRows[] = {8, 6, 7, 6, 7};
     for (size_t i = 0; i < 5; ++i)
@@ -103,7 +85,7 @@ TEST(ListBox, PrefixThatMatchesNothingLeavesTheCursorAndKeepsGrowing)
 {
     // "Z", then "ZM": no match, the cursor stays; the prefix was not reset,
     // or "m" would have found Microsoft. Emptied, "m" finds it.
-    HeadlessRun r = run("z m Backspace Backspace Backspace m Enter", [] { mouseList(2); });
+    HeadlessRun r = runStool("z m Backspace Backspace Backspace m Enter", [] { mouseList(2); });
     ASSERT_EQ(r.frames.size(), 8u);
     const int cursorRows[] = {8, 8, 8, 8, 8, 8, 6};
     for (size_t i = 0; i < 7; ++i)
@@ -115,7 +97,7 @@ TEST(ListBox, PrefixThatMatchesNothingLeavesTheCursorAndKeepsGrowing)
 TEST(ListBox, ComparesLowerCaseEntriesAsUpperCase)
 {
     static const char *const entries[] = {"alpha", "beta", "Bravo"};
-    HeadlessRun r = run("B r Enter", [] {
+    HeadlessRun r = runStool("B r Enter", [] {
         int v = 0;
         tscrollbox("LIST_HELP", 0, 0, 12, 5, 3, entries, &v);
         report("%d\n", v);
@@ -127,7 +109,7 @@ TEST(ListBox, ComparesLowerCaseEntriesAsUpperCase)
 TEST(ListBox, ScrollsItsWindow)
 {
     static const char *const entries[] = {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9"};
-    HeadlessRun r = run("End PageUp Up Up Up Home Down*4 Escape", [] {
+    HeadlessRun r = runStool("End PageUp Up Up Up Home Down*4 Escape", [] {
         int v = 0;
         tscrollbox("LIST_HELP", 0, 0, 8, 6, 10, entries, &v);
     });
@@ -144,7 +126,7 @@ TEST(ListBox, ScrollsItsWindow)
 
 TEST(ListBox, EmptyListShowsItsBoxAndHandsBackNoEntry)
 {
-    HeadlessRun r = run("Enter Down Escape", [] {
+    HeadlessRun r = runStool("Enter Down Escape", [] {
         int v = 7;
         int key = tscrollbox("LIST_HELP", 0, 0, 6, 4, 0, kMice, &v);
         report("%x %d\n", static_cast<unsigned>(key), v);
@@ -158,7 +140,7 @@ TEST(ListBox, EmptyListShowsItsBoxAndHandsBackNoEntry)
 
 TEST(ListBox, OtherKeysBeepHelpAndRedrawDoNot)
 {
-    HeadlessRun r = run("Left Delete ? Escape Redraw Escape", [] { mouseList(0); });
+    HeadlessRun r = runStool("Left Delete ? Escape Redraw Escape", [] { mouseList(0); });
     ASSERT_EQ(r.frames.size(), 7u);
     EXPECT_EQ(r.frames[1].beeps + r.frames[2].beeps, 2u);
     // Help shows over the screen and goes; the list looks as it did.
@@ -179,7 +161,7 @@ void edit(const char *initial, int w, int max, size_t room = 64)
 
 TEST(Editor, ScrollsSoTheCursorStaysInTheField)
 {
-    HeadlessRun r = run("\"defgh\" Home Enter", [] { edit("abc", 6, 20); });
+    HeadlessRun r = runStool("\"defgh\" Home Enter", [] { edit("abc", 6, 20); });
     ASSERT_EQ(r.frames.size(), 8u);
     auto field = [&](size_t i) { return r.frames[i].chars[1].substr(2, 6); };
     EXPECT_EQ(field(0), "abc   ");
@@ -224,7 +206,7 @@ class EditorCases : public testing::TestWithParam<EditCase> {};
 TEST_P(EditorCases, Edits)
 {
     const EditCase &c = GetParam();
-    HeadlessRun r = run(c.keys, [&c] { edit(c.initial, 6, c.max); });
+    HeadlessRun r = runStool(c.keys, [&c] { edit(c.initial, 6, c.max); });
     EXPECT_EQ(r.report, std::string(c.result) + "\n");
     EXPECT_EQ(r.beeps(), c.beeps);
 }
@@ -245,7 +227,7 @@ void form(int index)
 
 TEST(Form, LaysOutLabelsAndValues)
 {
-    HeadlessRun r = run("Escape", [] { form(1); });
+    HeadlessRun r = runStool("Escape", [] { form(1); });
     const Frame &f = r.frames.at(0);
     EXPECT_EQ(rows(f, 0, 6), "\u250c" + bar(28) + "\u2510\n" +
                              "\u2502" + sp(6) + "Board: SVGA 1MB" + sp(7) + "\u2502\n" +
@@ -264,7 +246,7 @@ TEST(Form, LaysOutLabelsAndValues)
 
 TEST(Form, ClampsTheCursorAndBeepsOnOtherKeys)
 {
-    HeadlessRun r = run("Up*5 Down*9 Home End PageUp PageDown Left Right x Enter", [] { form(9); });
+    HeadlessRun r = runStool("Up*5 Down*9 Home End PageUp PageDown Left Right x Enter", [] { form(9); });
     ASSERT_EQ(r.frames.size(), 23u);
     EXPECT_EQ(r.frames[0].cursorY, 4); // started past the end: the last row
     EXPECT_EQ(r.frames[5].cursorY, 1); // Up stops at the first row
@@ -287,7 +269,7 @@ std::string numberedLines(int n)
 
 TEST(Viewer, MovesItsWindowAndOnlyTheCursorInsideIt)
 {
-    HeadlessRun r = run("Down End Up PageUp Escape", [] {
+    HeadlessRun r = runStool("Down End Up PageUp Escape", [] {
         std::string text = numberedLines(30) + "not a line: no newline";
         tview("LIST_HELP", text.data(), static_cast<int>(text.size()));
         report("back\n");
@@ -311,7 +293,7 @@ TEST(Viewer, MovesItsWindowAndOnlyTheCursorInsideIt)
 
 TEST(Viewer, TextWithoutLinesShowsAnEmptyWindow)
 {
-    HeadlessRun r = run("Down x Enter", [] {
+    HeadlessRun r = runStool("Down x Enter", [] {
         tview("LIST_HELP", "no newline @@B 100%", 19);
         report("back\n");
     });
@@ -322,7 +304,7 @@ TEST(Viewer, TextWithoutLinesShowsAnEmptyWindow)
 
 TEST(Viewer, ShowsMarkupAndPercentSignsAndCutsLongLines)
 {
-    HeadlessRun r = run("Enter", [] {
+    HeadlessRun r = runStool("Enter", [] {
         std::string text = "@B100%@B sure\n" + std::string(3000, 'x') + "\n";
         tview("LIST_HELP", text.data(), static_cast<int>(text.size()));
     }, 2100, 4);
@@ -334,7 +316,7 @@ TEST(Viewer, ShowsMarkupAndPercentSignsAndCutsLongLines)
 
 TEST(Help, ShowsTheTopicAndRestoresTheScreen)
 {
-    HeadlessRun r = run("x Escape x", [] {
+    HeadlessRun r = runStool("x Escape x", [] {
         tdraw(0, 0, 3, "under the help");
         trefresh(0);
         tgetc();
@@ -349,13 +331,13 @@ TEST(Help, ShowsTheTopicAndRestoresTheScreen)
 
 TEST(Help, FallsBackToHelpOnHelp)
 {
-    HeadlessRun r = run("Escape", [] { thelp("NO_SUCH_HELP"); });
+    HeadlessRun r = runStool("Escape", [] { thelp("NO_SUCH_HELP"); });
     EXPECT_EQ(rows(r.frames.at(0), 0, 1), "Help on help: Up and Down move through a page.\n");
 }
 
 TEST(Help, WithoutEitherShowsNothing)
 {
-    HeadlessRun r = run("x", [] {
+    HeadlessRun r = runStool("x", [] {
         thelp("LIST_HELP");
         report("%c\n", tgetc());
     }, 80, 25, "");
@@ -365,7 +347,7 @@ TEST(Help, WithoutEitherShowsNothing)
 
 TEST(Help, InsideHelpShowsHelpOnHelp)
 {
-    HeadlessRun r = run("? Escape Escape", [] { thelp("LIST_HELP"); });
+    HeadlessRun r = runStool("? Escape Escape", [] { thelp("LIST_HELP"); });
     ASSERT_EQ(r.frames.size(), 4u);
     EXPECT_EQ(rows(r.frames[1], 0, 1), "Help on help: Up and Down move through a page.\n");
     EXPECT_EQ(rows(r.frames[2], 0, 1), "Help on the list.\n");
@@ -374,7 +356,7 @@ TEST(Help, InsideHelpShowsHelpOnHelp)
 TEST(Help, NestsAtMost256Deep)
 {
     // One level from the caller, 255 more from "?"; the next "?" beeps.
-    HeadlessRun r = run("?*256 Escape*256", [] {
+    HeadlessRun r = runStool("?*256 Escape*256", [] {
         tdraw(0, 0, 5, "the screen under it all");
         trefresh(0);
         thelp("LIST_HELP");
@@ -402,7 +384,7 @@ void popup(const char *name, int mask)
 
 TEST(Popup, TwoLinesOf30And12GiveABox34By5)
 {
-    HeadlessRun r = run("Enter", [] { popup("POPUP_SIZE", TKEY_ENTER); });
+    HeadlessRun r = runStool("Enter", [] { popup("POPUP_SIZE", TKEY_ENTER); });
     const Frame &f = r.frames.at(0);
     const std::string dots23(23, '.'), dots(23, '.');
     std::string bar;
@@ -425,7 +407,7 @@ TEST(Popup, TwoLinesOf30And12GiveABox34By5)
 
 TEST(Popup, ShortLinesStillGiveABox14Wide)
 {
-    HeadlessRun r = run("Enter", [] { popup("POPUP_SHORT", TKEY_ENTER); });
+    HeadlessRun r = runStool("Enter", [] { popup("POPUP_SHORT", TKEY_ENTER); });
     const Frame &f = r.frames.at(0);
     EXPECT_EQ(f.chars.at(10).substr(33 - 0, 3), "\u250c");
     EXPECT_EQ(rows(f, 11, 13), std::string(33, '.') + "\u2502 short      \u2502" + std::string(33, '.') + "\n" +
@@ -435,7 +417,7 @@ TEST(Popup, ShortLinesStillGiveABox14Wide)
 
 TEST(Popup, ALastLineWithoutNewlineIsDrawnButDoesNotWiden)
 {
-    HeadlessRun r = run("Enter", [] { popup("POPUP_TAIL", TKEY_ENTER); });
+    HeadlessRun r = runStool("Enter", [] { popup("POPUP_TAIL", TKEY_ENTER); });
     const Frame &f = r.frames.at(0);
     // One newline: 4 rows; "ten chars." 10 wide: 14 columns, from 33.
     EXPECT_EQ(rows(f, 10, 14), std::string(33, '.') + "\u250c" + std::string() +
@@ -450,7 +432,7 @@ TEST(Popup, ALastLineWithoutNewlineIsDrawnButDoesNotWiden)
 
 TEST(Popup, EnterOnlyMaskBeepsOnEscapeAndStays)
 {
-    HeadlessRun r = run("Escape x Enter", [] { popup("POPUP_SHORT", TKEY_ENTER); });
+    HeadlessRun r = runStool("Escape x Enter", [] { popup("POPUP_SHORT", TKEY_ENTER); });
     ASSERT_EQ(r.frames.size(), 4u);
     EXPECT_EQ(r.frames[1].beeps, 1u);
     EXPECT_EQ(r.frames[2].beeps, 1u);
@@ -460,12 +442,12 @@ TEST(Popup, EnterOnlyMaskBeepsOnEscapeAndStays)
 
 TEST(Popup, EmptyMaskEndsOnAnyKeyRedrawAfterRepainting)
 {
-    HeadlessRun any = run("x", [] { popup("POPUP_SHORT", 0); });
+    HeadlessRun any = runStool("x", [] { popup("POPUP_SHORT", 0); });
     EXPECT_EQ(any.report, "78\n");
-    HeadlessRun redraw = run("Redraw", [] { popup("POPUP_SHORT", 0); });
+    HeadlessRun redraw = runStool("Redraw", [] { popup("POPUP_SHORT", 0); });
     EXPECT_EQ(redraw.report, "40000\n");
     EXPECT_EQ(redraw.last().sent >= 80u * 25u, true);
-    HeadlessRun masked = run("Redraw Enter", [] { popup("POPUP_SHORT", TKEY_ENTER); });
+    HeadlessRun masked = runStool("Redraw Enter", [] { popup("POPUP_SHORT", TKEY_ENTER); });
     EXPECT_EQ(masked.report, "100000\n");
     EXPECT_EQ(masked.beeps(), 0u);
     EXPECT_EQ(masked.frames.at(1).sent, 80u * 25u);
@@ -473,7 +455,7 @@ TEST(Popup, EmptyMaskEndsOnAnyKeyRedrawAfterRepainting)
 
 TEST(Popup, MissingMessageReturnsZeroAndDrawsNothing)
 {
-    HeadlessRun r = run("x", [] {
+    HeadlessRun r = runStool("x", [] {
         int key = tmessagepopup(1, "status", TKEY_ENTER, "NO_SUCH_MESSAGE");
         int edited = teditpopup("status", "LIST_HELP", "NO_SUCH_MESSAGE", 10, nullptr);
         report("%d %d %c\n", key, edited, tgetc());
@@ -484,18 +466,18 @@ TEST(Popup, MissingMessageReturnsZeroAndDrawsNothing)
 
 TEST(Popup, FormatsOnlyWhatItsCallersSupply)
 {
-    HeadlessRun error = run("Enter", [] { popup("XQUEUE_ERROR", TKEY_ENTER); });
+    HeadlessRun error = runStool("Enter", [] { popup("XQUEUE_ERROR", TKEY_ENTER); });
     EXPECT_NE(error.frames.at(0).text().find("\u2502 Not on LINUX: 100% \u2502"), std::string::npos);
     // "%n" is never handed to printf: the message shows as it is.
-    HeadlessRun warning = run("Enter", [] { popup("XQUEUE_WARNING", TKEY_ENTER); });
+    HeadlessRun warning = runStool("Enter", [] { popup("XQUEUE_WARNING", TKEY_ENTER); });
     EXPECT_NE(warning.frames.at(0).text().find("\u2502 %n%s       \u2502"), std::string::npos);
-    HeadlessRun clocks = run("Enter", [] { report("%x\n", static_cast<unsigned>(tmessagepopup(0, "", 0, "BOARD_WARNING", 18))); });
+    HeadlessRun clocks = runStool("Enter", [] { report("%x\n", static_cast<unsigned>(tmessagepopup(0, "", 0, "BOARD_WARNING", 18))); });
     EXPECT_NE(clocks.frames.at(0).text().find("\u2502 18 clocks  \u2502"), std::string::npos);
 }
 
 TEST(Popup, WiderThanTheScreenIsFittedInsideIt)
 {
-    HeadlessRun r = run("Enter", [] {
+    HeadlessRun r = runStool("Enter", [] {
         tfill(0, '.', 0, 0, tcolums, tlines - 1);
         trefresh(0);
         std::string path = "/" + std::string(999, 'p');
@@ -514,7 +496,7 @@ TEST(Popup, WiderThanTheScreenIsFittedInsideIt)
 
 TEST(Popup, TallerThanTheScreenStaysAboveTheStatusLine)
 {
-    HeadlessRun r = run("Enter", [] {
+    HeadlessRun r = runStool("Enter", [] {
         // A path of many lines through the one argument.
         std::string path;
         for (int i = 0; i < 40; ++i)
@@ -530,7 +512,7 @@ TEST(Popup, TallerThanTheScreenStaysAboveTheStatusLine)
 
 TEST(EditPopup, FramesTheMessageAndEditsInItsField)
 {
-    HeadlessRun r = run("\"/tmp\" Enter", [] {
+    HeadlessRun r = runStool("\"/tmp\" Enter", [] {
         tfill(0, '.', 0, 0, tcolums, tlines - 1);
         trefresh(0);
         char buffer[32] = "/etc";
@@ -553,7 +535,7 @@ TEST(EditPopup, FramesTheMessageAndEditsInItsField)
 
 TEST(EditPopup, EscapeLeavesTheBuffer)
 {
-    HeadlessRun r = run("x Escape", [] {
+    HeadlessRun r = runStool("x Escape", [] {
         char buffer[32] = "/etc";
         int key = teditpopup("", "LIST_HELP", "SAVE_MENU", 20, buffer);
         report("%x %s\n", static_cast<unsigned>(key), buffer);

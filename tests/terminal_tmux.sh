@@ -19,6 +19,7 @@ locale=C.UTF-8
 [ "$term" = vt100 ] && locale=C
 
 fail_label=$term
+program="the probe"
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_common.sh"
 
 # start NAME COLUMNS LINES MODE [ARGS...]: runs the probe in a session of
@@ -35,31 +36,15 @@ start() {
 }
 foreground="python3 $(dirname "${BASH_SOURCE[0]}")/foreground.py"
 
-dir() { echo "$work/$1"; }
 has_line() { grep -qx -- "$2" "$(dir "$1")/notes"; }
-finished() { [ -s "$(dir "$1")/status" ] && [ -s "$(dir "$1")/after" ]; }
 status_of() { cat "$(dir "$1")/status"; }
-screen() { tm capture-pane -p -t "$1"; }
 screen_e() { tm capture-pane -p -e -t "$1"; }
-row() { screen "$1" | sed -n "$(($2 + 1))p"; }
 cursor() { tm display-message -p -t "$1" '#{cursor_x} #{cursor_y}'; }
-shows() { screen "$1" | grep -qF -- "$2"; }
 lines_of() { wc -l <"$(dir "$1")/notes"; }
 # Conditions that wait_for polls, each looking again at every call.
 more_lines() { [ "$(lines_of "$1")" -gt "$2" ]; }
 cursor_is() { [ "$(cursor "$1")" = "$2" ]; }
 row_is() { [ "$(row "$1" "$2")" = "$3" ]; }
-# The size the pane's terminal itself has, as "LINES COLUMNS".
-tty_size_is() { [ "$(stty -F "$(tm display-message -p -t "$1" '#{pane_tty}')" size)" = "$2" ]; }
-
-# Waits for the probe to end and checks its status and the terminal modes.
-ended() {
-    local name=$1 want=$2
-    wait_for 10 finished "$name" || { fail "$name: the probe did not end"; return; }
-    [ "$(status_of "$name")" = "$want" ] || fail "$name: exit status $(status_of "$name"), expected $want; $(cat "$(dir "$name")/err")"
-    diff "$(dir "$name")/before" "$(dir "$name")/after" >/dev/null ||
-        fail "$name: stty -a differs after the probe ended"
-}
 
 # --- Keys arrive as their codes.
 start keys 80 25 keys
