@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "golden.h"
 #include "run_command.h"
 #include "scratch_dir.h"
@@ -29,21 +30,9 @@ const fs::path kEdid = kSource / "tests/data/edid";
 const std::string kLumenix = LUMENIX_BINARY_DIR "/lumenix";
 const std::string kPnpIds = (kSource / "tests/data/edid_cli/pnp.ids").string();
 
-std::string quote(const std::string &s) { return "'" + s + "'"; }
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path &path, const std::string &text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using lumenix_test::readFile;
+using lumenix_test::writeFile;
+std::string quote(const std::string &s) { return lumenix_test::shellQuote(s); }
 
 void replaceAll(std::string &text, const std::string &from, const std::string &to)
 {
