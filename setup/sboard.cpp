@@ -12,12 +12,12 @@
 #include "setup/setup.h"
 #include "setup/stool.h"
 
-CatalogEntry sboards[SBOARDS_MAX];
-int nboards;
-int sboardsunlisted;
-
 namespace {
 
+// The board table, its count and what the last query could not list.
+CatalogEntry sboards[SBOARDS_MAX];
+int nboards;
+int unlisted;
 
 void *load(const char *path) { return XQAQuery(path); }
 
@@ -56,7 +56,7 @@ const Kind kBoards{
     .chosen = warnAboutMemory,
     .detectedList = 0,
 };
-const Table kBoardTable{sboards, &nboards, &cboard, &ownedBoard, &sboardsunlisted};
+const Table kBoardTable{sboards, &nboards, &cboard, &ownedBoard, &unlisted};
 } // namespace scatalog
 
 const char *sboardname(const XQABoard *board)
@@ -79,6 +79,10 @@ bool sboardwarns(const XQABoard *board)
 {
     return board && static_cast<uint32_t>(board->physBase) > 0xFFFFFu;
 }
+
+std::span<const CatalogEntry> sboardlist() { return {sboards, static_cast<size_t>(nboards)}; }
+
+int sboardsunlisted() { return unlisted; }
 
 void squeryboards(void) { scatalog::build(scatalog::kBoards, scatalog::kBoardTable); }
 

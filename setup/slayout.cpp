@@ -15,11 +15,13 @@
 #include "setup/ssave.h"
 #include "setup/stool.h"
 
-LayoutEntry slayouts[LAYOUTS_MAX];
-int nlayouts;
 LayoutEntry clayout;
 
 namespace {
+
+// The layouts read from the list file, with their count.
+LayoutEntry slayouts[LAYOUTS_MAX];
+int nlayouts;
 
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -63,6 +65,8 @@ int slayoutcmp(const LayoutEntry *a, const LayoutEntry *b)
 {
     return std::strcmp(a->description, b->description);
 }
+
+std::span<const LayoutEntry> slayoutlist() { return {slayouts, static_cast<size_t>(nlayouts)}; }
 
 void squerylayout()
 {

@@ -10,11 +10,12 @@
 #include "setup/sboard_name.h"
 #include "setup/setup.h"
 
+namespace {
+
+// The monitor table, its count and what the last query could not list.
 CatalogEntry smonitors[SMONITORS_MAX];
 int nmonitors;
-int smonitorsunlisted;
-
-namespace {
+int unlisted;
 
 void *load(const char *path) { return VDIFQuery(path); }
 
@@ -60,7 +61,7 @@ const Kind kMonitors{
     .chosen = nullptr,
     .detectedList = 1,
 };
-const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &ownedMonitor, &smonitorsunlisted};
+const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &ownedMonitor, &unlisted};
 } // namespace scatalog
 
 const char *smonitorname(const VDIFHeader *monitor)
@@ -77,6 +78,10 @@ const char *smonitorname(const VDIFHeader *monitor)
 
 // Both catalogs order their entries the same way.
 int smonitorcmp(const void *a, const void *b) { return sboardcmp(a, b); }
+
+std::span<const CatalogEntry> smonitorlist() { return {smonitors, static_cast<size_t>(nmonitors)}; }
+
+int smonitorsunlisted() { return unlisted; }
 
 void squerymonitors(void) { scatalog::build(scatalog::kMonitors, scatalog::kMonitorTable); }
 
