@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "config/xqa.h"
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 #include "setup/sboard_name.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
@@ -19,15 +19,10 @@ CatalogEntry sboards[SBOARDS_MAX];
 int nboards;
 int unlisted;
 
-void *load(const char *path) { return XQAQuery(path); }
+XQABoard *screenBoard(const ScreenRec *screen) { return screen->board; }
 
-const char *displayName(const void *info) { return sboardname(static_cast<const XQABoard *>(info)); }
-
-void *screenRecord(const ScreenRec *screen) { return screen->board; }
-
-void warnAboutMemory(const void *info)
+void warnAboutMemory(const XQABoard *board)
 {
-    const auto *board = static_cast<const XQABoard *>(info);
     if (sboardwarns(board))
         tmessagepopup(1, "@BENTER@B=continue", TKEY_ENTER, "BOARD_WARNING", board->physBase);
 }
@@ -39,7 +34,7 @@ namespace scatalog {
 // The catalog's own copies of the strings in cboard.
 static CatalogEntry ownedBoard;
 
-const Kind kBoards{
+const Kind<XQABoard> kBoards{
     .indexName = "Xboards",
     .directory = "boards",
     .configured = &ConfiguredNames::board,
@@ -47,10 +42,9 @@ const Kind kBoards{
     .capacity = SBOARDS_MAX,
     .menuItem = CFG_BOARD,
     .isDescription = sname::isBoardFile,
-    .load = load,
-    .displayName = displayName,
-    .screenRecord = screenRecord,
-    .compare = sboardcmp,
+    .load = XQAQuery,
+    .displayName = sboardname,
+    .screenRecord = screenBoard,
     .menuMessage = "BOARD_MENU",
     .helpTopic = "BOARD_HELP",
     .chosen = warnAboutMemory,

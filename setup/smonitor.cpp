@@ -6,7 +6,7 @@
 
 #include "config/vdif.h"
 #include "setup/sboard.h"
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 #include "setup/sboard_name.h"
 #include "setup/setup.h"
 
@@ -17,14 +17,7 @@ CatalogEntry smonitors[SMONITORS_MAX];
 int nmonitors;
 int unlisted;
 
-void *load(const char *path) { return VDIFQuery(path); }
-
-const char *displayName(const void *info)
-{
-    return smonitorname(static_cast<const VDIFHeader *>(info));
-}
-
-void *screenRecord(const ScreenRec *screen) { return screen->monitor; }
+VDIFHeader *screenMonitor(const ScreenRec *screen) { return screen->monitor; }
 
 // The string at offset in the image's string table, empty when it does not
 // lie whole inside the image.
@@ -44,7 +37,7 @@ namespace scatalog {
 // The catalog's own copies of the strings in cmonitor.
 static CatalogEntry ownedMonitor;
 
-const Kind kMonitors{
+const Kind<VDIFHeader> kMonitors{
     .indexName = "Xmonitors",
     .directory = "monitors",
     .configured = &ConfiguredNames::monitor,
@@ -52,10 +45,9 @@ const Kind kMonitors{
     .capacity = SMONITORS_MAX,
     .menuItem = CFG_MONITOR,
     .isDescription = sname::isMonitorFile,
-    .load = load,
-    .displayName = displayName,
-    .screenRecord = screenRecord,
-    .compare = smonitorcmp,
+    .load = VDIFQuery,
+    .displayName = smonitorname,
+    .screenRecord = screenMonitor,
     .menuMessage = "MONITOR_MENU",
     .helpTopic = "MONITOR_HELP",
     .chosen = nullptr,

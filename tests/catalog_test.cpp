@@ -24,7 +24,7 @@
 #include "lumenix/services.h"
 #include "setup/sboard.h"
 #include "setup/svideo.h"
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
 
