@@ -23,20 +23,20 @@ namespace {
 LayoutEntry slayouts[LAYOUTS_MAX];
 int nlayouts;
 
-bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // One line of the list: a file name, blanks, and a description running to
 // the line's end; both must be there. Leading blanks are skipped.
 bool parseLine(const char *line, std::string &file, std::string &description)
 {
     const char *p = line;
-    while (*p && blank(*p))
+    while (*p && isBlank(*p))
         ++p;
     const char *word = p;
-    while (*p && !blank(*p))
+    while (*p && !isBlank(*p))
         ++p;
     file.assign(word, p);
-    while (*p && blank(*p))
+    while (*p && isBlank(*p))
         ++p;
     const char *end = std::strchr(p, '\n');
     if (!end)
@@ -48,7 +48,7 @@ bool parseLine(const char *line, std::string &file, std::string &description)
     return !file.empty() && !description.empty();
 }
 
-void release()
+void releaseLayouts()
 {
     for (int i = 0; i < nlayouts; ++i) {
         std::free(slayouts[i].description);
@@ -70,7 +70,7 @@ std::span<const LayoutEntry> slayoutlist() { return {slayouts, static_cast<size_
 
 void squerylayout()
 {
-    release();
+    releaseLayouts();
     cfg_items[CFG_LAYOUT] = nullptr;
     if (!ddxServerHome)
         return;

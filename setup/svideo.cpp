@@ -89,7 +89,7 @@ bool listHolds(const XQASize *list, int32_t count, SvSize size)
 
 // The sizes of a visual's list that make entries: positive, once each, in
 // order.
-std::vector<SvSize> listed(const XQASize *list, int32_t count)
+std::vector<SvSize> entrySizes(const XQASize *list, int32_t count)
 {
     std::vector<SvSize> out;
     if (list)
@@ -173,7 +173,7 @@ VideoEntry makeEntry(int column, SvSize size, uint32_t colors, const char *label
 // The entries of the grid for a visual (none: the fixed entries alone),
 // each with the state its key had in the grid before, or, on the first
 // build after squeryvideo, the state the screen gives it.
-void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
+void rebuildGrid(const XQAVisual *visual, const VDIFHeader *monitor)
 {
     std::vector<VideoEntry> next;
     std::vector<SvSize> sizes[2];
@@ -184,10 +184,10 @@ void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
     if (visual) {
         std::vector<SvSize> timed;
         svmonitorsizes(monitor, timed);
-        for (SvSize s : listed(visual->resolutions, visual->numResolutions))
+        for (SvSize s : entrySizes(visual->resolutions, visual->numResolutions))
             if (std::binary_search(timed.begin(), timed.end(), s))
                 sizes[SV_RESOLUTIONS].push_back(s);
-        for (SvSize s : listed(visual->desktops, visual->numDesktops))
+        for (SvSize s : entrySizes(visual->desktops, visual->numDesktops))
             sizes[SV_DESKTOPS].push_back(s);
     }
     for (int column : {SV_RESOLUTIONS, SV_DESKTOPS}) {
@@ -432,7 +432,7 @@ void svrecompute()
     const VDIFHeader *monitor = currentMonitor();
     // The colour entries first: their choice decides the visual.
     if (video.entries.empty())
-        rebuild(nullptr, monitor);
+        rebuildGrid(nullptr, monitor);
     for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR; ++c) {
         const int e = svfind(SV_COLORS, {}, item[c].colorCount);
         makeAvailable(video.entries[static_cast<size_t>(e)], xqaVisualFor(board, item[c].colorCount) != nullptr);
@@ -456,7 +456,7 @@ void svrecompute()
     // decides what the other columns offer.
     const XQAVisual *visual =
         color < 0 ? nullptr : xqaVisualFor(board, video.entries[static_cast<size_t>(color)].colorCount);
-    rebuild(visual, monitor);
+    rebuildGrid(visual, monitor);
     video.fresh = false;
     if (!visual)
         return; // no colour count: the other columns stay as they were built
