@@ -18,6 +18,8 @@ namespace {
 CatalogEntry sboards[SBOARDS_MAX];
 int nboards;
 int unlisted;
+// The catalog's own copies of the strings in cboard.
+CatalogEntry ownedBoard;
 
 XQABoard *screenBoard(const ScreenRec *screen) { return screen->board; }
 
@@ -30,9 +32,6 @@ void warnAboutMemory(const XQABoard *board)
 } // namespace
 
 namespace scatalog {
-
-// The catalog's own copies of the strings in cboard.
-static CatalogEntry ownedBoard;
 
 const Kind<XQABoard> kBoards{
     .indexName = "Xboards",

@@ -16,6 +16,8 @@ namespace {
 CatalogEntry smonitors[SMONITORS_MAX];
 int nmonitors;
 int unlisted;
+// The catalog's own copies of the strings in cmonitor.
+CatalogEntry ownedMonitor;
 
 VDIFHeader *screenMonitor(const ScreenRec *screen) { return screen->monitor; }
 
@@ -33,9 +35,6 @@ const char *imageString(const VDIFHeader *image, uint32_t offset)
 } // namespace
 
 namespace scatalog {
-
-// The catalog's own copies of the strings in cmonitor.
-static CatalogEntry ownedMonitor;
 
 const Kind<VDIFHeader> kMonitors{
     .indexName = "Xmonitors",
