@@ -87,9 +87,9 @@ void BM_VideoRecompute300Timings30Sizes(benchmark::State &state)
     static Hardware hardware;
     for (auto _ : state) {
         svrecompute();
-        benchmark::DoNotOptimize(sventries.data());
+        benchmark::DoNotOptimize(svgrid().data());
     }
-    state.counters["entries"] = static_cast<double>(sventries.size());
+    state.counters["entries"] = static_cast<double>(svgrid().size());
 }
 BENCHMARK(BM_VideoRecompute300Timings30Sizes)->Unit(benchmark::kMicrosecond);
 

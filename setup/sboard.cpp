@@ -7,27 +7,24 @@
 #include <string.h>
 
 #include "config/xqa.h"
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 #include "setup/sboard_name.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
 
-CatalogEntry sboards[SBOARDS_MAX];
-int nboards;
-int sboardsunlisted;
-
 namespace {
 
+// The board table, its count and what the last query could not list.
+CatalogEntry sboards[SBOARDS_MAX];
+int nboards;
+int unlisted;
+// The catalog's own copies of the strings in cboard.
+CatalogEntry ownedBoard;
 
-void *load(const char *path) { return XQAQuery(path); }
+XQABoard *screenBoard(const ScreenRec *screen) { return screen->board; }
 
-const char *displayName(const void *info) { return sboardname(static_cast<const XQABoard *>(info)); }
-
-void *screenRecord(const ScreenRec *screen) { return screen->board; }
-
-void warnAboutMemory(const void *info)
+void warnAboutMemory(const XQABoard *board)
 {
-    const auto *board = static_cast<const XQABoard *>(info);
     if (sboardwarns(board))
         tmessagepopup(1, "@BENTER@B=continue", TKEY_ENTER, "BOARD_WARNING", board->physBase);
 }
@@ -36,10 +33,7 @@ void warnAboutMemory(const void *info)
 
 namespace scatalog {
 
-// The catalog's own copies of the strings in cboard.
-static CatalogEntry ownedBoard;
-
-const Kind kBoards{
+const Kind<XQABoard> kBoards{
     .indexName = "Xboards",
     .directory = "boards",
     .configured = &ConfiguredNames::board,
@@ -47,16 +41,15 @@ const Kind kBoards{
     .capacity = SBOARDS_MAX,
     .menuItem = CFG_BOARD,
     .isDescription = sname::isBoardFile,
-    .load = load,
-    .displayName = displayName,
-    .screenRecord = screenRecord,
-    .compare = sboardcmp,
+    .load = XQAQuery,
+    .displayName = sboardname,
+    .screenRecord = screenBoard,
     .menuMessage = "BOARD_MENU",
     .helpTopic = "BOARD_HELP",
     .chosen = warnAboutMemory,
     .detectedList = 0,
 };
-const Table kBoardTable{sboards, &nboards, &cboard, &ownedBoard, &sboardsunlisted};
+const Table kBoardTable{sboards, &nboards, &cboard, &ownedBoard, &unlisted};
 } // namespace scatalog
 
 const char *sboardname(const XQABoard *board)
@@ -79,6 +72,10 @@ bool sboardwarns(const XQABoard *board)
 {
     return board && static_cast<uint32_t>(board->physBase) > 0xFFFFFu;
 }
+
+std::span<const CatalogEntry> sboardlist() { return {sboards, static_cast<size_t>(nboards)}; }
+
+int sboardsunlisted() { return unlisted; }
 
 void squeryboards(void) { scatalog::build(scatalog::kBoards, scatalog::kBoardTable); }
 

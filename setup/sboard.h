@@ -3,6 +3,8 @@
 #ifndef LUMENIX_SETUP_SBOARD_H
 #define LUMENIX_SETUP_SBOARD_H
 
+#include <span>
+
 struct XQABoard;
 struct VDIFHeader;
 
@@ -27,16 +29,15 @@ extern CatalogEntry cmonitor;
 
 enum { SBOARDS_MAX = 1000, SMONITORS_MAX = 500 };
 
-// The catalogs, sorted by name after a query.
-extern CatalogEntry sboards[SBOARDS_MAX];
-extern int nboards;
-extern CatalogEntry smonitors[SMONITORS_MAX];
-extern int nmonitors;
+// The catalogs as their last query left them, sorted by name; valid until
+// the next query. A selection page may load an entry's description.
+std::span<const CatalogEntry> sboardlist();
+std::span<const CatalogEntry> smonitorlist();
 
 // Descriptions the last query found but could not list because its table
 // was full; the selection page says so above its list.
-extern int sboardsunlisted;
-extern int smonitorsunlisted;
+int sboardsunlisted();
+int smonitorsunlisted();
 
 // Builds the board catalog from <home>/etc/Xboards and <home>/boards,
 // rewriting the index when the scan added to it, matches the first screen's

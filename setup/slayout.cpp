@@ -15,26 +15,28 @@
 #include "setup/ssave.h"
 #include "setup/stool.h"
 
-LayoutEntry slayouts[LAYOUTS_MAX];
-int nlayouts;
 LayoutEntry clayout;
 
 namespace {
 
-bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The layouts read from the list file, with their count.
+LayoutEntry slayouts[LAYOUTS_MAX];
+int nlayouts;
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // One line of the list: a file name, blanks, and a description running to
 // the line's end; both must be there. Leading blanks are skipped.
 bool parseLine(const char *line, std::string &file, std::string &description)
 {
     const char *p = line;
-    while (*p && blank(*p))
+    while (*p && isBlank(*p))
         ++p;
     const char *word = p;
-    while (*p && !blank(*p))
+    while (*p && !isBlank(*p))
         ++p;
     file.assign(word, p);
-    while (*p && blank(*p))
+    while (*p && isBlank(*p))
         ++p;
     const char *end = std::strchr(p, '\n');
     if (!end)
@@ -46,7 +48,7 @@ bool parseLine(const char *line, std::string &file, std::string &description)
     return !file.empty() && !description.empty();
 }
 
-void release()
+void releaseLayouts()
 {
     for (int i = 0; i < nlayouts; ++i) {
         std::free(slayouts[i].description);
@@ -64,9 +66,11 @@ int slayoutcmp(const LayoutEntry *a, const LayoutEntry *b)
     return std::strcmp(a->description, b->description);
 }
 
+std::span<const LayoutEntry> slayoutlist() { return {slayouts, static_cast<size_t>(nlayouts)}; }
+
 void squerylayout()
 {
-    release();
+    releaseLayouts();
     cfg_items[CFG_LAYOUT] = nullptr;
     if (!ddxServerHome)
         return;

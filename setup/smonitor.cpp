@@ -6,24 +6,20 @@
 
 #include "config/vdif.h"
 #include "setup/sboard.h"
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 #include "setup/sboard_name.h"
 #include "setup/setup.h"
 
-CatalogEntry smonitors[SMONITORS_MAX];
-int nmonitors;
-int smonitorsunlisted;
-
 namespace {
 
-void *load(const char *path) { return VDIFQuery(path); }
+// The monitor table, its count and what the last query could not list.
+CatalogEntry smonitors[SMONITORS_MAX];
+int nmonitors;
+int unlisted;
+// The catalog's own copies of the strings in cmonitor.
+CatalogEntry ownedMonitor;
 
-const char *displayName(const void *info)
-{
-    return smonitorname(static_cast<const VDIFHeader *>(info));
-}
-
-void *screenRecord(const ScreenRec *screen) { return screen->monitor; }
+VDIFHeader *screenMonitor(const ScreenRec *screen) { return screen->monitor; }
 
 // The string at offset in the image's string table, empty when it does not
 // lie whole inside the image.
@@ -40,10 +36,7 @@ const char *imageString(const VDIFHeader *image, uint32_t offset)
 
 namespace scatalog {
 
-// The catalog's own copies of the strings in cmonitor.
-static CatalogEntry ownedMonitor;
-
-const Kind kMonitors{
+const Kind<VDIFHeader> kMonitors{
     .indexName = "Xmonitors",
     .directory = "monitors",
     .configured = &ConfiguredNames::monitor,
@@ -51,16 +44,15 @@ const Kind kMonitors{
     .capacity = SMONITORS_MAX,
     .menuItem = CFG_MONITOR,
     .isDescription = sname::isMonitorFile,
-    .load = load,
-    .displayName = displayName,
-    .screenRecord = screenRecord,
-    .compare = smonitorcmp,
+    .load = VDIFQuery,
+    .displayName = smonitorname,
+    .screenRecord = screenMonitor,
     .menuMessage = "MONITOR_MENU",
     .helpTopic = "MONITOR_HELP",
     .chosen = nullptr,
     .detectedList = 1,
 };
-const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &ownedMonitor, &smonitorsunlisted};
+const Table kMonitorTable{smonitors, &nmonitors, &cmonitor, &ownedMonitor, &unlisted};
 } // namespace scatalog
 
 const char *smonitorname(const VDIFHeader *monitor)
@@ -77,6 +69,10 @@ const char *smonitorname(const VDIFHeader *monitor)
 
 // Both catalogs order their entries the same way.
 int smonitorcmp(const void *a, const void *b) { return sboardcmp(a, b); }
+
+std::span<const CatalogEntry> smonitorlist() { return {smonitors, static_cast<size_t>(nmonitors)}; }
+
+int smonitorsunlisted() { return unlisted; }
 
 void squerymonitors(void) { scatalog::build(scatalog::kMonitors, scatalog::kMonitorTable); }
 

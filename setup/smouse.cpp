@@ -21,8 +21,8 @@ void mousePopup(const char *name)
     tmessagepopup(1, "@BENTER@B=continue", kKeyEnter, name, ddxOSName ? ddxOSName : "");
 }
 
-bool serial(int protocol) { return protocol >= XCFG_PROTO_MICROSOFT && protocol <= XCFG_PROTO_LOGITECH; }
-bool ownPort(int protocol) { return protocol == XCFG_PROTO_BUSMOUSE || protocol == XCFG_PROTO_PS2; }
+bool isSerial(int protocol) { return protocol >= XCFG_PROTO_MICROSOFT && protocol <= XCFG_PROTO_LOGITECH; }
+bool hasOwnPort(int protocol) { return protocol == XCFG_PROTO_BUSMOUSE || protocol == XCFG_PROTO_PS2; }
 
 } // namespace
 
@@ -93,7 +93,7 @@ void sselectmouse()
         // The device stays while the pointer keeps its port: the same
         // protocol, or one serial protocol for another.
         const bool samePort = pointer.source == 1 &&
-                              (entry == pointer.protocol || (serial(entry) && !ownPort(pointer.protocol)));
+                              (entry == pointer.protocol || (isSerial(entry) && !hasOwnPort(pointer.protocol)));
         // Where the host has no device for the protocol, the pointer keeps
         // the one it has.
         if (const char *device = row ? smousedevice(*row, entry) : nullptr; !samePort && device)

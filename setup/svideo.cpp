@@ -16,8 +16,6 @@
 #include "setup/setup_keep.h"
 #include "setup/stool.h"
 
-std::vector<VideoEntry> sventries;
-int panning;
 const XQAVisual *cvisual;
 
 namespace {
@@ -39,13 +37,6 @@ private:
     std::string text_;
 };
 
-ValueText g_colorText, g_resolutionText, g_desktopText;
-
-// The board and monitor the last squeryvideo judged.
-bool g_judged;
-const void *g_judgedBoard;
-const void *g_judgedMonitor;
-
 // What squeryvideo read from the screen: the ring's sizes in ring order,
 // the desktop and the colour count. The first svrecompute after it chooses
 // the entries they name; later ones start new entries as available.
@@ -55,12 +46,31 @@ struct Read {
     bool hasDesktop = false;
     uint32_t colors = 0;
 };
-Read g_read;
-bool g_fresh;
-// Set while a write-back follows a change of board or monitor: only then
-// are the modes without a grid entry judged, so that accepting the page
-// without a change leaves the ring as it was.
-bool g_hardwareChanged;
+
+// The page's state for the whole run: the grid, and what the runs of
+// squeryvideo and svrecompute hand on to the next.
+struct VideoState {
+    // The resolutions, then the desktops ("Disabled" last), then the colour
+    // counts, each column ordered by size (see svgrid).
+    std::vector<VideoEntry> entries;
+    // Set while the visual of the chosen colour count lists a desktop size.
+    bool panning = false;
+    ValueText colorText, resolutionText, desktopText;
+    // Whether squeryvideo has run since the start (or svreset): its first
+    // run leaves the screen as read. The board and monitor it last judged.
+    bool judged = false;
+    const XQABoard *judgedBoard = nullptr;
+    const VDIFHeader *judgedMonitor = nullptr;
+    Read read;
+    // Set from squeryvideo to the svrecompute after it: the entries start
+    // from what was read rather than from the states before.
+    bool fresh = false;
+    // Set while a write-back follows a change of board or monitor: only
+    // then are the modes without a grid entry judged, so that accepting
+    // the page without a change leaves the ring as it was.
+    bool hardwareChanged = false;
+};
+VideoState video;
 
 const XQABoard *currentBoard() { return static_cast<const XQABoard *>(cboard.info); }
 const VDIFHeader *currentMonitor() { return static_cast<const VDIFHeader *>(cmonitor.info); }
@@ -79,7 +89,7 @@ bool listHolds(const XQASize *list, int32_t count, SvSize size)
 
 // The sizes of a visual's list that make entries: positive, once each, in
 // order.
-std::vector<SvSize> listed(const XQASize *list, int32_t count)
+std::vector<SvSize> entrySizes(const XQASize *list, int32_t count)
 {
     std::vector<SvSize> out;
     if (list)
@@ -100,7 +110,7 @@ void makeAvailable(VideoEntry &e, bool available)
         e.state = SV_AVAILABLE;
 }
 
-// The entries of one column, as a range of sventries.
+// The entries of one column, as a range of the grid.
 struct Range {
     size_t begin = 0, end = 0;
 };
@@ -108,10 +118,10 @@ struct Range {
 Range columnRange(int column)
 {
     Range r;
-    while (r.begin < sventries.size() && sventries[r.begin].column < column)
+    while (r.begin < video.entries.size() && video.entries[r.begin].column < column)
         ++r.begin;
     r.end = r.begin;
-    while (r.end < sventries.size() && sventries[r.end].column == column)
+    while (r.end < video.entries.size() && video.entries[r.end].column == column)
         ++r.end;
     return r;
 }
@@ -121,7 +131,7 @@ int firstChosen(int column)
 {
     const Range r = columnRange(column);
     for (size_t i = r.begin; i < r.end; ++i)
-        if (sventries[i].state == SV_CHOSEN)
+        if (video.entries[i].state == SV_CHOSEN)
             return static_cast<int>(i);
     return -1;
 }
@@ -134,8 +144,8 @@ void chooseLargestIfNone(int column)
         return;
     const Range r = columnRange(column);
     for (size_t i = r.end; i > r.begin; --i)
-        if (sventries[i - 1].state == SV_AVAILABLE) {
-            sventries[i - 1].state = SV_CHOSEN;
+        if (video.entries[i - 1].state == SV_AVAILABLE) {
+            video.entries[i - 1].state = SV_CHOSEN;
             return;
         }
 }
@@ -163,7 +173,7 @@ VideoEntry makeEntry(int column, SvSize size, uint32_t colors, const char *label
 // The entries of the grid for a visual (none: the fixed entries alone),
 // each with the state its key had in the grid before, or, on the first
 // build after squeryvideo, the state the screen gives it.
-void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
+void rebuildGrid(const XQAVisual *visual, const VDIFHeader *monitor)
 {
     std::vector<VideoEntry> next;
     std::vector<SvSize> sizes[2];
@@ -174,10 +184,10 @@ void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
     if (visual) {
         std::vector<SvSize> timed;
         svmonitorsizes(monitor, timed);
-        for (SvSize s : listed(visual->resolutions, visual->numResolutions))
+        for (SvSize s : entrySizes(visual->resolutions, visual->numResolutions))
             if (std::binary_search(timed.begin(), timed.end(), s))
                 sizes[SV_RESOLUTIONS].push_back(s);
-        for (SvSize s : listed(visual->desktops, visual->numDesktops))
+        for (SvSize s : entrySizes(visual->desktops, visual->numDesktops))
             sizes[SV_DESKTOPS].push_back(s);
     }
     for (int column : {SV_RESOLUTIONS, SV_DESKTOPS}) {
@@ -201,21 +211,21 @@ void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
 
     for (VideoEntry &e : next) {
         const int old = svfind(e.column, e.size, e.colorCount);
-        if (!g_fresh) {
-            e.state = old >= 0 ? sventries[static_cast<size_t>(old)].state : SV_AVAILABLE;
+        if (!video.fresh) {
+            e.state = old >= 0 ? video.entries[static_cast<size_t>(old)].state : SV_AVAILABLE;
             continue;
         }
         bool chosen = false;
         if (e.column == SV_COLORS)
-            chosen = e.colorCount == g_read.colors;
+            chosen = e.colorCount == video.read.colors;
         else if (e.column == SV_DESKTOPS)
-            chosen = g_read.hasDesktop && e.size == g_read.desktop;
+            chosen = video.read.hasDesktop && e.size == video.read.desktop;
         else
-            chosen = std::find(g_read.ring.begin(), g_read.ring.end(), e.size) != g_read.ring.end();
+            chosen = std::find(video.read.ring.begin(), video.read.ring.end(), e.size) != video.read.ring.end();
         // An entry the grid already judged keeps its state.
-        e.state = old >= 0 ? sventries[static_cast<size_t>(old)].state : chosen ? SV_CHOSEN : SV_AVAILABLE;
+        e.state = old >= 0 ? video.entries[static_cast<size_t>(old)].state : chosen ? SV_CHOSEN : SV_AVAILABLE;
     }
-    sventries.swap(next);
+    video.entries.swap(next);
 }
 
 // The ring's sizes that the grid has no entry for and, when judged, the
@@ -224,7 +234,7 @@ void rebuild(const XQAVisual *visual, const VDIFHeader *monitor)
 std::vector<SvSize> keptModes(const XQAVisual *visual, bool judged)
 {
     std::vector<SvSize> kept;
-    for (SvSize s : g_read.ring) {
+    for (SvSize s : video.read.ring) {
         if (svfind(SV_RESOLUTIONS, s) >= 0)
             continue;
         if (!judged || svcanshow(currentBoard(), visual, currentMonitor(), s.width, s.height))
@@ -239,7 +249,7 @@ int chosenColor() { return firstChosen(SV_COLORS); }
 const XQAVisual *chosenVisual()
 {
     const int c = chosenColor();
-    return c < 0 ? nullptr : xqaVisualFor(currentBoard(), sventries[static_cast<size_t>(c)].colorCount);
+    return c < 0 ? nullptr : xqaVisualFor(currentBoard(), video.entries[static_cast<size_t>(c)].colorCount);
 }
 
 std::vector<SvSize> ringSizes(ModeRec *head)
@@ -258,21 +268,21 @@ std::vector<SvSize> asSet(std::vector<SvSize> sizes)
 
 void showValues()
 {
-    cfg_items[CFG_COLORS] = g_colorText.c_str();
-    cfg_items[CFG_RESOLUTIONS] = g_resolutionText.c_str();
-    cfg_items[CFG_DESKTOP] = g_desktopText.c_str();
+    cfg_items[CFG_COLORS] = video.colorText.c_str();
+    cfg_items[CFG_RESOLUTIONS] = video.resolutionText.c_str();
+    cfg_items[CFG_DESKTOP] = video.desktopText.c_str();
 }
 
 void showRing(ModeRec *head)
 {
-    g_resolutionText.set("");
+    video.resolutionText.set("");
     for (SvSize s : ringSizes(head)) {
-        if (!g_resolutionText.empty())
-            g_resolutionText.append(", ");
-        g_resolutionText.append(sizeText(s));
+        if (!video.resolutionText.empty())
+            video.resolutionText.append(", ");
+        video.resolutionText.append(sizeText(s));
     }
-    if (g_resolutionText.empty())
-        g_resolutionText.set("<illegal>");
+    if (video.resolutionText.empty())
+        video.resolutionText.set("<illegal>");
 }
 
 // The value texts of the screen as it is, without judging it: the ring in
@@ -282,14 +292,14 @@ void showScreen(const ScreenRec &screen)
 {
     showRing(screen.modes);
     if (screen.desktopWidth == 0)
-        g_desktopText.set(item[VIDEO_DISABLED].label);
+        video.desktopText.set(item[VIDEO_DISABLED].label);
     else
-        g_desktopText.set(sizeText({screen.desktopWidth, screen.desktopHeight}));
+        video.desktopText.set(sizeText({screen.desktopWidth, screen.desktopHeight}));
 
-    g_colorText.set(std::to_string(screen.numberOfColors) + " colors");
+    video.colorText.set(std::to_string(screen.numberOfColors) + " colors");
     for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR; ++c)
         if (item[c].colorCount == screen.numberOfColors)
-            g_colorText.set(item[c].label);
+            video.colorText.set(item[c].label);
 
     cvisual = xqaVisualFor(currentBoard(), screen.numberOfColors);
     showValues();
@@ -304,9 +314,9 @@ std::vector<SvSize> unshowable()
     if (chosenColor() < 0)
         return out;
     const XQAVisual *visual = chosenVisual();
-    for (SvSize s : asSet(g_read.ring)) {
+    for (SvSize s : asSet(video.read.ring)) {
         const int e = svfind(SV_RESOLUTIONS, s);
-        const bool gone = e >= 0 ? sventries[static_cast<size_t>(e)].state == SV_UNAVAILABLE
+        const bool gone = e >= 0 ? video.entries[static_cast<size_t>(e)].state == SV_UNAVAILABLE
                                  : !svcanshow(currentBoard(), visual, currentMonitor(), s.width, s.height);
         if (gone)
             out.push_back(s);
@@ -328,8 +338,8 @@ void tellDropped(const std::vector<SvSize> &dropped)
 
 int svfind(int column, SvSize size, uint32_t colorCount)
 {
-    for (size_t i = 0; i < sventries.size(); ++i) {
-        const VideoEntry &e = sventries[i];
+    for (size_t i = 0; i < video.entries.size(); ++i) {
+        const VideoEntry &e = video.entries[i];
         if (e.column == column && e.size == size && e.colorCount == colorCount)
             return static_cast<int>(i);
     }
@@ -348,41 +358,70 @@ bool svhardwareloaded()
     return loaded(cboard) && loaded(cmonitor);
 }
 
+const std::vector<VideoEntry> &svgrid() { return video.entries; }
+
+bool svpanning() { return video.panning; }
+
+bool svchoose(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= video.entries.size())
+        return false;
+    VideoEntry &e = video.entries[static_cast<size_t>(index)];
+    if (e.state == SV_UNAVAILABLE)
+        return false;
+    if (e.column == SV_RESOLUTIONS && video.panning) {
+        e.state = e.state == SV_CHOSEN ? SV_AVAILABLE : SV_CHOSEN;
+        return true;
+    }
+    for (VideoEntry &other : video.entries)
+        if (other.column == e.column && other.state == SV_CHOSEN)
+            other.state = SV_AVAILABLE;
+    e.state = SV_CHOSEN;
+    return true;
+}
+
+void svsetstate(int index, int state)
+{
+    if (index >= 0 && static_cast<size_t>(index) < video.entries.size())
+        video.entries[static_cast<size_t>(index)].state = state;
+}
+
 void svreset()
 {
-    g_judged = false;
-    g_judgedBoard = g_judgedMonitor = nullptr;
-    sventries.clear();
+    video.judged = false;
+    video.judgedBoard = nullptr;
+    video.judgedMonitor = nullptr;
+    video.entries.clear();
 }
 
 void squeryvideo()
 {
     ScreenRec *screen = sfirstscreen();
-    g_read = Read{};
+    video.read = Read{};
     if (screen) {
-        g_read.ring = ringSizes(screen->modes);
-        g_read.colors = screen->numberOfColors;
-        g_read.hasDesktop = screen->desktopWidth != 0;
-        g_read.desktop = {screen->desktopWidth, screen->desktopHeight};
+        video.read.ring = ringSizes(screen->modes);
+        video.read.colors = screen->numberOfColors;
+        video.read.hasDesktop = screen->desktopWidth != 0;
+        video.read.desktop = {screen->desktopWidth, screen->desktopHeight};
     }
-    sventries.clear();
-    g_fresh = true;
+    video.entries.clear();
+    video.fresh = true;
     svrecompute();
 
-    const bool firstRun = !g_judged;
-    const bool otherHardware = cboard.info != g_judgedBoard || cmonitor.info != g_judgedMonitor;
-    g_judged = true;
-    g_judgedBoard = cboard.info;
-    g_judgedMonitor = cmonitor.info;
+    const bool firstRun = !video.judged;
+    const bool otherHardware = currentBoard() != video.judgedBoard || currentMonitor() != video.judgedMonitor;
+    video.judged = true;
+    video.judgedBoard = currentBoard();
+    video.judgedMonitor = currentMonitor();
     if (!screen)
         return;
     if (firstRun || !svhardwareloaded()) {
         showScreen(*screen);
     } else if (otherHardware) {
         const std::vector<SvSize> dropped = unshowable();
-        g_hardwareChanged = true;
+        video.hardwareChanged = true;
         svupdatecfg();
-        g_hardwareChanged = false;
+        video.hardwareChanged = false;
         tellDropped(dropped);
     }
 }
@@ -392,39 +431,39 @@ void svrecompute()
     const XQABoard *board = currentBoard();
     const VDIFHeader *monitor = currentMonitor();
     // The colour entries first: their choice decides the visual.
-    if (sventries.empty())
-        rebuild(nullptr, monitor);
+    if (video.entries.empty())
+        rebuildGrid(nullptr, monitor);
     for (int c = VIDEO_FIRST_COLOR; c <= VIDEO_LAST_COLOR; ++c) {
         const int e = svfind(SV_COLORS, {}, item[c].colorCount);
-        makeAvailable(sventries[static_cast<size_t>(e)], xqaVisualFor(board, item[c].colorCount) != nullptr);
+        makeAvailable(video.entries[static_cast<size_t>(e)], xqaVisualFor(board, item[c].colorCount) != nullptr);
     }
     int color = chosenColor();
     if (color < 0) {
         const int c256 = svfind(SV_COLORS, {}, 256);
-        if (sventries[static_cast<size_t>(c256)].state == SV_AVAILABLE)
+        if (video.entries[static_cast<size_t>(c256)].state == SV_AVAILABLE)
             color = c256;
         else {
             const Range r = columnRange(SV_COLORS);
             for (size_t i = r.begin; i < r.end && color < 0; ++i)
-                if (sventries[i].state == SV_AVAILABLE)
+                if (video.entries[i].state == SV_AVAILABLE)
                     color = static_cast<int>(i);
         }
         if (color >= 0)
-            sventries[static_cast<size_t>(color)].state = SV_CHOSEN;
+            video.entries[static_cast<size_t>(color)].state = SV_CHOSEN;
     }
-    panning = 0;
+    video.panning = false;
     // The loader binds the first visual of the colour count: it alone
     // decides what the other columns offer.
     const XQAVisual *visual =
-        color < 0 ? nullptr : xqaVisualFor(board, sventries[static_cast<size_t>(color)].colorCount);
-    rebuild(visual, monitor);
-    g_fresh = false;
+        color < 0 ? nullptr : xqaVisualFor(board, video.entries[static_cast<size_t>(color)].colorCount);
+    rebuildGrid(visual, monitor);
+    video.fresh = false;
     if (!visual)
         return; // no colour count: the other columns stay as they were built
 
     const Range res = columnRange(SV_RESOLUTIONS);
     for (size_t i = res.begin; i < res.end; ++i) {
-        VideoEntry &e = sventries[i];
+        VideoEntry &e = video.entries[i];
         makeAvailable(e, listHolds(visual->resolutions, visual->numResolutions, e.size) &&
                              svcanshow(board, visual, monitor, e.size.width, e.size.height));
     }
@@ -432,20 +471,20 @@ void svrecompute()
 
     const Range desk = columnRange(SV_DESKTOPS);
     for (size_t i = desk.begin; i < desk.end; ++i) {
-        VideoEntry &e = sventries[i];
+        VideoEntry &e = video.entries[i];
         const bool isListed = e.size.width != 0 && listHolds(visual->desktops, visual->numDesktops, e.size);
         if (isListed)
-            panning = 1;
+            video.panning = true;
         makeAvailable(e, e.size.width == 0 || isListed);
     }
     chooseLargestIfNone(SV_DESKTOPS);
 
-    if (!panning) {
+    if (!video.panning) {
         bool kept = false;
         for (size_t i = res.end; i > res.begin; --i)
-            if (sventries[i - 1].state == SV_CHOSEN) {
+            if (video.entries[i - 1].state == SV_CHOSEN) {
                 if (kept)
-                    sventries[i - 1].state = SV_AVAILABLE;
+                    video.entries[i - 1].state = SV_AVAILABLE;
                 kept = true;
             }
     }
@@ -465,12 +504,12 @@ void svupdatecfg()
 
     // The chosen resolutions and the modes the grid has no entry for that
     // the hardware can show.
-    const bool judged = chosenColor() >= 0 && g_hardwareChanged;
+    const bool judged = chosenColor() >= 0 && video.hardwareChanged;
     std::vector<SvSize> sizes = keptModes(chosenVisual(), judged);
     const Range res = columnRange(SV_RESOLUTIONS);
     for (size_t i = res.begin; i < res.end; ++i)
-        if (sventries[i].state == SV_CHOSEN)
-            sizes.push_back(sventries[i].size);
+        if (video.entries[i].state == SV_CHOSEN)
+            sizes.push_back(video.entries[i].size);
 
     if (asSet(sizes) != asSet(ringSizes(screen->modes))) {
         std::sort(sizes.begin(), sizes.end(), [](SvSize a, SvSize b) { return b < a; });
@@ -486,16 +525,16 @@ void svupdatecfg()
 
     const int desktop = firstChosen(SV_DESKTOPS);
     if (desktop >= 0) {
-        const VideoEntry &e = sventries[static_cast<size_t>(desktop)];
+        const VideoEntry &e = video.entries[static_cast<size_t>(desktop)];
         screen->desktopWidth = static_cast<int16_t>(e.size.width);
         screen->desktopHeight = static_cast<int16_t>(e.size.height);
-        g_desktopText.set(e.label);
+        video.desktopText.set(e.label);
     }
     const int color = chosenColor();
     if (color >= 0) {
-        const VideoEntry &e = sventries[static_cast<size_t>(color)];
+        const VideoEntry &e = video.entries[static_cast<size_t>(color)];
         screen->numberOfColors = e.colorCount;
-        g_colorText.set(e.label);
+        video.colorText.set(e.label);
     }
     cvisual = xqaVisualFor(currentBoard(), screen->numberOfColors);
     showValues();

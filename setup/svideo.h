@@ -112,18 +112,26 @@ struct VideoEntry {
 
 // The grid: the resolutions, then the desktops ("Disabled" last), then the
 // colour counts, each column ordered by size. At most one colour and one
-// desktop entry is chosen; several resolutions only while panning is set.
+// desktop entry is chosen; several resolutions only while svpanning().
 // Rebuilt by every svrecompute, entries of the same column and size (or
-// count) keeping their states.
-extern std::vector<VideoEntry> sventries;
-// Set while the visual of the chosen colour count lists a desktop size, so
+// count) keeping their states; the reference holds for the whole run.
+const std::vector<VideoEntry> &svgrid();
+// Whether the visual of the chosen colour count lists a desktop size, so
 // that a desktop larger than the display is possible.
-extern int panning;
+bool svpanning();
+// The page's Space on grid entry index: the entry becomes the only choice
+// of its column, or, among the resolutions while panning, is turned on or
+// off. False, changing nothing, for an unavailable entry or no entry.
+bool svchoose(int index);
+// Sets the state of grid entry index as given, without the rules of
+// svchoose (the next svrecompute or svupdatecfg takes it as it stands);
+// nothing for no entry.
+void svsetstate(int index, int state);
 // The current board's first visual of the first screen's colour count, or
 // null. The visual page works on its colour model.
 extern const XQAVisual *cvisual;
 
-// The index in sventries of the entry of column and size (or colour
+// The index in svgrid() of the entry of column and size (or colour
 // count), or -1.
 int svfind(int column, SvSize size, uint32_t colorCount = 0);
 

@@ -55,7 +55,7 @@ int columnWidth(int column)
     return column + 1 < SV_COLUMNS ? svcolumnx[column + 1] - svcolumnx[column] : tcolums - svcolumnx[column];
 }
 
-// One column as the page shows it: its entries (a range of sventries) and
+// One column as the page shows it: its entries (a range of the grid) and
 // the first one on the screen.
 struct Column {
     int begin = 0, count = 0;
@@ -77,8 +77,9 @@ public:
     {
         for (int c = 0; c < SV_COLUMNS; ++c)
             columns_[c].count = 0;
-        for (size_t i = 0; i < sventries.size(); ++i) {
-            Column &col = columns_[sventries[i].column];
+        const std::vector<VideoEntry> &grid = svgrid();
+        for (size_t i = 0; i < grid.size(); ++i) {
+            Column &col = columns_[grid[i].column];
             if (col.count++ == 0)
                 col.begin = static_cast<int>(i);
         }
@@ -115,7 +116,7 @@ public:
 
     const VideoEntry &entry(int column, int pos) const
     {
-        return sventries[static_cast<size_t>(columns_[column].begin + pos)];
+        return svgrid()[static_cast<size_t>(columns_[column].begin + pos)];
     }
     bool available(int column, int pos) const { return entry(column, pos).state != SV_UNAVAILABLE; }
     int cursorIndex() const { return columns_[cursor_.column].begin + cursor_.pos; }
@@ -129,19 +130,8 @@ public:
     // resolutions while panning is set, is turned on or off.
     void choose()
     {
-        VideoEntry &e = sventries[static_cast<size_t>(cursorIndex())];
-        if (e.state == SV_UNAVAILABLE) {
+        if (!svchoose(cursorIndex()))
             tbeep();
-            return;
-        }
-        if (e.column == SV_RESOLUTIONS && panning) {
-            e.state = e.state == SV_CHOSEN ? SV_AVAILABLE : SV_CHOSEN;
-            return;
-        }
-        for (VideoEntry &other : sventries)
-            if (other.column == e.column && other.state == SV_CHOSEN)
-                other.state = SV_AVAILABLE;
-        e.state = SV_CHOSEN;
     }
 
     // Keeps what the menu message drew where the scroll marks go.

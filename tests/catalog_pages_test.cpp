@@ -11,7 +11,7 @@
 #include "config/xqa.h"
 #include "lumenix/services.h"
 #include "setup/sboard.h"
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 #include "setup/setup.h"
 
 #include "catalog_home.h"

@@ -24,7 +24,7 @@
 #include "lumenix/services.h"
 #include "setup/sboard.h"
 #include "setup/svideo.h"
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 #include "setup/setup.h"
 #include "setup/stool.h"
 
@@ -38,11 +38,14 @@ namespace {
 namespace fs = std::filesystem;
 using Pairs = std::vector<std::pair<std::string, std::string>>; // path, name
 
-Pairs entriesOf(const CatalogEntry *entries, int count)
+int nboards() { return static_cast<int>(sboardlist().size()); }
+int nmonitors() { return static_cast<int>(smonitorlist().size()); }
+
+Pairs entriesOf(std::span<const CatalogEntry> entries)
 {
     Pairs out;
-    for (int i = 0; i < count; ++i)
-        out.emplace_back(entries[i].path, entries[i].name);
+    for (const CatalogEntry &e : entries)
+        out.emplace_back(e.path, e.name);
     return out;
 }
 
@@ -56,11 +59,11 @@ std::string indexText(const Pairs &pairs)
 
 // Entries whose description is loaded: after a query without a matching
 // screen, those the scan loaded.
-int loadedOf(const CatalogEntry *entries, int count)
+int loadedOf(std::span<const CatalogEntry> entries)
 {
     int n = 0;
-    for (int i = 0; i < count; ++i)
-        n += entries[i].info != nullptr;
+    for (const CatalogEntry &e : entries)
+        n += e.info != nullptr;
     return n;
 }
 
@@ -87,8 +90,8 @@ protected:
     }
     void clearScreen() { tfill(0, ' ', 0, 0, tcolums, tlines); }
 
-    Pairs boards() const { return entriesOf(sboards, nboards); }
-    Pairs monitors() const { return entriesOf(smonitors, nmonitors); }
+    Pairs boards() const { return entriesOf(sboardlist()); }
+    Pairs monitors() const { return entriesOf(smonitorlist()); }
     std::string boardIndex() const { return readFile(home_ / "etc/Xboards"); }
     std::string monitorIndex() const { return readFile(home_ / "etc/Xmonitors"); }
 
@@ -245,14 +248,14 @@ TEST_F(CatalogTest, NothingNewNothingLoadedNothingWritten)
     board("v/a.xqa", "V", "A");
     board("v/b.xqa", "V", "B");
     squeryboards();
-    ASSERT_EQ(loadedOf(sboards, nboards), 2);
+    ASSERT_EQ(loadedOf(sboardlist()), 2);
     const ino_t first = inodeOf(home_ / "etc/Xboards");
     // A description changed after it was indexed keeps its indexed name.
     board("v/a.xqa", "V", "Renamed");
     clearScreen();
     squeryboards();
     EXPECT_EQ(boards(), (Pairs{{"v/a.xqa", "V A, 1MB"}, {"v/b.xqa", "V B, 1MB"}}));
-    EXPECT_EQ(loadedOf(sboards, nboards), 0) << "an indexed description was loaded";
+    EXPECT_EQ(loadedOf(sboardlist()), 0) << "an indexed description was loaded";
     EXPECT_EQ(statusLine(), "");
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), first) << "the index was rewritten";
 }
@@ -371,8 +374,8 @@ TEST_F(CatalogTest, UnindexableEntriesAreListedButNotIndexed)
     EXPECT_EQ(boardIndex(), "v/d.xqa\tTab bed Name, 1MB\nv/e.xqa\tV Plain, 1MB\n");
     const ino_t first = inodeOf(home_ / "etc/Xboards");
     squeryboards();
-    EXPECT_EQ(nboards, 5);
-    EXPECT_EQ(loadedOf(sboards, nboards), 3);
+    EXPECT_EQ(nboards(), 5);
+    EXPECT_EQ(loadedOf(sboardlist()), 3);
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), first);
 }
 
@@ -388,9 +391,9 @@ TEST_F(CatalogTest, PathsTheFileCannotHoldAreNotOffered)
     squeryboards();
     squerymonitors();
     EXPECT_EQ(boards(), (Pairs{{"v/back\\.xqa", "V Backslash, 1MB"}, {"v/plain.xqa", "V Plain, 1MB"}}));
-    EXPECT_EQ(nmonitors, 0);
-    for (int i = 0; i < nboards; ++i)
-        EXPECT_TRUE(ssavereadable(sboards[i].path)) << sboards[i].path;
+    EXPECT_EQ(nmonitors(), 0);
+    for (int i = 0; i < nboards(); ++i)
+        EXPECT_TRUE(ssavereadable(sboardlist()[i].path)) << sboardlist()[i].path;
 }
 
 TEST_F(CatalogTest, ScansOpenRegularFilesOnly)
@@ -407,7 +410,7 @@ TEST_F(CatalogTest, ScansOpenRegularFilesOnly)
     squeryboards();
     squerymonitors();
     EXPECT_EQ(boards(), (Pairs{{"v/a.xqa", "V A, 1MB"}}));
-    EXPECT_EQ(nmonitors, 0);
+    EXPECT_EQ(nmonitors(), 0);
 }
 
 TEST_F(CatalogTest, CapacityKeepsCountOfWhatIsNotListed)
@@ -418,10 +421,10 @@ TEST_F(CatalogTest, CapacityKeepsCountOfWhatIsNotListed)
         monitor(std::string("m/") + name + ".vda", "Maker", name);
     }
     squerymonitors();
-    EXPECT_EQ(nmonitors, SMONITORS_MAX);
-    EXPECT_EQ(smonitorsunlisted, 1);
-    for (int i = 1; i < nmonitors; ++i)
-        EXPECT_LT(strcmp(smonitors[i - 1].name, smonitors[i].name), 0);
+    EXPECT_EQ(nmonitors(), SMONITORS_MAX);
+    EXPECT_EQ(smonitorsunlisted(), 1);
+    for (int i = 1; i < nmonitors(); ++i)
+        EXPECT_LT(strcmp(smonitorlist()[i - 1].name, smonitorlist()[i].name), 0);
     std::istringstream index(monitorIndex());
     int lines = 0;
     for (std::string line; std::getline(index, line);)
@@ -429,9 +432,9 @@ TEST_F(CatalogTest, CapacityKeepsCountOfWhatIsNotListed)
     EXPECT_EQ(lines, SMONITORS_MAX);
     const ino_t first = inodeOf(home_ / "etc/Xmonitors");
     squerymonitors();
-    EXPECT_EQ(nmonitors, SMONITORS_MAX);
-    EXPECT_EQ(smonitorsunlisted, 1);
-    EXPECT_EQ(loadedOf(smonitors, nmonitors), 0) << "a full catalog loads nothing more";
+    EXPECT_EQ(nmonitors(), SMONITORS_MAX);
+    EXPECT_EQ(smonitorsunlisted(), 1);
+    EXPECT_EQ(loadedOf(smonitorlist()), 0) << "a full catalog loads nothing more";
     EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), first);
 }
 
@@ -458,9 +461,9 @@ TEST_F(CatalogTest, PastCapacityDescriptionsAreCountedByNameAlone)
     write("monitors/x/notes.txt", "no description");
     const std::string index = monitorIndex();
     squerymonitors();
-    EXPECT_EQ(nmonitors, SMONITORS_MAX);
-    EXPECT_EQ(smonitorsunlisted, 5); // gone, there, new, fifo, dangling
-    EXPECT_EQ(loadedOf(smonitors, nmonitors), 0);
+    EXPECT_EQ(nmonitors(), SMONITORS_MAX);
+    EXPECT_EQ(smonitorsunlisted(), 5); // gone, there, new, fifo, dangling
+    EXPECT_EQ(loadedOf(smonitorlist()), 0);
     EXPECT_EQ(monitorIndex(), index) << "nothing was listed, so the index stays";
 }
 
@@ -482,9 +485,9 @@ TEST_F(CatalogTest, TheConfiguredHardwareIsTheCurrentChoice)
     EXPECT_EQ(cmonitor.info, ddxInfo.screens[0]->monitor);
     EXPECT_STREQ(cfg_items[CFG_MONITOR], "Acme Wide");
     // The matched entry holds the screen's own record.
-    for (int i = 0; i < nboards; ++i) {
-        if (strcmp(sboards[i].path, "acme/rapid.xqa") == 0) {
-            EXPECT_EQ(sboards[i].info, ddxInfo.screens[0]->board);
+    for (int i = 0; i < nboards(); ++i) {
+        if (strcmp(sboardlist()[i].path, "acme/rapid.xqa") == 0) {
+            EXPECT_EQ(sboardlist()[i].info, ddxInfo.screens[0]->board);
         }
     }
 }
@@ -533,9 +536,9 @@ TEST_F(CatalogTest, WithoutAConfiguredPathTheFirstOfEqualNamesWins)
     screen->board = XQAQuery((home_ / "boards/b/vga.xqa").c_str());
     ddxInfo.screens[ddxInfo.numScreens++] = screen;
     squeryboards();
-    ASSERT_EQ(nboards, 2);
+    ASSERT_EQ(nboards(), 2);
     ASSERT_NE(cboard.path, nullptr);
-    EXPECT_STREQ(cboard.path, sboards[0].path);
+    EXPECT_STREQ(cboard.path, sboardlist()[0].path);
     EXPECT_EQ(cboard.info, screen->board);
 }
 
@@ -674,7 +677,7 @@ TEST_F(CatalogTest, NoScreenNoMatch)
     monitor("v/a.vda", "V", "A");
     squeryboards();
     squerymonitors();
-    EXPECT_EQ(nboards, 1);
+    EXPECT_EQ(nboards(), 1);
     EXPECT_EQ(cboard.path, nullptr);
     EXPECT_EQ(cboard.name, nullptr);
     EXPECT_STREQ(cfg_items[CFG_BOARD], "");
@@ -699,7 +702,7 @@ TEST_F(CatalogTest, MissingDirectoriesAndIndexGiveAnEmptyCatalog)
     fs::remove_all(home_ / "boards");
     fs::remove_all(home_ / "etc");
     squeryboards();
-    EXPECT_EQ(nboards, 0);
+    EXPECT_EQ(nboards(), 0);
     EXPECT_FALSE(fs::exists(home_ / "etc"));
 }
 
@@ -719,19 +722,19 @@ TEST_F(CatalogTest, BundledIndexesListEveryBundledDescription)
     EXPECT_EQ(statusLine(), "") << "a bundled description is missing from its index";
     EXPECT_EQ(inodeOf(home_ / "etc/Xboards"), boardInode);
     EXPECT_EQ(inodeOf(home_ / "etc/Xmonitors"), monitorInode);
-    ASSERT_GT(nboards, 0);
-    ASSERT_GT(nmonitors, 0);
+    ASSERT_GT(nboards(), 0);
+    ASSERT_GT(nmonitors(), 0);
     lumenix::LogCapture log;
-    for (int i = 0; i < nboards; ++i) {
-        XQABoard *b = XQAQuery((home_ / "boards" / sboards[i].path).c_str());
-        ASSERT_NE(b, nullptr) << sboards[i].path;
-        EXPECT_STREQ(sboardname(b), sboards[i].name) << "stale name of " << sboards[i].path;
+    for (int i = 0; i < nboards(); ++i) {
+        XQABoard *b = XQAQuery((home_ / "boards" / sboardlist()[i].path).c_str());
+        ASSERT_NE(b, nullptr) << sboardlist()[i].path;
+        EXPECT_STREQ(sboardname(b), sboardlist()[i].name) << "stale name of " << sboardlist()[i].path;
         xqaFreeBoard(b);
     }
-    for (int i = 0; i < nmonitors; ++i) {
-        VDIFHeader *m = VDIFQuery((home_ / "monitors" / smonitors[i].path).c_str());
-        ASSERT_NE(m, nullptr) << smonitors[i].path;
-        EXPECT_STREQ(smonitorname(m), smonitors[i].name) << "stale name of " << smonitors[i].path;
+    for (int i = 0; i < nmonitors(); ++i) {
+        VDIFHeader *m = VDIFQuery((home_ / "monitors" / smonitorlist()[i].path).c_str());
+        ASSERT_NE(m, nullptr) << smonitorlist()[i].path;
+        EXPECT_STREQ(smonitorname(m), smonitorlist()[i].name) << "stale name of " << smonitorlist()[i].path;
         free(m);
     }
     EXPECT_EQ(log.text(), "");

@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+int nlayouts() { return static_cast<int>(slayoutlist().size()); }
+
 using lumenix_test::expectGolden;
 using lumenix_test::Frame;
 using lumenix_test::HeadlessRun;
@@ -261,8 +263,8 @@ TEST_F(PagesTest, LayoutsTheFileCouldNotHoldAreNotOffered)
                             "us.xkm English (US)\n");
     squerylayout();
     std::vector<std::string> files;
-    for (int i = 0; i < nlayouts; ++i)
-        files.push_back(slayouts[i].file);
+    for (int i = 0; i < nlayouts(); ++i)
+        files.push_back(slayoutlist()[i].file);
     EXPECT_EQ(files, (std::vector<std::string>{"us.xkm", "a\\\"b.xkm", "x[.xkm"}));
 }
 
@@ -270,7 +272,7 @@ TEST_F(PagesTest, WithoutLayoutsThePageChangesNothing)
 {
     ddxInfo.keyboard.layout = strdup("us.xkm");
     squerylayout();
-    ASSERT_EQ(nlayouts, 0);
+    ASSERT_EQ(nlayouts(), 0);
     HeadlessRun r = run("Enter Down Escape", [] {
         sselectlayout();
         report("%s %s\n", ddxInfo.keyboard.layout, value(CFG_LAYOUT).c_str());

@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+int nlayouts() { return static_cast<int>(slayoutlist().size()); }
+
 using lumenix_test::value;
 
 class SettingsTest : public lumenix_test::SetupHomeTest {
@@ -198,8 +200,8 @@ TEST_F(SettingsTest, PathsAreShownAsTheyAre)
 std::vector<std::string> descriptions()
 {
     std::vector<std::string> out;
-    for (int i = 0; i < nlayouts; ++i)
-        out.push_back(std::string(slayouts[i].file) + "=" + slayouts[i].description);
+    for (int i = 0; i < nlayouts(); ++i)
+        out.push_back(std::string(slayoutlist()[i].file) + "=" + slayoutlist()[i].description);
     return out;
 }
 
@@ -232,13 +234,13 @@ TEST_F(SettingsTest, TheLastMatchingLayoutInSortedOrderIsCurrent)
     ddxInfo.keyboard.layout = strdup("us.xkm");
     squerylayout();
     EXPECT_EQ(value(CFG_LAYOUT), "US, second");
-    EXPECT_EQ(clayout.description, slayouts[2].description);
+    EXPECT_EQ(clayout.description, slayoutlist()[2].description);
 
     // No keyboard section leaves no layout to match.
     std::free(ddxInfo.keyboard.layout);
     ddxInfo.keyboard.layout = nullptr;
     squerylayout();
-    EXPECT_EQ(nlayouts, 3);
+    EXPECT_EQ(nlayouts(), 3);
     EXPECT_EQ(cfg_items[CFG_LAYOUT], nullptr);
     EXPECT_EQ(clayout.file, nullptr);
 
@@ -259,9 +261,9 @@ TEST_F(SettingsTest, ALayoutListOfMoreThanItsCapacityKeepsItsFirstEntries)
     write("etc/Xkeyboards", text);
     ddxInfo.keyboard.layout = strdup("k127.xkm");
     squerylayout();
-    ASSERT_EQ(nlayouts, LAYOUTS_MAX);
-    EXPECT_STREQ(slayouts[0].file, "k000.xkm");
-    EXPECT_STREQ(slayouts[LAYOUTS_MAX - 1].file, "k127.xkm");
+    ASSERT_EQ(nlayouts(), LAYOUTS_MAX);
+    EXPECT_STREQ(slayoutlist()[0].file, "k000.xkm");
+    EXPECT_STREQ(slayoutlist()[LAYOUTS_MAX - 1].file, "k127.xkm");
     EXPECT_EQ(value(CFG_LAYOUT), "Layout 127");
 }
 
@@ -272,11 +274,11 @@ TEST_F(SettingsTest, ALongLineIsReadOnAsAFurtherLine)
     std::string first = "long.xkm " + std::string(LAYOUT_LINE_MAX - 9, 'd');
     write("etc/Xkeyboards", first + "tail.xkm Tail\nshort.xkm Short\n");
     squerylayout();
-    ASSERT_EQ(nlayouts, 3);
-    EXPECT_STREQ(slayouts[0].file, "short.xkm");
-    EXPECT_STREQ(slayouts[1].file, "tail.xkm");
-    EXPECT_STREQ(slayouts[2].file, "long.xkm");
-    EXPECT_EQ(std::strlen(slayouts[2].description), static_cast<size_t>(LAYOUT_LINE_MAX - 9));
+    ASSERT_EQ(nlayouts(), 3);
+    EXPECT_STREQ(slayoutlist()[0].file, "short.xkm");
+    EXPECT_STREQ(slayoutlist()[1].file, "tail.xkm");
+    EXPECT_STREQ(slayoutlist()[2].file, "long.xkm");
+    EXPECT_EQ(std::strlen(slayoutlist()[2].description), static_cast<size_t>(LAYOUT_LINE_MAX - 9));
 }
 
 TEST_F(SettingsTest, NoLayoutListLeavesTheValueUnset)
@@ -284,10 +286,10 @@ TEST_F(SettingsTest, NoLayoutListLeavesTheValueUnset)
     write("etc/Xkeyboards", "us.xkm US\n");
     ddxInfo.keyboard.layout = strdup("us.xkm");
     squerylayout();
-    EXPECT_EQ(nlayouts, 1);
+    EXPECT_EQ(nlayouts(), 1);
     fs::remove(home_.path() / "etc/Xkeyboards");
     squerylayout();
-    EXPECT_EQ(nlayouts, 0);
+    EXPECT_EQ(nlayouts(), 0);
     EXPECT_EQ(cfg_items[CFG_LAYOUT], nullptr);
     EXPECT_EQ(clayout.description, nullptr);
 }

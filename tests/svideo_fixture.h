@@ -30,7 +30,7 @@ namespace svideo_fixture {
 using Size = std::pair<int, int>;
 using Sizes = std::vector<Size>;
 
-// Entry indexes in sventries by what they show; -1 when the grid has no
+// Entry indexes in svgrid() by what they show; -1 when the grid has no
 // such entry.
 inline int resolution(int w, int h) { return svfind(SV_RESOLUTIONS, {w, h}); }
 inline int desktop(int w, int h) { return svfind(SV_DESKTOPS, {w, h}); }
@@ -41,21 +41,22 @@ inline int disabled() { return svfind(SV_DESKTOPS, {0, 0}); }
 struct States {
     int operator[](int i) const
     {
-        return i < 0 || static_cast<size_t>(i) >= sventries.size() ? -2 : sventries[static_cast<size_t>(i)].state;
+        return i < 0 || static_cast<size_t>(i) >= svgrid().size() ? -2 : svgrid()[static_cast<size_t>(i)].state;
     }
 };
 inline constexpr States state;
 inline void setState(int i, int s)
 {
     ASSERT_GE(i, 0);
-    sventries[static_cast<size_t>(i)].state = s;
+    ASSERT_LT(static_cast<size_t>(i), svgrid().size());
+    svsetstate(i, s);
 }
 
 // The sizes of a column in grid order, and those of its entries in state s.
 inline Sizes columnSizes(int column, int s = 2)
 {
     Sizes out;
-    for (const VideoEntry &e : sventries)
+    for (const VideoEntry &e : svgrid())
         if (e.column == column && (s == 2 || e.state == s))
             out.push_back({e.size.width, e.size.height});
     return out;
@@ -64,7 +65,7 @@ inline Sizes chosenSizes(int column) { return columnSizes(column, SV_CHOSEN); }
 inline std::vector<uint32_t> chosenColours()
 {
     std::vector<uint32_t> out;
-    for (const VideoEntry &e : sventries)
+    for (const VideoEntry &e : svgrid())
         if (e.column == SV_COLORS && e.state == SV_CHOSEN)
             out.push_back(e.colorCount);
     return out;

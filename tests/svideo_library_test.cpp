@@ -106,12 +106,12 @@ TEST(VideoLibrary, EveryBoardMonitorAndColourCountOffersWhatTheModeTimingAccepts
                 std::set<SvSize> sizes;
                 for (int32_t i = 0; visual->resolutions && i < visual->numResolutions; ++i)
                     sizes.insert({visual->resolutions[i].width, visual->resolutions[i].height});
-                for (const VideoEntry &e : sventries)
+                for (const VideoEntry &e : svgrid())
                     if (e.column == SV_RESOLUTIONS)
                         sizes.insert(e.size);
                 for (SvSize s : sizes) {
                     const int e = svfind(SV_RESOLUTIONS, s);
-                    const bool offered = e >= 0 && sventries[static_cast<size_t>(e)].state != SV_UNAVAILABLE;
+                    const bool offered = e >= 0 && svgrid()[static_cast<size_t>(e)].state != SV_UNAVAILABLE;
                     bool listed = false;
                     for (int32_t i = 0; visual->resolutions && i < visual->numResolutions; ++i)
                         listed |= visual->resolutions[i].width == s.width && visual->resolutions[i].height == s.height;

@@ -139,7 +139,7 @@ TEST_F(VideoTest, DefaultsAreTheLargestResolutionAndNoDesktop)
     EXPECT_EQ(state[resolution(1280, 1024)], SV_UNAVAILABLE);
     EXPECT_EQ(chosenSizes(SV_DESKTOPS), (Sizes{{0, 0}}));
     EXPECT_EQ(columnSizes(SV_DESKTOPS, SV_UNAVAILABLE).size(), 8u);
-    EXPECT_EQ(panning, 0);
+    EXPECT_FALSE(svpanning());
 }
 
 // Every size the bound visual lists beyond the fixed ones is an entry: a
@@ -165,7 +165,7 @@ TEST_F(VideoTest, TheColumnsListTheVisualsOtherSizesInOrder)
                                                    {1920, 1440},
                                                    {2048, 2048},
                                                    {3840, 2160}}));
-    EXPECT_STREQ(sventries[static_cast<size_t>(resolution(1920, 1080))].label, "1920x1080");
+    EXPECT_STREQ(svgrid()[static_cast<size_t>(resolution(1920, 1080))].label, "1920x1080");
     EXPECT_EQ(resolution(1366, 768), -1); // listed, but the monitor has no timing of it
     EXPECT_EQ(columnSizes(SV_DESKTOPS), (Sizes{{640, 480},
                                                 {800, 600},
@@ -182,7 +182,7 @@ TEST_F(VideoTest, TheColumnsListTheVisualsOtherSizesInOrder)
               (Sizes{{800, 600}, {1024, 768}, {1152, 900}, {1280, 1024}, {1600, 1200}, {1920, 1440}, {2048, 2048}}));
     // The largest available one: 3840x2160 at 594 MHz.
     EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), (Sizes{{3840, 2160}}));
-    EXPECT_EQ(panning, 1);
+    EXPECT_TRUE(svpanning());
     svupdatecfg();
     EXPECT_EQ(ringOf(screen_.modes), (Sizes{{3840, 2160}}));
     EXPECT_EQ(value(CFG_RESOLUTIONS), "3840x2160");
@@ -206,7 +206,7 @@ TEST_F(VideoTest, PanningAllowsSeveralResolutions)
     use(&fixed, &monitor);
     configure(modes, 256);
     squeryvideo();
-    EXPECT_EQ(panning, 0);
+    EXPECT_FALSE(svpanning());
     EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), (Sizes{{1024, 768}}));
     EXPECT_EQ(state[resolution(800, 600)], SV_AVAILABLE);
 
@@ -214,17 +214,30 @@ TEST_F(VideoTest, PanningAllowsSeveralResolutions)
     use(&panned, &monitor);
     configure(modes, 256, {1280, 1024});
     squeryvideo();
-    EXPECT_EQ(panning, 1);
+    EXPECT_TRUE(svpanning());
     EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), (Sizes{{640, 480}, {800, 600}, {1024, 768}}));
     EXPECT_EQ(chosenSizes(SV_DESKTOPS), (Sizes{{1280, 1024}}));
     EXPECT_EQ(state[desktop(1600, 1200)], SV_UNAVAILABLE);
     EXPECT_EQ(state[disabled()], SV_AVAILABLE);
 
+    // Space while panning turns a resolution off and on, leaving the others.
+    EXPECT_TRUE(svchoose(resolution(800, 600)));
+    EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), (Sizes{{640, 480}, {1024, 768}}));
+    EXPECT_TRUE(svchoose(resolution(800, 600)));
+    EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), (Sizes{{640, 480}, {800, 600}, {1024, 768}}));
+    // A desktop or colour entry is the only choice of its column.
+    EXPECT_TRUE(svchoose(disabled()));
+    EXPECT_EQ(chosenSizes(SV_DESKTOPS), (Sizes{{0, 0}}));
+    EXPECT_FALSE(svchoose(desktop(1600, 1200))) << "an unavailable entry is chosen";
+    EXPECT_EQ(chosenSizes(SV_DESKTOPS), (Sizes{{0, 0}}));
+    EXPECT_FALSE(svchoose(-1));
+    EXPECT_FALSE(svchoose(static_cast<int>(svgrid().size())));
+
     // The page unchooses every resolution: the next recompute takes the
     // largest available one again.
-    for (VideoEntry &e : sventries)
-        if (e.column == SV_RESOLUTIONS && e.state == SV_CHOSEN)
-            e.state = SV_AVAILABLE;
+    for (const Size &s : modes)
+        EXPECT_TRUE(svchoose(resolution(s.first, s.second)));
+    EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), Sizes{});
     svrecompute();
     EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), (Sizes{{1024, 768}}));
 }
@@ -248,7 +261,7 @@ TEST_F(VideoTest, TheFirstVisualOfTheColourCountDecides)
     squeryvideo();
     EXPECT_EQ(state[resolution(800, 600)], SV_UNAVAILABLE);
     EXPECT_EQ(state[desktop(1024, 768)], SV_UNAVAILABLE);
-    EXPECT_EQ(panning, 0);
+    EXPECT_FALSE(svpanning());
 }
 
 TEST_F(VideoTest, WithoutBoardOrMonitorNothingIsJudgedAvailable)
@@ -575,7 +588,7 @@ TEST(VideoBundledHome, ModesOfTheFileSurviveOpeningAndWritingBack)
     EXPECT_EQ(value(CFG_RESOLUTIONS), "640x480, 640x350");
     EXPECT_EQ(value(CFG_COLORS), "16 colors");
     EXPECT_EQ(value(CFG_DESKTOP), "Disabled");
-    EXPECT_EQ(panning, 1); // the 16-colour visual lists desktops
+    EXPECT_TRUE(svpanning()); // the 16-colour visual lists desktops
     // The 16-colour visual lists 640x350 besides the fixed sizes.
     EXPECT_EQ(chosenSizes(SV_RESOLUTIONS), (Sizes{{640, 350}, {640, 480}}));
     EXPECT_EQ(state[resolution(800, 600)], SV_UNAVAILABLE);

@@ -1,7 +1,7 @@
 // Building a board or monitor catalog: the index file, the scan of the
 // description directory, the sort, the index rewrite and the match of the
 // first screen's hardware.
-#include "setup/sboard_catalog.h"
+#include "setup/scatalog.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -33,16 +33,11 @@ namespace {
 // Every description loaded for a catalog stays loaded for the whole run,
 // whatever happens to the table entry that pointed at it. The list itself is
 // never destroyed, so they stay reachable to the very end.
-std::vector<void *> &keptDescriptions()
+template <class Info> void keep(Info *info)
 {
-    static auto *kept = new std::vector<void *>;
-    return *kept;
-}
-
-void keep(void *info)
-{
+    static auto *kept = new std::vector<Info *>;
     if (info)
-        keptDescriptions().push_back(info);
+        kept->push_back(info);
 }
 
 constexpr char kBusy[] = "-\\|/-\\|/";
@@ -230,8 +225,8 @@ bool readWhole(const std::string &path, std::string &text)
 // The table while it is built: the entries so far and what is known of
 // their paths. The listed paths are the entries' own copies, which stay
 // while the table is built.
-struct Builder {
-    const Kind &kind;
+template <class Info> struct Builder {
+    const Kind<Info> &kind;
     const Table &table;
     PathSet paths; // every listed path
     // Index lines past the capacity, each path once (an index written by
@@ -246,11 +241,11 @@ struct Builder {
 
     int unlisted() const { return static_cast<int>(unlistedIndexed.size()) + unlistedFound; }
 
-    Builder(const Kind &k, const Table &t) : kind(k), table(t), paths(t.entries, k.capacity) {}
+    Builder(const Kind<Info> &k, const Table &t) : kind(k), table(t), paths(t.entries, k.capacity) {}
 
     // false, with the path counted as not listed, when the table is full;
     // place is where paths.find placed the path.
-    bool add(std::string_view name, std::string_view path, void *info, const PathSet::Place &place)
+    bool add(std::string_view name, std::string_view path, Info *info, const PathSet::Place &place)
     {
         int &count = *table.count;
         if (count >= kind.capacity) {
@@ -318,7 +313,7 @@ struct Builder {
             if (!isRegularFile(full))
                 continue; // a FIFO or a device would block the reader
             busy(*table.count);
-            void *info = kind.load(full.c_str());
+            Info *info = kind.load(full.c_str());
             if (!info)
                 continue; // tried again at the next start
             keep(info);
@@ -373,7 +368,7 @@ void writeIndex(const std::string &indexPath, const CatalogEntry *entries, int c
 // The value the first [SCREEN] section of the configuration file gives the
 // description, the reader's default when the section lacks it; false when
 // the file has no [SCREEN] section.
-bool configuredValue(const Kind &kind, std::string &value)
+template <class Info> bool configuredValue(const Kind<Info> &kind, std::string &value)
 {
     const std::vector<ConfiguredNames> names = sboardconfigured();
     if (names.empty())
@@ -394,8 +389,9 @@ void clearChoice(const Table &table)
     *table.current = CatalogEntry{};
 }
 
-void setChoice(const Kind &kind, const Table &table, const char *name, std::string_view path,
-               void *info)
+template <class Info>
+void setChoice(const Kind<Info> &kind, const Table &table, const char *name, std::string_view path,
+               Info *info)
 {
     // Copied before the old choice goes: the new one may be made from it.
     CatalogEntry next{name ? copy(name) : nullptr, copy(path), info};
@@ -417,14 +413,15 @@ CatalogEntry *findPath(const Table &table, std::string_view path)
 // begins with "/" or "$" as written, any other under the description
 // directory, expanded by the host. info is null when it did not load; then
 // missing tells whether there is no such file at all.
-struct ConfiguredFile {
-    void *info = nullptr;
+template <class Info> struct ConfiguredFile {
+    Info *info = nullptr;
     bool missing = false;
 };
 
-ConfiguredFile loadConfigured(const Kind &kind, const std::string &configured)
+template <class Info>
+ConfiguredFile<Info> loadConfigured(const Kind<Info> &kind, const std::string &configured)
 {
-    ConfiguredFile file;
+    ConfiguredFile<Info> file;
     const std::string relative = configured.starts_with('/') || configured.starts_with('$')
                                      ? configured
                                      : std::string(kind.directory) + "/" + configured;
@@ -441,7 +438,7 @@ ConfiguredFile loadConfigured(const Kind &kind, const std::string &configured)
 }
 
 // The first screen's description record for the catalog, or none.
-void *screenRecord(const Kind &kind)
+template <class Info> Info *screenRecord(const Kind<Info> &kind)
 {
     const ScreenRec *screen =
         ddxInfo.numScreens > 0 && ddxInfo.screens[0] ? ddxInfo.screens[0] : nullptr;
@@ -453,7 +450,7 @@ void *screenRecord(const Kind &kind)
 // longer matches its hardware. That entry, found by its path, takes the
 // name its file gives now; true when it was renamed and the index must be
 // written again. The file is read only when the names differ.
-bool renameConfigured(const Kind &kind, const Table &table)
+template <class Info> bool renameConfigured(const Kind<Info> &kind, const Table &table)
 {
     std::string configured;
     if (!configuredValue(kind, configured))
@@ -461,9 +458,9 @@ bool renameConfigured(const Kind &kind, const Table &table)
     CatalogEntry *e = findPath(table, configured);
     if (!e)
         return false;
-    if (void *record = screenRecord(kind); record && kind.displayName(record) == std::string(e->name))
+    if (const Info *record = screenRecord(kind); record && kind.displayName(record) == std::string(e->name))
         return false;
-    void *info = e->info;
+    Info *info = static_cast<Info *>(e->info);
     if (!info) {
         const std::string full = home() + "/" + kind.directory + "/" + configured;
         if (!isRegularFile(full) || !(info = kind.load(full.c_str())))
@@ -486,9 +483,9 @@ bool renameConfigured(const Kind &kind, const Table &table)
 // display name the one at the configured path wins; a configured value that
 // names no such entry is kept as it was, so saving never replaces the
 // configured file by another of the same name.
-void matchScreen(const Kind &kind, const Table &table)
+template <class Info> void matchScreen(const Kind<Info> &kind, const Table &table)
 {
-    void *record = screenRecord(kind);
+    Info *record = screenRecord(kind);
     std::string name = record ? kind.displayName(record) : std::string();
     std::string configured;
     const bool hasConfigured = configuredValue(kind, configured);
@@ -517,14 +514,14 @@ void matchScreen(const Kind &kind, const Table &table)
     // The configured file is no catalog entry of the record's name: the
     // record may be the loader's stand-in for a file that did not load, so
     // the file itself decides what is shown.
-    const ConfiguredFile file = loadConfigured(kind, configured);
+    const ConfiguredFile<Info> file = loadConfigured(kind, configured);
     if (!file.info) {
         const std::string shown = configured + (file.missing ? " (not found)" : " (unreadable)");
-        setChoice(kind, table, shown.c_str(), configured, nullptr);
+        setChoice<Info>(kind, table, shown.c_str(), configured, nullptr);
         return;
     }
     std::string loadedName = kind.displayName(file.info);
-    void *info = record && loadedName == name ? record : file.info;
+    Info *info = record && loadedName == name ? record : file.info;
     if (CatalogEntry *e = findPath(table, configured); e && !e->info)
         e->info = info;
     setChoice(kind, table, loadedName.c_str(), configured, info);
@@ -551,7 +548,7 @@ bool parseLine(std::string_view line, std::string &path, std::string &name)
     return true;
 }
 
-void forget(const Kind &kind, const Table &table)
+template <class Info> void forget(const Kind<Info> &kind, const Table &table)
 {
     for (int i = 0; i < *table.count; ++i)
         releaseStrings(table.entries[i]);
@@ -561,12 +558,12 @@ void forget(const Kind &kind, const Table &table)
     cfg_items[kind.menuItem] = "";
 }
 
-void choose(const Kind &kind, const Table &table, const CatalogEntry &entry)
+template <class Info> void choose(const Kind<Info> &kind, const Table &table, const CatalogEntry &entry)
 {
-    setChoice(kind, table, entry.name, entry.path, entry.info);
+    setChoice(kind, table, entry.name, entry.path, static_cast<Info *>(entry.info));
 }
 
-void select(const Kind &kind, const Table &table)
+template <class Info> void select(const Kind<Info> &kind, const Table &table)
 {
     const int count = *table.count;
     int value = 0;
@@ -616,20 +613,22 @@ void select(const Kind &kind, const Table &table)
     if (key != TKEY_ENTER || value < 0 || value >= count)
         return;
     CatalogEntry &e = table.entries[value];
-    if (!e.info) {
+    Info *info = static_cast<Info *>(e.info);
+    if (!info) {
         const std::string full = home() + "/" + kind.directory + "/" + e.path;
         if (isRegularFile(full))
-            e.info = kind.load(full.c_str());
-        if (!e.info)
+            info = kind.load(full.c_str());
+        if (!info)
             return; // listed in the index, but gone or broken since
-        keep(e.info);
+        keep(info);
+        e.info = info;
     }
     choose(kind, table, e);
     if (kind.chosen)
-        kind.chosen(e.info);
+        kind.chosen(info);
 }
 
-void build(const Kind &kind, const Table &table)
+template <class Info> void build(const Kind<Info> &kind, const Table &table)
 {
     for (int i = 0; i < *table.count; ++i)
         releaseStrings(table.entries[i]);
@@ -637,16 +636,14 @@ void build(const Kind &kind, const Table &table)
 
     const std::string base = home();
     const std::string indexPath = base + "/etc/" + kind.indexName;
-    Builder b(kind, table);
+    Builder<Info> b(kind, table);
     b.readIndex(indexPath);
     b.scan(base + "/" + kind.directory);
     *table.unlisted = b.unlisted();
     const bool renamed = renameConfigured(kind, table);
 
     // An index up to date lists its entries sorted already.
-    const auto before = [&kind](const CatalogEntry &x, const CatalogEntry &y) {
-        return kind.compare(&x, &y) < 0;
-    };
+    const auto before = [](const CatalogEntry &x, const CatalogEntry &y) { return sboardcmp(&x, &y) < 0; };
     if (!std::is_sorted(table.entries, table.entries + *table.count, before))
         std::stable_sort(table.entries, table.entries + *table.count, before);
     if (b.grown || renamed)
@@ -656,5 +653,14 @@ void build(const Kind &kind, const Table &table)
     const CatalogEntry &c = *table.current;
     cfg_items[kind.menuItem] = c.name ? c.name : "";
 }
+
+template void build(const Kind<XQABoard> &, const Table &);
+template void build(const Kind<VDIFHeader> &, const Table &);
+template void select(const Kind<XQABoard> &, const Table &);
+template void select(const Kind<VDIFHeader> &, const Table &);
+template void forget(const Kind<XQABoard> &, const Table &);
+template void forget(const Kind<VDIFHeader> &, const Table &);
+template void choose(const Kind<XQABoard> &, const Table &, const CatalogEntry &);
+template void choose(const Kind<VDIFHeader> &, const Table &, const CatalogEntry &);
 
 } // namespace scatalog

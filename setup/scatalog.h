@@ -1,8 +1,8 @@
 // What the board and the monitor catalog share: building a table from its
 // index file and its description directory, the index file's line rules,
 // and matching the first screen's hardware. Private to the two units.
-#ifndef LUMENIX_SETUP_SBOARD_CATALOG_H
-#define LUMENIX_SETUP_SBOARD_CATALOG_H
+#ifndef LUMENIX_SETUP_SCATALOG_H
+#define LUMENIX_SETUP_SCATALOG_H
 
 #include <optional>
 #include <string>
@@ -15,8 +15,10 @@
 
 namespace scatalog {
 
-// What sets one catalog apart from the other.
-struct Kind {
+// What sets one catalog apart from the other; Info is the description it
+// lists (XQABoard or VDIFHeader), which a CatalogEntry's info points to.
+// Both catalogs order their entries by name (sboardcmp).
+template <class Info> struct Kind {
     const char *indexName;   // under <home>/etc
     const char *directory;   // under <home>
     // The [SCREEN] statement that names the description, and what the
@@ -26,14 +28,13 @@ struct Kind {
     int capacity;
     int menuItem;
     bool (*isDescription)(std::string_view fileName); // by its name, as the scan takes it
-    void *(*load)(const char *path);
-    const char *(*displayName)(const void *info);
-    void *(*screenRecord)(const ScreenRec *screen);
-    int (*compare)(const void *a, const void *b);
+    Info *(*load)(const char *path);                  // null when it does not load
+    const char *(*displayName)(const Info *info);
+    Info *(*screenRecord)(const ScreenRec *screen);   // the first screen's, or null
     const char *menuMessage; // text above the selection page's list
     const char *helpTopic;
     // What the page shows after an entry was chosen; null: nothing.
-    void (*chosen)(const void *info);
+    void (*chosen)(const Info *info);
     int detectedList; // the host's list of detected entries (ddxGetDetected)
 };
 
@@ -50,32 +51,32 @@ struct Table {
 };
 
 // The two catalogs, defined by their units.
-extern const Kind kBoards;
+extern const Kind<XQABoard> kBoards;
 extern const Table kBoardTable;
-extern const Kind kMonitors;
+extern const Kind<VDIFHeader> kMonitors;
 extern const Table kMonitorTable;
 
 // Empties the table, reads the index, scans the description directory,
 // sorts, rewrites the index when it grew, matches the first screen and
 // sets the menu value.
-void build(const Kind &kind, const Table &table);
+template <class Info> void build(const Kind<Info> &kind, const Table &table);
 
 // The selection page: a full-screen list of the entries; Enter makes the
 // entry under the cursor the current choice, loading its description first
 // when the entry has none (a description that fails to load changes
 // nothing); Escape changes nothing.
-void select(const Kind &kind, const Table &table);
+template <class Info> void select(const Kind<Info> &kind, const Table &table);
 
 // Where the selection page draws its list box.
 inline constexpr int kListColumn = 1;
 inline constexpr int kListRow = 11;
 
 // Empties the table and the current choice, and clears the menu value.
-void forget(const Kind &kind, const Table &table);
+template <class Info> void forget(const Kind<Info> &kind, const Table &table);
 
 // Makes entry the current choice (copies of its strings) and shows its
 // name as the menu value.
-void choose(const Kind &kind, const Table &table, const CatalogEntry &entry);
+template <class Info> void choose(const Kind<Info> &kind, const Table &table, const CatalogEntry &entry);
 
 // One index line as the reader takes it (at most kLineMax characters, the
 // line end removed): the path and the display name, or false when the line
