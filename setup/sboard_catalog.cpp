@@ -23,6 +23,7 @@
 #include "setup/sboard_names.h"
 #include "setup/sdetect.h"
 #include "setup/setup.h"
+#include "setup/sfile.h"
 #include "setup/ssave.h"
 #include "setup/stool.h"
 
@@ -198,35 +199,6 @@ private:
     std::vector<uint32_t> slots_;
 };
 
-// The whole of a regular file, false when it cannot be read; opened so
-// that it never waits on a FIFO or a device, and read straight into text,
-// sized as the file is and grown when the file grew.
-bool readWhole(const std::string &path, std::string &text)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    size_t have = 0;
-    if (ok)
-        text.resize(static_cast<size_t>(st.st_size) + 1); // room to see the end in one read
-    while (ok) {
-        if (have == text.size())
-            text.resize(text.size() * 2);
-        const ssize_t n = read(fd, text.data() + have, text.size() - have);
-        if (n > 0)
-            have += static_cast<size_t>(n);
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            ok = false;
-    }
-    text.resize(have);
-    close(fd);
-    return ok;
-}
-
 // The table while it is built: the entries so far and what is known of
 // their paths. The listed paths are the entries' own copies, which stay
 // while the table is built.
@@ -271,7 +243,7 @@ struct Builder {
     void readIndex(const std::string &indexPath)
     {
         std::string text;
-        if (!readWhole(indexPath, text))
+        if (!sreadfile(indexPath.c_str(), text, xcfg::file::Kind::Description))
             return;
         std::string_view path, name;
         const char *p = text.data();
