@@ -4,6 +4,7 @@
 
 #include "../host/host.h"
 #include "config_private.h"
+#include "xcfg_ascii.h"
 
 #include <array>
 #include <climits>
@@ -71,8 +72,6 @@ namespace {
 constexpr int kTokenMax = VESA_TOKEN_SIZE - 1;
 
 unsigned char classOf(char c) { return scan_tab[static_cast<unsigned char>(c)]; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 char *copyString(const char *s, size_t n)
 {
@@ -454,7 +453,7 @@ bool lowerOrWide8(uint64_t w) { return ((w & kTops8) | lowerLetters8(w)) != 0; }
             break;
     }
     for (; i < n; ++i)
-        if (upper(t[i]) != s[i])
+        if (xcfg::ascii::upper(t[i]) != s[i])
             return false;
     return true;
 }

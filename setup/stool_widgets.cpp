@@ -4,6 +4,8 @@
 #include "stool.h"
 #include "stool_text.h"
 
+#include "config/xcfg_ascii.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -165,16 +167,13 @@ void drawPlain(int attr, int x, int y, int w, std::string_view text)
         tfill(attr, static_cast<unsigned char>(text[static_cast<size_t>(i)]), x + i, y, 1, 1);
 }
 
-// Lower case of ASCII letters, for the search.
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool holds(std::string_view entry, std::string_view query)
 {
     if (query.size() > entry.size())
         return false;
     for (size_t at = 0; at + query.size() <= entry.size(); ++at) {
         size_t k = 0;
-        while (k < query.size() && folded(entry[at + k]) == folded(query[k]))
+        while (k < query.size() && xcfg::ascii::upper(entry[at + k]) == xcfg::ascii::upper(query[k]))
             ++k;
         if (k == query.size())
             return true;
@@ -354,13 +353,9 @@ int tscrollbox(const char *topic, const std::function<TRect()> &layout, int coun
         std::string_view entry = textOf(entries[i]);
         if (entry.size() < prefix.size())
             return false;
-        for (size_t k = 0; k < prefix.size(); ++k) {
-            char c = entry[k];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            if (c != prefix[k])
+        for (size_t k = 0; k < prefix.size(); ++k)
+            if (xcfg::ascii::upper(entry[k]) != prefix[k])
                 return false;
-        }
         return true;
     };
     // The first entry from `from` on, round the end, holding the query.
@@ -506,7 +501,7 @@ int tscrollbox(const char *topic, const std::function<TRect()> &layout, int coun
             break;
         case Action::Type:
             if (prefix.size() < kSearchMax)
-                prefix += static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+                prefix += xcfg::ascii::upper(static_cast<char>(key));
             break;
         case Action::Search:
             prefix.clear();
