@@ -23,6 +23,7 @@
 #include "setup/sboard_names.h"
 #include "setup/sdetect.h"
 #include "setup/setup.h"
+#include "setup/setup_keep.h"
 #include "setup/sfile.h"
 #include "setup/ssave.h"
 #include "setup/stool.h"
@@ -56,23 +57,14 @@ void busy(int entries)
     trefresh(0);
 }
 
-char *copy(std::string_view text)
-{
-    char *s = static_cast<char *>(malloc(text.size() + 1));
-    if (!s)
-        abort(); // the setup tool cannot go on without memory
-    memcpy(s, text.data(), text.size());
-    s[text.size()] = '\0';
-    return s;
-}
-
 // A table entry's path and name live in one block, the path first: one
-// allocation an entry, and one free.
-void setStrings(CatalogEntry &e, std::string_view path, std::string_view name)
+// allocation an entry, and one free. false, with the entry as it was, when
+// memory runs out.
+bool setStrings(CatalogEntry &e, std::string_view path, std::string_view name)
 {
     char *block = static_cast<char *>(malloc(path.size() + 1 + name.size() + 1));
     if (!block)
-        abort(); // the setup tool cannot go on without memory
+        return false;
     memcpy(block, path.data(), path.size());
     block[path.size()] = '\0';
     char *n = block + path.size() + 1;
@@ -80,6 +72,7 @@ void setStrings(CatalogEntry &e, std::string_view path, std::string_view name)
     n[name.size()] = '\0';
     e.path = block;
     e.name = n;
+    return true;
 }
 
 void releaseStrings(CatalogEntry &e)
@@ -230,7 +223,8 @@ struct Builder {
             return false;
         }
         CatalogEntry &e = table.entries[count];
-        setStrings(e, path, name);
+        if (!setStrings(e, path, name))
+            return false; // without memory the entry is left out
         blankControls(e.name);
         e.info = info;
         paths.put(place, count++);
@@ -370,7 +364,12 @@ void setChoice(const Kind &kind, const Table &table, const char *name, std::stri
                void *info)
 {
     // Copied before the old choice goes: the new one may be made from it.
-    CatalogEntry next{name ? copy(name) : nullptr, copy(path), info};
+    CatalogEntry next{name ? scopy(name) : nullptr, scopy(path), info};
+    if (!next.path || (name && !next.name)) {
+        free(next.name);
+        free(next.path);
+        return; // without memory the old choice stays
+    }
     clearChoice(table);
     *table.owned = next;
     *table.current = next;
@@ -446,9 +445,12 @@ bool renameConfigured(const Kind &kind, const Table &table)
     const std::string name = kind.displayName(info);
     if (name == e->name || !indexable(configured, name))
         return false;
-    const std::string path = e->path;
+    CatalogEntry renamed{};
+    if (!setStrings(renamed, e->path, name))
+        return false; // without memory the entry stays as indexed
     releaseStrings(*e);
-    setStrings(*e, path, name);
+    e->path = renamed.path;
+    e->name = renamed.name;
     blankControls(e->name);
     e->info = info;
     return true;
