@@ -7,6 +7,8 @@
 #include "config/xcfg_ascii.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -45,35 +47,47 @@ struct KeyAction {
     Action action;
 };
 
-constexpr KeyAction kViewerKeys[] = {
-    {kHelpKey, Action::Help},        {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept},    {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
-    {TKEY_PGDN, Action::PageDown},   {TKEY_PGUP, Action::PageUp},   {TKEY_HOME, Action::First},
-    {TKEY_END, Action::Last},
+// The bindings the widgets share, each stated once: every interactive
+// widget takes help, redraw, leave and take; the ones over rows move a row
+// and a page; every one but the popup goes to the first and the last.
+constexpr KeyAction kCommonKeys[] = {
+    {kHelpKey, Action::Help},
+    {TKEY_REDRAW, Action::Redraw},
+    {TKEY_ESCAPE, Action::Cancel},
+    {TKEY_ENTER, Action::Accept},
 };
+constexpr KeyAction kRowKeys[] = {{TKEY_DOWN, Action::Down}, {TKEY_UP, Action::Up}};
+constexpr KeyAction kPageKeys[] = {{TKEY_PGDN, Action::PageDown}, {TKEY_PGUP, Action::PageUp}};
+constexpr KeyAction kEndKeys[] = {{TKEY_HOME, Action::First}, {TKEY_END, Action::Last}};
 
-constexpr KeyAction kListKeys[] = {
-    {kHelpKey, Action::Help},          {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept},      {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
-    {TKEY_PGDN, Action::PageDown},     {TKEY_PGUP, Action::PageUp},   {TKEY_HOME, Action::First},
-    {TKEY_END, Action::Last},          {TKEY_BACKSPACE, Action::EraseBack},
-    {TKEY_CLICK, Action::Click},       {kSearchKey, Action::Search},
+// A widget's table: the shared bindings it takes, then its own. The first
+// match wins, so kCharacters goes last.
+template <size_t... N> constexpr std::array<KeyAction, (N + ...)> keyTable(const KeyAction (&...parts)[N])
+{
+    std::array<KeyAction, (N + ...)> out{};
+    size_t at = 0;
+    ((std::copy(parts, parts + N, out.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
+    return out;
+}
+
+constexpr KeyAction kListOwnKeys[] = {
+    {TKEY_BACKSPACE, Action::EraseBack},
+    {TKEY_CLICK, Action::Click},
+    {kSearchKey, Action::Search},
     {kCharacters, Action::Type},
 };
-
-constexpr KeyAction kEditorKeys[] = {
-    {kHelpKey, Action::Help},           {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept},       {TKEY_LEFT, Action::Left},     {TKEY_RIGHT, Action::Right},
-    {TKEY_HOME, Action::First},         {TKEY_END, Action::Last},
-    {TKEY_BACKSPACE, Action::EraseBack}, {TKEY_DELETE, Action::EraseHere},
+constexpr KeyAction kEditorMoveKeys[] = {{TKEY_LEFT, Action::Left}, {TKEY_RIGHT, Action::Right}};
+constexpr KeyAction kEditorOwnKeys[] = {
+    {TKEY_BACKSPACE, Action::EraseBack},
+    {TKEY_DELETE, Action::EraseHere},
     {kCharacters, Action::Type},
 };
+constexpr KeyAction kFormOwnKeys[] = {{TKEY_CLICK, Action::Click}};
 
-constexpr KeyAction kFormKeys[] = {
-    {kHelpKey, Action::Help},     {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept}, {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
-    {TKEY_HOME, Action::First},   {TKEY_END, Action::Last},     {TKEY_CLICK, Action::Click},
-};
+constexpr auto kViewerKeys = keyTable(kCommonKeys, kRowKeys, kPageKeys, kEndKeys);
+constexpr auto kListKeys = keyTable(kCommonKeys, kRowKeys, kPageKeys, kEndKeys, kListOwnKeys);
+constexpr auto kEditorKeys = keyTable(kCommonKeys, kEditorMoveKeys, kEndKeys, kEditorOwnKeys);
+constexpr auto kFormKeys = keyTable(kCommonKeys, kRowKeys, kEndKeys, kFormOwnKeys);
 
 // The message popup's keys beyond its mask.
 constexpr KeyAction kPopupKeys[] = {
