@@ -9,6 +9,7 @@
 #include "config/Xcfg.h"
 #include "config/vdif.h"
 #include "lumenix/services.h"
+#include "tests/programmable_screen.h"
 
 namespace {
 
@@ -64,21 +65,12 @@ void BM_SetupScreen(benchmark::State &state)
 {
     lumenix::LogCapture log; // the board line of every run
     std::vector<uint8_t> image = monitorImage(static_cast<int>(state.range(0)));
-    int32_t clocks[2] = {25000, 135000};
     const uint16_t sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
     ModeRec modes[4];
     for (auto _ : state) {
-        ScreenRec s{};
-        s.driverName = const_cast<char *>("bench");
-        s.graphicsChip = const_cast<char *>("CHIP");
-        s.numClocks = 0;
-        s.clocks = clocks;
-        s.maxPixelClock = 1000000;
-        s.maxHorTotal = s.maxVerTotal = 65535;
-        s.bitsPerPixel = 8;
-        s.panAlignX = 8;
-        s.panAlignY = 1;
-        s.monitor = reinterpret_cast<VDIFHeader *>(image.data());
+        ProgrammableScreen screen(25000, 135000, reinterpret_cast<VDIFHeader *>(image.data()), "bench", "CHIP");
+        ScreenRec &s = screen.rec;
+        s.flags = 0;
         for (int i = 0; i < 4; ++i) {
             modes[i] = ModeRec{};
             modes[i].width = sizes[i][0];

@@ -88,14 +88,15 @@ void setKind(PointerRec *pointer, const char *name, bool mouse)
 
 } // namespace
 
-char *xcfgStrdup(const char *text)
+char *xcfgStrdup(const char *text) { return text ? xcfgStrndup(text, std::strlen(text)) : nullptr; }
+
+char *xcfgStrndup(const char *text, size_t n)
 {
-    if (!text)
-        return nullptr;
-    size_t size = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(Xalloc(size));
-    if (copy)
-        std::memcpy(copy, text, size);
+    char *copy = static_cast<char *>(Xalloc(n + 1));
+    if (copy) {
+        std::memcpy(copy, text, n);
+        copy[n] = '\0';
+    }
     return copy;
 }
 

@@ -13,6 +13,7 @@
 
 #include "../host/records.h"
 #include "vesa.h"
+#include "xcfg_ascii.h"
 
 namespace xcfg {
 
@@ -137,8 +138,7 @@ namespace detail {
 constexpr bool spells(const char *spelling, const char *word)
 {
     for (; *spelling && *word; ++spelling, ++word) {
-        char c = *spelling >= 'a' && *spelling <= 'z' ? char(*spelling - 'a' + 'A') : *spelling;
-        if (c != *word)
+        if (ascii::upper(*spelling) != *word)
             return false;
     }
     return *spelling == *word;

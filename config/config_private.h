@@ -20,8 +20,11 @@ VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind);
 // screen failed (XcfgConfig then stops at once), 1 otherwise.
 int xcfgReadScreens(VESAContext *root);
 
-// A copy of text from the host allocator; null when memory runs out.
+// The module's string copies, both from the host allocator: text (null
+// for null), or the n bytes at text with a NUL after them. Null when
+// memory runs out; the caller then goes on without the value.
 char *xcfgStrdup(const char *text);
+char *xcfgStrndup(const char *text, size_t n);
 
 // A new string of exactly the needed length from the host allocator: the
 // server home ("." when the host has none), then rest; null when memory

@@ -4,6 +4,7 @@
 
 #include "../host/host.h"
 #include "config_private.h"
+#include "xcfg_ascii.h"
 
 #include <array>
 #include <climits>
@@ -71,20 +72,6 @@ namespace {
 constexpr int kTokenMax = VESA_TOKEN_SIZE - 1;
 
 unsigned char classOf(char c) { return scan_tab[static_cast<unsigned char>(c)]; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-char *copyString(const char *s, size_t n)
-{
-    char *copy = static_cast<char *>(Xalloc(n + 1));
-    if (copy) {
-        std::memcpy(copy, s, n);
-        copy[n] = '\0';
-    }
-    return copy;
-}
-
-char *copyString(const char *s) { return copyString(s, std::strlen(s)); }
 
 // "[file:line] " and the message, counted; a negative line names the file
 // alone, and without a file a fixed placeholder stands in.
@@ -156,7 +143,7 @@ int copyPlace(VESAContext *target, const VESAContext *parent)
     target->line = parent->line;
     target->depth = 0;
     for (int i = 0; i < parent->depth; ++i) {
-        target->path[i] = copyString(parent->path[i]);
+        target->path[i] = xcfgStrdup(parent->path[i]);
         if (!target->path[i]) {
             releasePath(target);
             return 0;
@@ -454,7 +441,7 @@ bool lowerOrWide8(uint64_t w) { return ((w & kTops8) | lowerLetters8(w)) != 0; }
             break;
     }
     for (; i < n; ++i)
-        if (upper(t[i]) != s[i])
+        if (xcfg::ascii::upper(t[i]) != s[i])
             return false;
     return true;
 }
@@ -1396,7 +1383,7 @@ VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind)
         return nullptr;
     file->refCount = 1;
     file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(size) + 10));
-    file->name = copyString(path);
+    file->name = xcfgStrdup(path);
     VESAContext *context = static_cast<VESAContext *>(Xcalloc(sizeof(VESAContext)));
     bool ok = file->text && file->name && context;
     long long got = 0;
@@ -1490,7 +1477,7 @@ VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *n
             VESADestroy(work);
             return nullptr;
         }
-        char *copy = copyString(name);
+        char *copy = xcfgStrdup(name);
         if (!copy) {
             VESADestroy(work);
             return nullptr;
@@ -1633,7 +1620,7 @@ int VESAGetStringArray(VESAContext *context, char **dest, int limit) noexcept
     for (const char *t = listToken(context); t; t = listToken(context)) {
         if (count > limit)
             return -1;
-        char *copy = copyString(t);
+        char *copy = xcfgStrdup(t);
         if (!copy)
             return -1;
         dest[count++] = copy;
@@ -1685,7 +1672,7 @@ char *VESAGetTag(VESAContext *context) noexcept
         std::memcpy(tag + n, t, take);
         n += take;
     }
-    return copyString(tag, n);
+    return xcfgStrndup(tag, n);
 }
 
 char *VESAGetComment(VESAContext *context) noexcept
@@ -1709,5 +1696,5 @@ char *VESAGetComment(VESAContext *context) noexcept
         ++start;
     while (stop > start && (stop[-1] == '\r' || stop[-1] == '\n'))
         --stop;
-    return copyString(start, stop - start);
+    return xcfgStrndup(start, stop - start);
 }

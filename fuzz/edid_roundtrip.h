@@ -18,6 +18,7 @@
 #include "../config/vdif.h"
 #include "../config/vdif_walk.h"
 #include "../lumenix/edid.h"
+#include "../tests/programmable_screen.h"
 
 namespace lumenix::edid_roundtrip {
 
@@ -105,18 +106,13 @@ inline bool roundTrip(const VDIFHeader *image, size_t index, Counts &out)
     if (!found || walk.fault() || chosen.pixelClock == 0 || chosen.pixelClock > 0x7fffffff)
         return false;
 
-    int32_t clocks[2] = {1, static_cast<int32_t>(chosen.pixelClock)};
-    ScreenRec s{};
-    s.numClocks = 0;
-    s.clocks = clocks;
+    // Every limit of the board at its largest: only the EDID decides.
+    ProgrammableScreen screen(1, static_cast<int32_t>(chosen.pixelClock), h, nullptr, nullptr);
+    ScreenRec &s = screen.rec;
     s.maxPixelClock = 0x7fffffff;
     s.maxHorTotal = 0x7fffffff;
     s.maxVerTotal = 0x7fffffff;
-    s.bitsPerPixel = 8;
     s.flags = XCFG_FLAG_INTERLACE | XCFG_FLAG_SYNCONGREEN;
-    s.panAlignX = 8;
-    s.panAlignY = 1;
-    s.monitor = h;
     char name[] = "edid";
     ModeRec m{};
     m.name = name;

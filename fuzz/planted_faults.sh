@@ -13,14 +13,11 @@
 # each rebuilds the reader alone); the runs go in parallel, one a core.
 set -euo pipefail
 
-seconds="${1:-60}"
-case "$seconds" in
-  ''|*[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
-esac
-
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=toolchain.sh
 source "$root/fuzz/toolchain.sh"
+fuzz_args "$@"
+seconds="$fuzz_seconds"
 fuzz_toolchain
 
 mapfile -t patches < <(find "$root/fuzz/planted" -name '*.patch' | sort)
@@ -41,8 +38,7 @@ for entry in "$root"/*; do
   esac
 done
 export LUMENIX_FUZZ_TMP="$scratch/tmp"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+fuzz_sanitizers
 
 build() {
   cmake --build "$scratch/build" -j"$(nproc)" --target fuzz_reader >"$scratch/logs/build.log" 2>&1 || {

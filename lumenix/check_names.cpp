@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "../config/Xcfg_keys.h"
+#include "../config/xcfg_ascii.h"
 #include "check.h"
 #include "input.h"
 #include "services.h"
@@ -35,22 +36,13 @@ size_t distance(std::string_view a, std::string_view b)
     return d[a.size()][b.size()];
 }
 
-std::string upper(std::string_view s)
-{
-    std::string u(s);
-    for (char &c : u)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 // The raw bytes of the token that ended at the context's position: the word
 // as the file writes it, before the reader upper-cased it.
 std::string written(const VESAContext *c, const char *token)
 {
     const size_t n = std::strlen(token);
     const char *end = c->position;
-    if (static_cast<size_t>(end - c->file->text) >= n && upper(std::string_view(end - n, n)) == token)
+    if (static_cast<size_t>(end - c->file->text) >= n && xcfg::ascii::upperCopy(std::string_view(end - n, n)) == token)
         return std::string(end - n, n);
     return token;
 }
@@ -249,7 +241,7 @@ std::string suggestWord(std::string_view value, const xcfg::Key &key)
     std::vector<std::string_view> names;
     for (const xcfg::Word &w : key.words)
         names.push_back(w.word);
-    const char *best = nearest(upper(value), names);
+    const char *best = nearest(xcfg::ascii::upperCopy(value), names);
     for (const xcfg::Word &w : key.words)
         if (best && w.word == best)
             return xcfg::spelled(w);

@@ -13,21 +13,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../config/xcfg_ascii.h"
 #include "input.h"
 #include "services.h"
 
 namespace lumenix {
-
-namespace {
-
-std::string upper(std::string_view s)
-{
-    std::string u(s);
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return std::toupper(c); });
-    return u;
-}
-
-} // namespace
 
 std::set<std::string> establishedNames(const ConfigApi &api)
 {
@@ -40,7 +30,7 @@ std::set<std::string> establishedNames(const ConfigApi &api)
          s = api.vesaSection(s, &s, nullptr)) {
         // The reader's token buffer: copied, never freed.
         if (const char *name = api.vesaGetString(s, "PREADJUSTEDTIMINGNAME", ""))
-            names.insert(upper(name));
+            names.insert(xcfg::ascii::upperCopy(name));
     }
     api.vesaDestroy(root);
     return names;
@@ -85,7 +75,7 @@ std::string pnpName(const std::string &list, const std::string &id)
 
 std::function<bool(std::string_view)> knownNameIn(const std::set<std::string> &names)
 {
-    return [&names](std::string_view name) { return names.count(upper(name)) > 0; };
+    return [&names](std::string_view name) { return names.count(xcfg::ascii::upperCopy(name)) > 0; };
 }
 
 std::string writeBeside(const std::string &path, const void *data, size_t size)

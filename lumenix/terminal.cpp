@@ -3,6 +3,7 @@
 // signals and every way out. The back ends put cells and read keys.
 #include "terminal_layer.h"
 
+#include "../config/xcfg_file.h"
 #include "../host/terminal.h"
 #include "services.h"
 
@@ -146,34 +147,26 @@ void stopHere()
 
 }
 
-// Reads the whole catalog; null when it cannot be read.
+// Reads the whole catalog, NUL-terminated, under the bounded file rule (a
+// FIFO in its place would otherwise hold the terminal's start for ever);
+// null when it cannot be read.
 char *loadCatalog(const char *path)
 {
     if (!path)
         return nullptr;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    xcfg::file::Status status;
+    size_t size = 0;
+    const int fd = xcfg::file::open(path, xcfg::file::Kind::Description, status, &size);
     if (fd < 0)
         return nullptr;
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return nullptr;
-        }
-        if (n == 0)
-            break;
-        text.append(buf, static_cast<size_t>(n));
-    }
+    char *catalog = static_cast<char *>(std::malloc(size + 1));
+    const long long got = catalog ? xcfg::file::readAll(fd, catalog, size, status) : -1;
     ::close(fd);
-    char *catalog = static_cast<char *>(std::malloc(text.size() + 1));
-    if (!catalog)
+    if (got < 0) {
+        std::free(catalog);
         return nullptr;
-    std::memcpy(catalog, text.data(), text.size());
-    catalog[text.size()] = '\0';
+    }
+    catalog[got] = '\0';
     return catalog;
 }
 

@@ -3,6 +3,7 @@
 // and when the terminal closes. It never waits.
 #include "terminal_layer.h"
 
+#include "../config/xcfg_ascii.h"
 #include "../host/terminal.h"
 
 #include <cctype>
@@ -36,22 +37,13 @@ constexpr std::string_view kHangupName = "Hangup";
 constexpr unsigned long kMaxRepeat = 1000000;
 constexpr size_t kMaxScriptKeys = 10000000;
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return xcfg::ascii::sameFolded(a, b); }
 
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    c = xcfg::ascii::lower(c);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 

@@ -18,6 +18,7 @@
 
 #include "../config/Xcfg_timing.h"
 #include "../config/Xcfg_words.h"
+#include "../config/xcfg_ascii.h"
 #include "modeline.h"
 #include "services.h"
 
@@ -242,10 +243,7 @@ const XkbLayout *xkbLayoutFor(std::string_view file)
 {
     for (const XkbLayout &l : kXkbLayouts) {
         const std::string_view name = l.file;
-        if (name.size() == file.size() &&
-            std::equal(name.begin(), name.end(), file.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (xcfg::ascii::sameFolded(name, file))
             return &l;
     }
     return nullptr;

@@ -9,17 +9,14 @@
 # Reproduce a finding with:  build-fuzz/fuzz_<harness> <reproducer file>
 set -euo pipefail
 
-seconds="${1:-60}"
-case "$seconds" in
-  ''|*[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
-esac
-
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMENIX_FUZZ_BUILD:-$root/build-fuzz}"
 
 # clang with the libFuzzer and sanitizer runtimes.
 # shellcheck source=../fuzz/toolchain.sh
 source "$root/fuzz/toolchain.sh"
+fuzz_args "$@"
+seconds="$fuzz_seconds"
 fuzz_toolchain
 
 # LUMENIX_WERROR=ON in the environment (CI) fails the build on a warning.
@@ -40,8 +37,7 @@ fi
 scratch="$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )/lumenix-fuzz.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 export LUMENIX_FUZZ_TMP="$scratch"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+fuzz_sanitizers
 
 run_one() {
   local name="$1"

@@ -23,6 +23,8 @@
 #include "setup/sboard_names.h"
 #include "setup/sdetect.h"
 #include "setup/setup.h"
+#include "setup/setup_keep.h"
+#include "setup/sfile.h"
 #include "setup/ssave.h"
 #include "setup/stool.h"
 
@@ -50,23 +52,14 @@ void busy(int entries)
     trefresh(0);
 }
 
-char *copy(std::string_view text)
-{
-    char *s = static_cast<char *>(malloc(text.size() + 1));
-    if (!s)
-        abort(); // the setup tool cannot go on without memory
-    memcpy(s, text.data(), text.size());
-    s[text.size()] = '\0';
-    return s;
-}
-
 // A table entry's path and name live in one block, the path first: one
-// allocation an entry, and one free.
-void setStrings(CatalogEntry &e, std::string_view path, std::string_view name)
+// allocation an entry, and one free. false, with the entry as it was, when
+// memory runs out.
+bool setStrings(CatalogEntry &e, std::string_view path, std::string_view name)
 {
     char *block = static_cast<char *>(malloc(path.size() + 1 + name.size() + 1));
     if (!block)
-        abort(); // the setup tool cannot go on without memory
+        return false;
     memcpy(block, path.data(), path.size());
     block[path.size()] = '\0';
     char *n = block + path.size() + 1;
@@ -74,6 +67,7 @@ void setStrings(CatalogEntry &e, std::string_view path, std::string_view name)
     n[name.size()] = '\0';
     e.path = block;
     e.name = n;
+    return true;
 }
 
 void releaseStrings(CatalogEntry &e)
@@ -193,35 +187,6 @@ private:
     std::vector<uint32_t> slots_;
 };
 
-// The whole of a regular file, false when it cannot be read; opened so
-// that it never waits on a FIFO or a device, and read straight into text,
-// sized as the file is and grown when the file grew.
-bool readWhole(const std::string &path, std::string &text)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    size_t have = 0;
-    if (ok)
-        text.resize(static_cast<size_t>(st.st_size) + 1); // room to see the end in one read
-    while (ok) {
-        if (have == text.size())
-            text.resize(text.size() * 2);
-        const ssize_t n = read(fd, text.data() + have, text.size() - have);
-        if (n > 0)
-            have += static_cast<size_t>(n);
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            ok = false;
-    }
-    text.resize(have);
-    close(fd);
-    return ok;
-}
-
 // The table while it is built: the entries so far and what is known of
 // their paths. The listed paths are the entries' own copies, which stay
 // while the table is built.
@@ -253,7 +218,8 @@ template <class Info> struct Builder {
             return false;
         }
         CatalogEntry &e = table.entries[count];
-        setStrings(e, path, name);
+        if (!setStrings(e, path, name))
+            return false; // without memory the entry is left out
         blankControls(e.name);
         e.info = info;
         paths.put(place, count++);
@@ -266,7 +232,7 @@ template <class Info> struct Builder {
     void readIndex(const std::string &indexPath)
     {
         std::string text;
-        if (!readWhole(indexPath, text))
+        if (!sreadfile(indexPath.c_str(), text, xcfg::file::Kind::Description))
             return;
         std::string_view path, name;
         const char *p = text.data();
@@ -394,7 +360,12 @@ void setChoice(const Kind<Info> &kind, const Table &table, const char *name, std
                Info *info)
 {
     // Copied before the old choice goes: the new one may be made from it.
-    CatalogEntry next{name ? copy(name) : nullptr, copy(path), info};
+    CatalogEntry next{name ? scopy(name) : nullptr, scopy(path), info};
+    if (!next.path || (name && !next.name)) {
+        free(next.name);
+        free(next.path);
+        return; // without memory the old choice stays
+    }
     clearChoice(table);
     *table.owned = next;
     *table.current = next;
@@ -471,9 +442,12 @@ template <class Info> bool renameConfigured(const Kind<Info> &kind, const Table 
     const std::string name = kind.displayName(info);
     if (name == e->name || !indexable(configured, name))
         return false;
-    const std::string path = e->path;
+    CatalogEntry renamed{};
+    if (!setStrings(renamed, e->path, name))
+        return false; // without memory the entry stays as indexed
     releaseStrings(*e);
-    setStrings(*e, path, name);
+    e->path = renamed.path;
+    e->name = renamed.name;
     blankControls(e->name);
     e->info = info;
     return true;

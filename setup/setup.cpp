@@ -20,10 +20,10 @@
 #include "host/host.h"
 #include "setup/sboard.h"
 #include "setup/sdpms.h"
-#include "setup/sfont.h"
+#include "setup/sfile.h"
 #include "setup/slayout.h"
 #include "setup/smouse.h"
-#include "setup/srgb.h"
+#include "setup/spath.h"
 #include "setup/setup_save.h"
 #include "setup/ssave.h"
 #include "setup/ssave_changes.h"
@@ -141,7 +141,7 @@ void readConfiguration(int version)
     // first screen stays, with what could be read of it: it is the one the
     // pages show and change.
     std::string text;
-    sreadfile(ddxGetConfigFile(), text);
+    sreadfile(ddxGetConfigFile(), text, xcfg::file::Kind::Configuration);
     const int loaded = ddxInfo.numScreens < 0 ? 0 : ddxInfo.numScreens;
     const int kept = !read && loaded >= 2 ? loaded - 1 : loaded;
     ssaveasread(text, kept);
@@ -196,7 +196,7 @@ void showFirstRunText()
     if (ddxExpandPath(SETUP_SYSTEM_CONFIG, path, sizeof path) && stat(path, &st) == 0)
         return;
     std::string text;
-    if (sreadfile(homeFile("etc/README").c_str(), text))
+    if (sreadfile(homeFile("etc/README").c_str(), text, xcfg::file::Kind::Description))
         tview("VIEW_HELP", text.data(), static_cast<int>(text.size()));
 }
 

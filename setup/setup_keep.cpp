@@ -27,13 +27,21 @@ void skeep(void *block)
     }
 }
 
-bool sreplace(char **slot, std::string_view text)
+char *scopy(std::string_view text)
 {
     auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy) {
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
+    }
+    return copy;
+}
+
+bool sreplace(char **slot, std::string_view text)
+{
+    char *copy = scopy(text);
     if (!copy)
         return false;
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
     skeep(*slot);
     *slot = copy;
     return true;

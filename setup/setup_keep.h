@@ -10,6 +10,12 @@
 // the host may still refer to it.
 void skeep(void *block);
 
+// The tool's one string copy: text in a new NUL-terminated block of the
+// standard allocator, with which the host releases the configuration's
+// strings; null when memory runs out. Whatever cannot be copied stays as
+// it was: the tool goes on with the value it had.
+char *scopy(std::string_view text);
+
 // Puts a copy of text into *slot (made with the standard allocator, with
 // which the host releases the configuration's strings) and keeps the old
 // value (skeep). False, with *slot unchanged, when memory runs out.

@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "setup/setup.h"
 #include "setup/setup_edit.h"
+#include "setup/sfile.h"
 #include "setup/ssave.h"
 #include "setup/ssave_changes.h"
 #include "setup/stool.h"
@@ -37,32 +38,6 @@ std::filesystem::path resolved(const std::string &path)
         full = std::filesystem::absolute(path, error).lexically_normal();
     return full;
 }
-
-} // namespace
-
-bool sreadfile(const char *path, std::string &text)
-{
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[8192];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
-namespace {
 
 // Whether path is the very file the configuration was read from.
 bool isConfigurationFile(const char *path)
@@ -240,8 +215,11 @@ void ssavestep(bool readProblems)
         }
         if (plan.exists) {
             std::string old;
-            if (!sreadfile(plan.real.c_str(), old)) {
-                showSaveError(path, std::string("the file cannot be read: ") + std::strerror(errno));
+            xcfg::file::Status status;
+            if (!sreadfile(plan.real.c_str(), old, xcfg::file::Kind::Configuration, &status)) {
+                char reason[160];
+                xcfg::file::describe(status, reason, sizeof reason);
+                showSaveError(path, std::string("the file cannot be read: ") + reason);
                 return;
             }
             const SaveChanges changes = ssavechanges(old, text);

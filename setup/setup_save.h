@@ -10,11 +10,6 @@
 // is not under /opt/lumenix.
 bool sunder(const std::string &path, const std::string &directory);
 
-// Appends the whole of the regular file at path to text; false when it
-// cannot be read. A FIFO or a device is never opened for reading, so this
-// cannot block.
-bool sreadfile(const char *path, std::string &text);
-
 // The path "Exit with save" proposes: the configuration file the host
 // names, unless it lies under the server home (the bundled example); then
 // the system's own place.

@@ -84,8 +84,8 @@ void squerylayout()
         // A file name the configuration file could not hold is not offered.
         if (line[0] == '#' || !parseLine(line, file, description) || !ssavereadable(file))
             continue;
-        char *f = strdup(file.c_str());
-        char *d = strdup(description.c_str());
+        char *f = scopy(file);
+        char *d = scopy(description);
         if (!f || !d) {
             std::free(f);
             std::free(d);

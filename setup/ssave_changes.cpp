@@ -2,6 +2,8 @@
 // lists, the way the configuration reader sees them, and compared.
 #include "setup/ssave_changes.h"
 
+#include "config/xcfg_ascii.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -23,7 +25,7 @@ struct Lexed {
     bool binary = false;
 };
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using xcfg::ascii::upper;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 

@@ -4,7 +4,11 @@
 #include "stool.h"
 #include "stool_text.h"
 
+#include "config/xcfg_ascii.h"
+
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -43,35 +47,47 @@ struct KeyAction {
     Action action;
 };
 
-constexpr KeyAction kViewerKeys[] = {
-    {kHelpKey, Action::Help},        {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept},    {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
-    {TKEY_PGDN, Action::PageDown},   {TKEY_PGUP, Action::PageUp},   {TKEY_HOME, Action::First},
-    {TKEY_END, Action::Last},
+// The bindings the widgets share, each stated once: every interactive
+// widget takes help, redraw, leave and take; the ones over rows move a row
+// and a page; every one but the popup goes to the first and the last.
+constexpr KeyAction kCommonKeys[] = {
+    {kHelpKey, Action::Help},
+    {TKEY_REDRAW, Action::Redraw},
+    {TKEY_ESCAPE, Action::Cancel},
+    {TKEY_ENTER, Action::Accept},
 };
+constexpr KeyAction kRowKeys[] = {{TKEY_DOWN, Action::Down}, {TKEY_UP, Action::Up}};
+constexpr KeyAction kPageKeys[] = {{TKEY_PGDN, Action::PageDown}, {TKEY_PGUP, Action::PageUp}};
+constexpr KeyAction kEndKeys[] = {{TKEY_HOME, Action::First}, {TKEY_END, Action::Last}};
 
-constexpr KeyAction kListKeys[] = {
-    {kHelpKey, Action::Help},          {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept},      {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
-    {TKEY_PGDN, Action::PageDown},     {TKEY_PGUP, Action::PageUp},   {TKEY_HOME, Action::First},
-    {TKEY_END, Action::Last},          {TKEY_BACKSPACE, Action::EraseBack},
-    {TKEY_CLICK, Action::Click},       {kSearchKey, Action::Search},
+// A widget's table: the shared bindings it takes, then its own. The first
+// match wins, so kCharacters goes last.
+template <size_t... N> constexpr std::array<KeyAction, (N + ...)> keyTable(const KeyAction (&...parts)[N])
+{
+    std::array<KeyAction, (N + ...)> out{};
+    size_t at = 0;
+    ((std::copy(parts, parts + N, out.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
+    return out;
+}
+
+constexpr KeyAction kListOwnKeys[] = {
+    {TKEY_BACKSPACE, Action::EraseBack},
+    {TKEY_CLICK, Action::Click},
+    {kSearchKey, Action::Search},
     {kCharacters, Action::Type},
 };
-
-constexpr KeyAction kEditorKeys[] = {
-    {kHelpKey, Action::Help},           {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept},       {TKEY_LEFT, Action::Left},     {TKEY_RIGHT, Action::Right},
-    {TKEY_HOME, Action::First},         {TKEY_END, Action::Last},
-    {TKEY_BACKSPACE, Action::EraseBack}, {TKEY_DELETE, Action::EraseHere},
+constexpr KeyAction kEditorMoveKeys[] = {{TKEY_LEFT, Action::Left}, {TKEY_RIGHT, Action::Right}};
+constexpr KeyAction kEditorOwnKeys[] = {
+    {TKEY_BACKSPACE, Action::EraseBack},
+    {TKEY_DELETE, Action::EraseHere},
     {kCharacters, Action::Type},
 };
+constexpr KeyAction kFormOwnKeys[] = {{TKEY_CLICK, Action::Click}};
 
-constexpr KeyAction kFormKeys[] = {
-    {kHelpKey, Action::Help},     {TKEY_REDRAW, Action::Redraw}, {TKEY_ESCAPE, Action::Cancel},
-    {TKEY_ENTER, Action::Accept}, {TKEY_DOWN, Action::Down},     {TKEY_UP, Action::Up},
-    {TKEY_HOME, Action::First},   {TKEY_END, Action::Last},     {TKEY_CLICK, Action::Click},
-};
+constexpr auto kViewerKeys = keyTable(kCommonKeys, kRowKeys, kPageKeys, kEndKeys);
+constexpr auto kListKeys = keyTable(kCommonKeys, kRowKeys, kPageKeys, kEndKeys, kListOwnKeys);
+constexpr auto kEditorKeys = keyTable(kCommonKeys, kEditorMoveKeys, kEndKeys, kEditorOwnKeys);
+constexpr auto kFormKeys = keyTable(kCommonKeys, kRowKeys, kEndKeys, kFormOwnKeys);
 
 // The message popup's keys beyond its mask.
 constexpr KeyAction kPopupKeys[] = {
@@ -165,16 +181,13 @@ void drawPlain(int attr, int x, int y, int w, std::string_view text)
         tfill(attr, static_cast<unsigned char>(text[static_cast<size_t>(i)]), x + i, y, 1, 1);
 }
 
-// Lower case of ASCII letters, for the search.
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool holds(std::string_view entry, std::string_view query)
 {
     if (query.size() > entry.size())
         return false;
     for (size_t at = 0; at + query.size() <= entry.size(); ++at) {
         size_t k = 0;
-        while (k < query.size() && folded(entry[at + k]) == folded(query[k]))
+        while (k < query.size() && xcfg::ascii::upper(entry[at + k]) == xcfg::ascii::upper(query[k]))
             ++k;
         if (k == query.size())
             return true;
@@ -354,13 +367,9 @@ int tscrollbox(const char *topic, const std::function<TRect()> &layout, int coun
         std::string_view entry = textOf(entries[i]);
         if (entry.size() < prefix.size())
             return false;
-        for (size_t k = 0; k < prefix.size(); ++k) {
-            char c = entry[k];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            if (c != prefix[k])
+        for (size_t k = 0; k < prefix.size(); ++k)
+            if (xcfg::ascii::upper(entry[k]) != prefix[k])
                 return false;
-        }
         return true;
     };
     // The first entry from `from` on, round the end, holding the query.
@@ -506,7 +515,7 @@ int tscrollbox(const char *topic, const std::function<TRect()> &layout, int coun
             break;
         case Action::Type:
             if (prefix.size() < kSearchMax)
-                prefix += static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+                prefix += xcfg::ascii::upper(static_cast<char>(key));
             break;
         case Action::Search:
             prefix.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "setup/setup_keep.h"
 #include "setup/svideo.h"
 
 ScreenRec *sfirstscreen() { return ddxInfo.numScreens > 0 ? ddxInfo.screens[0] : nullptr; }
@@ -19,7 +20,7 @@ ModeRec *svring(const std::vector<SvSize> &sizes, ModeRec *old)
                 oldName = m.name;
         });
         auto *mode = static_cast<ModeRec *>(std::calloc(1, sizeof(ModeRec)));
-        char *name = oldName ? strdup(oldName) : nullptr;
+        char *name = oldName ? scopy(oldName) : nullptr;
         if (!mode || (oldName && !name)) {
             std::free(mode);
             std::free(name);

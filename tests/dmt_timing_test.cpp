@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/Xcfg.h"
+#include "programmable_screen.h"
 #include "config/vdif.h"
 #include "config/vesa.h"
 #include "dmt_table.h"
@@ -153,20 +154,8 @@ TEST_F(DmtTimingTest, EveryModeOfTheStandardComesOutExactly)
         VDIFHeader *image = monitorNaming(found->second, d.id);
         ASSERT_NE(image, nullptr) << found->second;
 
-        int32_t clocks[2] = {25000, static_cast<int32_t>(d.pixclk)};
-        ScreenRec s{};
-        s.driverName = const_cast<char *>("dmt");
-        s.graphicsChip = const_cast<char *>("PROGRAMMABLE");
-        s.numClocks = 0;
-        s.clocks = clocks;
-        s.maxPixelClock = 1000000;
-        s.maxHorTotal = 65535;
-        s.maxVerTotal = 65535;
-        s.bitsPerPixel = 8;
-        s.flags = XCFG_FLAG_INTERLACE;
-        s.panAlignX = 8;
-        s.panAlignY = 1;
-        s.monitor = image;
+        ProgrammableScreen screen(25000, static_cast<int32_t>(d.pixclk), image);
+        ScreenRec &s = screen.rec;
         std::string modeName = std::to_string(d.hact) + "x" + std::to_string(d.vact);
         ModeRec m{};
         m.name = modeName.data();

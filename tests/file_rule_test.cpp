@@ -17,6 +17,7 @@
 #include "config/xcfg_file.h"
 #include "config/xqa.h"
 #include "lumenix/services.h"
+#include "setup/sfile.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -124,6 +125,30 @@ TEST_F(FileRule, ConfigurationHasItsOwnLimit)
         EXPECT_EQ(log.text(), "Failed to open Qorvel.ini file \"" + path(name) + "\".\n");
     }
     lumenix::setConfigFile("");
+}
+
+// The setup tool reads its files by the same rule: a whole file is appended
+// to what the text held, and what the rule refuses leaves the text as it
+// was, with the reason.
+TEST_F(FileRule, SetupReaderAppendsOrRefusesAsTheRule)
+{
+    sized("huge.ini", static_cast<off_t>(xcfg::file::info(Kind::Configuration).limit + 1));
+    struct Case {
+        std::string path;
+        Status::Fault fault;
+    } cases[] = {
+        {path("small.vda"), Status::None},    {path("fifo"), Status::NotRegular},
+        {path("dir"), Status::NotRegular},    {"/dev/zero", Status::NotRegular},
+        {path("huge.ini"), Status::TooLarge}, {path("missing"), Status::System},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string text = "kept:";
+        Status status;
+        EXPECT_EQ(sreadfile(c.path.c_str(), text, Kind::Configuration, &status), c.fault == Status::None);
+        EXPECT_EQ(status.fault, c.fault);
+        EXPECT_EQ(text, c.fault == Status::None ? "kept:[MONITOR_DESCRIPTION]\n" : "kept:");
+    }
 }
 
 } // namespace

@@ -17,10 +17,9 @@
 #include "setup/sboard.h"
 #include "setup/sdpms.h"
 #include "setup/setup.h"
-#include "setup/sfont.h"
 #include "setup/slayout.h"
 #include "setup/smouse.h"
-#include "setup/srgb.h"
+#include "setup/spath.h"
 #include "setup/svideo.h"
 #include "setup/svisual.h"
 

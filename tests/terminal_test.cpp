@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -292,9 +293,16 @@ TEST(Headless, LoadsTheCatalogWhole)
         report("%zu %s\n", tcatalog ? std::strlen(tcatalog) : 0, tcatalog ? tcatalog + std::strlen(tcatalog) - 3 : "none");
     });
     EXPECT_EQ(run.report, std::to_string(text.size()) + " end\n");
-    HeadlessRun missing = runHeadless({80, 25, "", (dir.path() / "none").string(), ""},
-                                      [] { report("%s\n", tcatalog ? "catalog" : "none"); });
-    EXPECT_EQ(missing.report, "none\n");
+    // Missing, a FIFO without a writer (which would hold the start for
+    // ever), a directory, a device: no catalog, at once.
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &refused : {(dir.path() / "none").string(), fifo, dir.path().string(),
+                                       std::string("/dev/zero")}) {
+        HeadlessRun run2 = runHeadless({80, 25, "", refused, ""},
+                                       [] { report("%s\n", tcatalog ? "catalog" : "none"); });
+        EXPECT_EQ(run2.report, "none\n") << refused;
+    }
 }
 
 } // namespace

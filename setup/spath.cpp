@@ -1,5 +1,6 @@
-// The font path value of the main menu and its editor.
-#include "setup/sfont.h"
+// The path values of the main menu and their one editor: each path is a
+// host string the page shows, edits under its own check and replaces.
+#include "setup/spath.h"
 
 #include <unistd.h>
 
@@ -40,14 +41,37 @@ std::string fontPathRefusal(std::string_view path)
     return {};
 }
 
-} // namespace
+// One path of the main menu: where the menu shows it, how the editor is
+// titled and helped, how long it may grow, the host string it is, and why
+// an edited value cannot be kept.
+struct PathValue {
+    int item;
+    const char *menu;
+    const char *help;
+    int max;
+    char **value;
+    std::string (*refusal)(std::string_view);
+};
 
-void squeryfont() { cfg_items[CFG_FONT] = defaultFontPath; }
+const PathValue kFontPath{CFG_FONT, "FONT_MENU", "FONT_HELP", FONT_PATH_MAX, &defaultFontPath, fontPathRefusal};
+const PathValue kRgbPath{CFG_RGB, "RGB_MENU", "RGB_HELP", RGB_PATH_MAX, &rgbPath, ssavelistwhynot};
 
-void sselectfont()
+void query(const PathValue &p) { cfg_items[p.item] = *p.value; }
+
+void edit(const PathValue &p)
 {
     std::string path;
-    if (seditvalue("FONT_MENU", "FONT_HELP", FONT_PATH_MAX, defaultFontPath, fontPathRefusal, path))
-        sreplace(&defaultFontPath, path);
-    squeryfont();
+    if (seditvalue(p.menu, p.help, p.max, *p.value, p.refusal, path))
+        sreplace(p.value, path);
+    query(p);
 }
+
+} // namespace
+
+void squeryfont() { query(kFontPath); }
+
+void sselectfont() { edit(kFontPath); }
+
+void squeryrgb() { query(kRgbPath); }
+
+void sselectrgb() { edit(kRgbPath); }
