@@ -88,7 +88,7 @@ void readFontPath(VESAContext *root)
         }
         if (char *shrunk = static_cast<char *>(Xrealloc(path, length + 1)))
             path = shrunk;
-        defaultFontPath = path;
+        xcfgSetOwned(&defaultFontPath, path);
     }
 }
 
@@ -98,7 +98,7 @@ void readRgbPath(VESAContext *root)
     VESAStringList list(root, "[RGBPATH]");
     char expanded[kPathSize];
     if (list.count > 0 && ddxExpandPath(list.words[0], expanded, kPathSize))
-        rgbPath = xcfgStrdup(expanded);
+        xcfgSetOwned(&rgbPath, xcfgStrdup(expanded));
 }
 
 void readConnection(VESAContext *root)
@@ -138,42 +138,18 @@ void readSettings(VESAContext *root)
     ddxInfo.screenWrap = getWord(s, keys::kScreenWrap, noGrid ? "HORIZONTAL" : "NONE");
 }
 
-// A device string that an earlier section of the same configuration made is
-// ours to release once a later section has replaced it; what the host held
-// before stays the host's.
-class MadeString {
-public:
-    explicit MadeString(char *&field) : field_(field) {}
-    void taken()
-    {
-        if (made_ && made_ != field_)
-            Xfree(made_);
-        made_ = field_;
-    }
-
-private:
-    char *&field_;
-    char *made_ = nullptr;
-};
-
 void readDevices(VESAContext *root)
 {
     KeyboardRec &keyboard = ddxInfo.keyboard;
     PointerRec &pointer = ddxInfo.pointer;
-    MadeString layout(keyboard.layout);
-    MadeString device(pointer.device);
-
     if (VESAContextPtr queue = section(root, "[XQUEUE]")) {
         XcfgKeyboard(&keyboard, queue.get());
-        layout.taken();
         keyboard.source = 2;
         XcfgMouse(&pointer, queue.get());
-        device.taken();
         pointer.source = 2;
     }
     if (VESAContextPtr c = section(root, "[KEYBOARD]")) {
         XcfgKeyboard(&keyboard, c.get());
-        layout.taken();
         keyboard.source = 1;
     }
     // One record serves every pointing device: the later kind wins.
@@ -188,7 +164,6 @@ void readDevices(VESAContext *root)
     for (const auto &kind : kPointers) {
         if (VESAContextPtr c = section(root, kind.name)) {
             kind.read(&pointer, c.get());
-            device.taken();
             pointer.source = 1;
         }
     }
@@ -200,8 +175,10 @@ int XcfgConfig(int version) noexcept
 {
     if (version != XCFG_INTERFACE_VERSION)
         return 0;
-    rgbPath = nullptr;
-    defaultFontPath = nullptr;
+    // A path an earlier reading set goes; one the host or the setup tool
+    // put in is only let go of.
+    xcfgSetOwned(&rgbPath, nullptr);
+    xcfgSetOwned(&defaultFontPath, nullptr);
     ddxInfo.screenGridX = 32767;
     ddxInfo.screenGridY = 32767;
     ddxInfo.screenWrap = 1;
@@ -222,14 +199,10 @@ int XcfgConfig(int version) noexcept
     root.reset();
 
     // Nothing usable in the file: the server home's own colour database and fonts.
-    if (!rgbPath || !*rgbPath) {
-        Xfree(rgbPath);
-        rgbPath = xcfgUnderHome("/etc/Xrgb");
-    }
-    if (!defaultFontPath || !*defaultFontPath) {
-        Xfree(defaultFontPath);
-        defaultFontPath = xcfgUnderHome("/fonts/misc/");
-    }
+    if (!rgbPath || !*rgbPath)
+        xcfgSetOwned(&rgbPath, xcfgUnderHome("/etc/Xrgb"));
+    if (!defaultFontPath || !*defaultFontPath)
+        xcfgSetOwned(&defaultFontPath, xcfgUnderHome("/fonts/misc/"));
     return 1;
 }
 
@@ -255,6 +228,6 @@ void XcfgSiteInfo(void) noexcept
 
     if (VESAContextPtr site = section(root.get(), "[SITE_INFO]")) {
         for (const SiteKey &k : kSiteKeys)
-            ddxInfo.*k.field = xcfgStrdup(VESAGetString(site.get(), k.key, k.def));
+            xcfgSetOwned(&(ddxInfo.*k.field), xcfgStrdup(VESAGetString(site.get(), k.key, k.def)));
     }
 }

@@ -13,8 +13,10 @@ struct VDIFLimits;
 struct VDIFTiming;
 
 /* What these set in ddxInfo and the host's globals (strings, screens,
- * modes, boards, monitor images) belongs to the host and is never released
- * by the module; strings they replace are the host's to free first. */
+ * modes, boards, monitor images) stays for the host to use; who releases
+ * each field is written beside the records (host/records.h). A later
+ * reading releases the strings of an earlier one that the globals still
+ * hold, never a value another owner put in. */
 
 /* Reads the configuration file named by the host; 1 when it was read. 0 for
  * another version than XCFG_INTERFACE_VERSION (nothing done), for a file
@@ -22,6 +24,12 @@ struct VDIFTiming;
  * left null) or at the first screen that fails (reported; what was read
  * before stays, later screens are not read). */
 LX_EXPORT int XcfgConfig(int version) LX_NOEXCEPT;
+/* Releases what the readers hung into ddxInfo and the host's globals: every
+ * screen of ddxInfo with its mode ring, board, monitor image and derived
+ * clock table, and the strings they set that the globals still hold
+ * (nulled). Values another owner put in are left; driverName, the
+ * drivers', is not touched. */
+LX_EXPORT void XcfgRelease(void) LX_NOEXCEPT;
 /* Reads the support contacts from <server home>/etc/Xsiteinfo into ddxInfo
  * and finds the mail program; a missing file is reported and changes
  * nothing. */

@@ -84,6 +84,23 @@ OwnedTable *ownedTableOf(const ScreenRec *screen)
 
 } // namespace
 
+void xcfgReleaseClocks(ScreenRec *screen)
+{
+    for (int i = 0; i < nownedTables; ++i) {
+        if (ownedTables[i].screen != screen)
+            continue;
+        if (ownedTables[i].clocks && ownedTables[i].clocks == screen->clocks)
+            Xfree(screen->clocks);
+        screen->clocks = nullptr;
+        ownedTables[i] = ownedTables[--nownedTables];
+        break;
+    }
+    if (nownedTables == 0) {
+        Xfree(ownedTables);
+        ownedTables = nullptr;
+    }
+}
+
 void XcfgCalculateClocks(ScreenRec *screen, int count, const uint32_t *durations, int knownIndex,
                          uint32_t knownClock) noexcept
 {

@@ -40,10 +40,11 @@ int readPair(const char *s, long *first, long *second)
 }
 
 // Takes over a new copy of text for an owned string field. The earlier value
-// is not this reader's to release: the host or the caller owns it.
+// is released only when it is the reader's own from an earlier section or
+// reading of ddxInfo's devices; any other belongs to the host or the caller.
 void setString(char **field, const char *text)
 {
-    *field = xcfgStrdup(text);
+    xcfgSetOwned(field, xcfgStrdup(text));
 }
 
 // SIZE of a tablet or touch screen.

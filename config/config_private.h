@@ -20,6 +20,16 @@ VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind);
 // screen failed (XcfgConfig then stops at once), 1 otherwise.
 int xcfgReadScreens(VESAContext *root);
 
+// Puts value (the reader's own, from the host allocator, or null) into a
+// string slot. When the slot is one of the host's global strings and still
+// holds what the reader put there before, that string is released first;
+// whatever else the slot holds belongs to whoever put it there.
+void xcfgSetOwned(char **slot, char *value);
+
+// Releases the clock table derived for screen, while it still hangs in it,
+// and forgets the screen.
+void xcfgReleaseClocks(ScreenRec *screen);
+
 // The module's string copies, both from the host allocator: text (null
 // for null), or the n bytes at text with a NUL after them. Null when
 // memory runs out; the caller then goes on without the value.

@@ -1361,6 +1361,43 @@ void VESAErrorF(VESAContext *context, const char *format, ...) noexcept
     va_end(args);
 }
 
+namespace {
+
+// A root context over a new loaded file named name, with room for size
+// bytes of text and the NULs behind them; null, with nothing left
+// allocated, when memory runs out.
+VESAContext *newRoot(const char *name, size_t size)
+{
+    VESAFile *file = static_cast<VESAFile *>(Xcalloc(sizeof(VESAFile)));
+    if (!file)
+        return nullptr;
+    file->refCount = 1;
+    file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(size) + 10));
+    file->name = xcfgStrdup(name);
+    VESAContext *context = static_cast<VESAContext *>(Xcalloc(sizeof(VESAContext)));
+    if (!file->text || !file->name || !context) {
+        Xfree(context);
+        releaseFile(file);
+        return nullptr;
+    }
+    context->file = file;
+    return context;
+}
+
+// Ends the root's text after length bytes and puts the root at its start.
+VESAContext *startText(VESAContext *root, int length)
+{
+    VESAFile *file = root->file;
+    file->length = length;
+    std::memset(file->text + length, 0, 10);
+    file->end = file->text + length;
+    root->position = file->text;
+    root->line = 1;
+    return root;
+}
+
+} // namespace
+
 VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind)
 {
     if (!path)
@@ -1378,33 +1415,26 @@ VESAContext *vesaOpenKind(const char *path, xcfg::file::Kind kind)
     } fdGuard{fd};
     static_assert(xcfg::file::info(xcfg::file::Kind::Description).limit < INT_MAX - 10);
 
-    VESAFile *file = static_cast<VESAFile *>(Xcalloc(sizeof(VESAFile)));
-    if (!file)
+    VESAContext *root = newRoot(path, size);
+    if (!root)
         return nullptr;
-    file->refCount = 1;
-    file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(size) + 10));
-    file->name = xcfgStrdup(path);
-    VESAContext *context = static_cast<VESAContext *>(Xcalloc(sizeof(VESAContext)));
-    bool ok = file->text && file->name && context;
-    long long got = 0;
-    if (ok) {
-        got = xcfg::file::readAll(fd, file->text, size, status);
-        ok = got >= 0;
-    }
-    if (!ok) {
-        Xfree(context);
-        releaseFile(file);
+    const long long got = xcfg::file::readAll(fd, root->file->text, size, status);
+    if (got < 0) {
+        VESADestroy(root);
         return nullptr;
     }
-    const int length = static_cast<int>(got);
-    file->length = length;
-    std::memset(file->text + length, 0, 10);
-    file->end = file->text + length;
+    return startText(root, static_cast<int>(got));
+}
 
-    context->file = file;
-    context->position = file->text;
-    context->line = 1;
-    return context;
+VESAContext *VESAOpenText(const char *name, const char *text, int length) noexcept
+{
+    if (!name || !text || length < 0 || length > INT_MAX - 10)
+        return nullptr;
+    VESAContext *root = newRoot(name, static_cast<size_t>(length));
+    if (!root)
+        return nullptr;
+    std::memcpy(root->file->text, text, static_cast<size_t>(length));
+    return startText(root, length);
 }
 
 VESAContext *VESAOpen(const char *path) noexcept

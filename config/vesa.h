@@ -46,6 +46,11 @@ LX_EXPORT int VESAErrors;
  * null, with no message and nothing left allocated, when the file cannot
  * be opened or read or memory runs out. */
 LX_EXPORT VESAContext *VESAOpen(const char *path) LX_NOEXCEPT;
+/* Loads a copy of the length bytes at text, read as a file of that name
+ * (the name its messages give). A new root context for the caller
+ * (VESADestroy); null for a null name or text, a negative length or memory
+ * running out. */
+LX_EXPORT VESAContext *VESAOpenText(const char *name, const char *text, int length) LX_NOEXCEPT;
 /* Releases the context, and the loaded file with its last context; null is
  * ignored. */
 LX_EXPORT void VESADestroy(VESAContext *context) LX_NOEXCEPT;

@@ -22,7 +22,8 @@ LX_EXPORT int ddxExpandPath(const char *path, char *out, int size);
 
 /* The host allocator: a block for the caller (Xfree), null when memory runs
  * out. Xcalloc zeroes the block; Xrealloc leaves block as it was when it
- * fails. Xfree takes null, and strings made by strdup. */
+ * fails. Xfree takes null, and blocks of the standard allocator (strdup's
+ * strings, the setup tool's mode rings). */
 LX_EXPORT void *Xalloc(unsigned long size);
 LX_EXPORT void *Xcalloc(unsigned long size);
 LX_EXPORT void *Xrealloc(void *block, unsigned long size);
@@ -60,6 +61,8 @@ LX_EXPORT char *ddxOSName;
 LX_EXPORT int ddxNoBanner;
 LX_EXPORT int ddxDebug;
 
+/* Owned as the strings of ddxInfo are (host/records.h): config's go with
+ * XcfgRelease, the setup tool's and the host's with Xfree. */
 LX_EXPORT char *defaultFontPath;
 LX_EXPORT char *rgbPath;
 LX_EXPORT int defaultSnfFormat;

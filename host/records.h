@@ -1,7 +1,25 @@
 /* The server configuration records shared by the host, the config module and
  * the setup tool. The host owns ddxInfo; the modules fill and read it in
  * place. Fields stand in the order the modules rely on; integers are in the
- * host's native byte order and "bool" fields are 32-bit ints holding 0 or 1. */
+ * host's native byte order and "bool" fields are 32-bit ints holding 0 or 1.
+ *
+ * Who allocates and who releases, field by field (the notes below say
+ * "config", "setup", "host" and "const" for a constant string nobody
+ * releases):
+ * - config allocates with the host's Xalloc family; what it hangs into
+ *   ddxInfo and the globals defaultFontPath and rgbPath is released by
+ *   XcfgRelease (config/Xcfg.h), the one release for all of it, which the
+ *   host calls. A later reading releases the strings of an earlier one that
+ *   are still in place, and never a value another owner has put there.
+ * - setup replaces strings with copies of the standard allocator and keeps
+ *   the value it replaced for the rest of its run; its mode rings are
+ *   standard calloc blocks with strdup names. Whoever else replaces a value
+ *   of config's keeps or releases that value through XcfgRelease, never
+ *   with free: config recognises its own strings by their address.
+ * - host: the strings left after XcfgRelease (the setup tool's, or the
+ *   host's own) are the host's and go with Xfree, which also takes the
+ *   standard allocator's blocks; driverName is the drivers'.
+ */
 #ifndef LUMENIX_HOST_RECORDS_H
 #define LUMENIX_HOST_RECORDS_H
 
@@ -18,11 +36,11 @@ enum { XCFG_MAX_SCREENS = 9 };
 
 typedef struct KeyboardRec {
     int32_t handle;      /* host data */
-    char *device;        /* host data */
-    const char *name;    /* "KEYBOARD", constant */
+    char *device;        /* host data; host */
+    const char *name;    /* "KEYBOARD"; const */
     int32_t kind;        /* 2 */
     int32_t source;      /* 1 [KEYBOARD], 2 [XQUEUE] */
-    char *layout;        /* owned copy; default "en_US.xkm" */
+    char *layout;        /* default "en_US.xkm"; config, or setup */
     int32_t keyboardParam1; /* 30 whenever a keyboard section is read */
     int32_t keyboardParam2; /* 500 whenever a keyboard section is read */
     int32_t hotKeyExit;
@@ -33,8 +51,8 @@ typedef struct KeyboardRec {
 
 typedef struct PointerRec {
     int32_t handle;      /* -1 after configuration */
-    char *device;        /* owned copy; default "/dev/tty00" */
-    const char *name;    /* "MOUSE", "TABLET" or "TOUCHSCREEN", constant */
+    char *device;        /* default "/dev/tty00"; config, or setup */
+    const char *name;    /* "MOUSE", "TABLET" or "TOUCHSCREEN"; const */
     int32_t kind;        /* 1 */
     int32_t source;      /* 1 own section, 2 [XQUEUE] */
     int32_t protocol;    /* XCFG_PROTO_* */
@@ -70,7 +88,7 @@ enum {
 };
 
 typedef struct ModeRec {
-    char *name;                 /* the resolution entry as read; owned */
+    char *name;                 /* the entry as read; config; setup: null or strdup */
     uint8_t videoType;
     uint8_t syncType;
     uint8_t syncConfiguration;
@@ -95,7 +113,7 @@ typedef struct ModeRec {
     uint16_t vBlank;
     uint16_t vSyncStart;
     uint16_t vSync;
-    struct ModeRec *next;
+    struct ModeRec *next;       /* ring: config (Xcalloc) or setup (calloc) */
     struct ModeRec *prev;
     int32_t clockIndex;
 } ModeRec;
@@ -124,21 +142,21 @@ enum {
 
 typedef struct ScreenRec {
     int32_t screenNumber;
-    char *driverName;
-    char *vendor;
-    char *boardName;
+    char *driverName;           /* the drivers'; null from the reader */
+    char *vendor;               /* vendor to clockChip: the board's own */
+    char *boardName;            /* strings, shared, released with the board */
     char *graphicsChip;
     char *ramdac;
     char *clockChip;
     int32_t numClocks;          /* -1 none, 0 programmable [min, max], n table */
-    int32_t *clocks;            /* kHz */
+    int32_t *clocks;            /* kHz; the board's array, or config's derived table */
     int32_t memoryClock;
     int32_t maxPixelClock;      /* kHz */
     int32_t maxHorTotal;
     int32_t maxVerTotal;
     uint8_t flags;              /* XCFG_FLAG_* */
     uint8_t cacheFlags;         /* XCFG_CACHE_* */
-    ModeRec *modes;
+    ModeRec *modes;             /* first of the ring; config or setup */
     int32_t winAAttributes;
     int32_t winBAttributes;
     int32_t winGranularity;
@@ -172,8 +190,8 @@ typedef struct ScreenRec {
     int32_t suspendTime;
     int32_t offTime;
     int32_t hostWord3;
-    struct XQABoard *board;
-    struct VDIFHeader *monitor;
+    struct XQABoard *board;     /* config (XQAQuery) */
+    struct VDIFHeader *monitor; /* config (VDIFQuery) */
     int32_t hostWord4;
     int32_t hostWord5;
     int16_t viewportX;
@@ -182,16 +200,16 @@ typedef struct ScreenRec {
 
 typedef struct ServerInfoRec {
     int32_t numScreens;
-    ScreenRec *screens[XCFG_MAX_SCREENS];
+    ScreenRec *screens[XCFG_MAX_SCREENS]; /* config (Xcalloc) */
     KeyboardRec keyboard;
     PointerRec pointer;
-    char *supportPhone;
+    char *supportPhone;         /* the six contacts: config (XcfgSiteInfo) */
     char *supportFax;
     char *supportEmail;
     char *supportFtp;
     char *supportWeb;
     char *bugReportEmail;
-    const char *mailProgram;    /* constant string or null */
+    const char *mailProgram;    /* const, or null */
     int32_t screenWrap;         /* 0 unrestricted, 1 horizontal, 2 vertical, 3 none */
     int16_t screenGridX;        /* 32767 when not given */
     int16_t screenGridY;

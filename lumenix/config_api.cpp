@@ -1,6 +1,7 @@
 #include "config_api.h"
 
 #include "modules.h"
+#include "services.h"
 
 namespace lumenix {
 
@@ -22,10 +23,14 @@ bool ConfigApi::load(bool global)
     ok &= bind(module, kModule, "VDIFQuery", vdifQuery);
     ok &= bind(module, kModule, "VESAErrors", vesaErrors);
     ok &= bind(module, kModule, "VESAOpen", vesaOpen);
+    ok &= bind(module, kModule, "VESAOpenText", vesaOpenText);
     ok &= bind(module, kModule, "VESASection", vesaSection);
     ok &= bind(module, kModule, "VESAGetString", vesaGetString);
     ok &= bind(module, kModule, "VESAToken", vesaToken);
     ok &= bind(module, kModule, "VESADestroy", vesaDestroy);
+    ok &= bind(module, kModule, "XcfgRelease", release);
+    if (ok)
+        setConfigRelease(release);
     return ok;
 }
 

@@ -22,10 +22,13 @@ struct ConfigApi {
     int *vesaErrors = nullptr; // the reader's error counter
     // The description-file reader, for the files the host reads itself.
     decltype(&VESAOpen) vesaOpen = nullptr;
+    decltype(&VESAOpenText) vesaOpenText = nullptr;
     decltype(&VESASection) vesaSection = nullptr;
     decltype(&VESAGetString) vesaGetString = nullptr;
     decltype(&VESAToken) vesaToken = nullptr;
     decltype(&VESADestroy) vesaDestroy = nullptr;
+    // Set as the host's release of the configuration too (setConfigRelease).
+    decltype(&XcfgRelease) release = nullptr;
 
     // Loads config.so and binds every entry point above; on failure the
     // reason (module or symbol) has been printed. global: its names also

@@ -131,7 +131,7 @@ bool writeFirstConfiguration(const ConfigApi &api, const Detected &found, const 
                     preferred.first, preferred.second);
 
     g_setupCalls = {api.config,        api.graphics,    api.vesaOpen, api.vesaSection,
-                    api.vesaGetString, api.vesaDestroy, api.vesaErrors};
+                    api.vesaGetString, api.vesaDestroy, api.vesaErrors, api.vesaOpenText};
     std::vector<uint16_t> pairs;
     for (const Size &s : sizes) {
         pairs.push_back(s.first);

@@ -1,8 +1,7 @@
 // Host services and globals for the modules: allocator, log, paths.
 #include "services.h"
 
-#include "../config/vdif.h"
-#include "../config/xqa.h"
+#include "../config/Xcfg.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -29,6 +28,9 @@ int disableBackingStore;
 int disableSaveUnders;
 int connBufSize = lumenix::kDefaultConnBufSize;
 int connBufWaterMark = lumenix::kDefaultConnBufWaterMark;
+
+// Weak: the host proper reaches the config module only by name.
+#pragma weak XcfgRelease
 
 namespace {
 
@@ -148,51 +150,34 @@ void setPathHook(PathHook hook) { g_pathHook = hook; }
 
 namespace {
 
-void releaseScreen(ScreenRec *screen)
-{
-    if (!screen)
-        return;
-    if (ModeRec *first = screen->modes) {
-        ModeRec *mode = first;
-        do {
-            ModeRec *next = mode->next;
-            std::free(mode->name);
-            std::free(mode);
-            mode = next;
-        } while (mode && mode != first);
-    }
-    // The screen shares the board's strings and, until clocks are derived
-    // for it, the board's clock array.
-    if (!screen->board || screen->clocks != screen->board->clocks)
-        std::free(screen->clocks);
-    xqaFreeBoard(screen->board);
-    std::free(screen->monitor);
-    std::free(screen->driverName);
-    std::free(screen);
-}
+// The config module's release. A program linked with the module's objects
+// has it from the link; the host, which loads the module, is given the one
+// it bound (setConfigRelease).
+ConfigRelease g_configRelease = XcfgRelease;
 
 } // namespace
 
+void setConfigRelease(ConfigRelease release) { g_configRelease = release; }
+
 void releaseConfiguration()
 {
-    for (int32_t i = 0; i < ddxInfo.numScreens && i < XCFG_MAX_SCREENS; ++i) {
-        releaseScreen(ddxInfo.screens[i]);
-        ddxInfo.screens[i] = nullptr;
-    }
-    ddxInfo.numScreens = 0;
-    std::free(ddxInfo.keyboard.layout);
-    ddxInfo.keyboard.layout = nullptr;
-    std::free(ddxInfo.pointer.device);
-    ddxInfo.pointer.device = nullptr;
-    for (char **s : {&ddxInfo.supportPhone, &ddxInfo.supportFax, &ddxInfo.supportEmail,
-                     &ddxInfo.supportFtp, &ddxInfo.supportWeb, &ddxInfo.bugReportEmail}) {
-        std::free(*s);
+    // The drivers' names are the host's; everything else in the screens is
+    // the config module's to release.
+    for (int32_t i = 0; i < ddxInfo.numScreens && i < XCFG_MAX_SCREENS; ++i)
+        if (ScreenRec *screen = ddxInfo.screens[i]) {
+            Xfree(screen->driverName);
+            screen->driverName = nullptr;
+        }
+    if (g_configRelease)
+        g_configRelease();
+    // What is left was put in by the host or the setup tool, and is the
+    // host's from then on.
+    for (char **s : {&ddxInfo.keyboard.layout, &ddxInfo.pointer.device, &ddxInfo.supportPhone,
+                     &ddxInfo.supportFax, &ddxInfo.supportEmail, &ddxInfo.supportFtp,
+                     &ddxInfo.supportWeb, &ddxInfo.bugReportEmail, &defaultFontPath, &rgbPath}) {
+        Xfree(*s);
         *s = nullptr;
     }
-    std::free(defaultFontPath);
-    defaultFontPath = nullptr;
-    std::free(rgbPath);
-    rgbPath = nullptr;
 }
 
 void resetGlobals()

@@ -69,11 +69,18 @@ void setPathHook(PathHook hook);
 // empty when the tool told nothing; the terminal prints it once restored.
 std::string saveReportLine();
 
-// Releases everything the configuration hung into the host: screens with
-// their mode rings, boards and monitor images, the keyboard and pointer
-// strings, the support contacts, the font and colour paths. The modules
-// never release these; a host that reads its configuration again does.
+// Releases everything the configuration hung into the host: the drivers'
+// names, then what the config module made (XcfgRelease: screens with their
+// mode rings, boards, monitor images and derived clocks, its strings), then
+// the strings the host or the setup tool put in their place (Xfree). A host
+// that reads its configuration again does this first.
 void releaseConfiguration();
+
+// The config module's XcfgRelease as the host bound it from the module; a
+// program linked with the module's objects needs not set it. Null: the
+// screens and the module's strings are left as they are.
+using ConfigRelease = void (*)();
+void setConfigRelease(ConfigRelease release);
 
 // Releases the configuration, then puts every host global back to the host
 // defaults: an empty ddxInfo, no paths, the connection buffer sizes and

@@ -3,9 +3,6 @@
 // read of the file through the config module's reader.
 #include "setup/sboard_names.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -58,19 +55,9 @@ std::vector<ConfiguredNames> sboardconfigured()
 
 void sfallbackscreen()
 {
-    // Read from a private temporary file that is gone again before the
-    // loader runs.
-    const char *dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/lumenix-screen-XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0)
-        return;
-    bool written = ::write(fd, kFallbackScreen.data(), kFallbackScreen.size()) ==
-                   static_cast<ssize_t>(kFallbackScreen.size());
     const SConfigCalls &c = sconfigcalls();
-    VESAContext *root = written ? c.open(path.c_str()) : nullptr;
-    ::unlink(path.c_str());
-    ::close(fd);
+    VESAContext *root = c.openText("fallback screen", kFallbackScreen.data(),
+                                   static_cast<int>(kFallbackScreen.size()));
     if (!root)
         return;
     const int errors = *c.errors;

@@ -4,6 +4,6 @@
 const SConfigCalls &sconfigcalls()
 {
     static const SConfigCalls calls{XcfgConfig, XcfgGraphics, VESAOpen,   VESASection,
-                                    VESAGetString, VESADestroy, &VESAErrors};
+                                    VESAGetString, VESADestroy, &VESAErrors, VESAOpenText};
     return calls;
 }

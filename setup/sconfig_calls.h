@@ -16,6 +16,7 @@ struct SConfigCalls {
     decltype(&VESAGetString) getString;
     decltype(&VESADestroy) destroy;
     int *errors; // the reader's error count
+    decltype(&VESAOpenText) openText;
 };
 
 // The calls of whoever links the writer; every member is set.

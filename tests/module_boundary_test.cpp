@@ -56,6 +56,8 @@ NOTHROW(XcfgModeStatus);
 NOTHROW(XcfgTimingStatus);
 NOTHROW(XcfgModeStatusText);
 NOTHROW(XcfgCalculateClocks);
+NOTHROW(XcfgRelease);
+NOTHROW(VESAOpenText);
 NOTHROW(XQAQuery);
 NOTHROW(VDIFQuery);
 NOTHROW(XLullExtensionInit);

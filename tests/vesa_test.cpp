@@ -123,6 +123,38 @@ TEST_F(VesaTest, OpenLoadsTheWholeFile)
     EXPECT_EQ(root->depth, 0);
 }
 
+TEST_F(VesaTest, ATextInMemoryReadsAsTheSameFileWould)
+{
+    // Only length bytes count: the byte behind them, not even a NUL here,
+    // is no part of the text, and the text is a copy of its own.
+    std::string source = "[A]\nKEY = 1;\n\nBAD = x;\n[B]\nKEY = 2;\n";
+    const int length = static_cast<int>(source.find("[B]"));
+    Context fromFile = open(source.substr(0, static_cast<size_t>(length)));
+    Context fromText(VESAOpenText("built-in", source.data(), length));
+    ASSERT_TRUE(fromFile);
+    ASSERT_TRUE(fromText);
+    source.assign(source.size(), '!');
+    EXPECT_EQ(VESAGetFileLength(fromText.get()), length);
+    EXPECT_EQ(fromText->file->end, fromText->file->text + length);
+    EXPECT_EQ(fromText->file->end[0], '\0');
+    EXPECT_EQ(std::memcmp(fromText->file->text, fromFile->file->text, static_cast<size_t>(length)), 0);
+    EXPECT_EQ(fromText->line, 1);
+    EXPECT_EQ(VESASection(fromText.get(), nullptr, "[B]"), nullptr);
+    Context a(VESASection(fromText.get(), nullptr, "[A]"));
+    ASSERT_TRUE(a);
+    EXPECT_STREQ(VESAGetString(a.get(), "KEY", nullptr), "1");
+    lumenix::LogCapture log;
+    EXPECT_EQ(VESAGetInt(a.get(), "BAD", "7"), 7);
+    EXPECT_EQ(log.text().rfind("[built-in:4] ", 0), 0u) << log.text();
+
+    EXPECT_EQ(VESAOpenText(nullptr, "", 0), nullptr);
+    EXPECT_EQ(VESAOpenText("n", nullptr, 0), nullptr);
+    EXPECT_EQ(VESAOpenText("n", "", -1), nullptr);
+    Context empty(VESAOpenText("n", "", 0));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(VESAToken(empty.get()), nullptr);
+}
+
 TEST_F(VesaTest, EmptyFileGivesNoTokens)
 {
     Context root = open("");

@@ -805,6 +805,103 @@ TEST_F(XcfgTest, SiteInformationTakesEachKeyOrItsDefault)
     }
 }
 
+// A second reading, as when the setup tool reads the file the host read
+// already. The leak checker of the sanitizer build sees a string of the first
+// reading that nobody releases; what another owner put in must survive it.
+
+TEST_F(XcfgTest, ASecondReadingReleasesOnlyWhatTheFirstLeftInPlace)
+{
+    const std::string full = "[FONTPATH]\n\"tcp/fs:7100\";\n[RGBPATH]\n\"etc/rgb\";\n"
+                             "[KEYBOARD]\nLayout = \"de_DE.xkm\";\n"
+                             "[MOUSE]\nDevice = \"/dev/mouse\";\n";
+    const struct {
+        const char *name;
+        std::string second;
+        bool otherOwner; // the setup tool replaced every value in between
+        const char *layout, *device, *fontPath;
+    } cases[] = {
+        {"the same file again", full, false, "de_DE.xkm", "/dev/mouse", "tcp/fs:7100"},
+        {"a file without the sections keeps the devices", "", false, "de_DE.xkm", "/dev/mouse",
+         "~/fonts/misc/"},
+        {"another owner's values stay theirs", full, true, "de_DE.xkm", "/dev/mouse",
+         "tcp/fs:7100"},
+        {"another owner's devices stand", "", true, "setup's", "setup's", "~/fonts/misc/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lumenix::resetGlobals();
+        lumenix::setServerHome(home_);
+        ASSERT_EQ(readConfig(full), 1);
+        // The setup tool keeps what it replaces for the rest of its run.
+        std::vector<char *> others, kept;
+        if (c.otherOwner)
+            for (char **slot : {&defaultFontPath, &rgbPath, &kb.layout, &ptr.device}) {
+                kept.push_back(*slot);
+                *slot = strdup("setup's");
+                others.push_back(*slot);
+            }
+        ASSERT_EQ(readConfig(c.second), 1);
+        EXPECT_STREQ(kb.layout, c.layout);
+        EXPECT_STREQ(ptr.device, c.device);
+        EXPECT_EQ(defaultFontPath, underHome(c.fontPath));
+        // Read after the second reading: the sanitizer stops at a value that
+        // was released under its owner.
+        for (char *other : others) {
+            EXPECT_STREQ(other, "setup's");
+            if (other != defaultFontPath && other != rgbPath && other != kb.layout &&
+                other != ptr.device)
+                std::free(other);
+        }
+        for (char *block : kept)
+            Xfree(block);
+    }
+}
+
+TEST_F(XcfgTest, ASecondSiteReadingReplacesTheFirstsContacts)
+{
+    write("etc/Xsiteinfo", "[SITE_INFO]\nSupportPhone = \"+1 555 0111\";\n");
+    XcfgSiteInfo();
+    // The host puts its own value in place of the reader's and keeps that,
+    // as the setup tool keeps what it replaces.
+    char *readers = ddxInfo.supportFax;
+    char *fax = strdup("the host's fax");
+    ddxInfo.supportFax = fax;
+    write("etc/Xsiteinfo", "[SITE_INFO]\nSupportPhone = \"+1 555 0222\";\n");
+    XcfgSiteInfo();
+    EXPECT_STREQ(ddxInfo.supportPhone, "+1 555 0222");
+    EXPECT_STREQ(ddxInfo.supportFax, kDefaultContacts[1]);
+    EXPECT_STREQ(fax, "the host's fax");
+    std::free(fax);
+    Xfree(readers);
+}
+
+TEST_F(XcfgTest, ReleaseTakesTheReadersPartsAndLeavesTheOthers)
+{
+    for (const char *file : {"etc/Xtimings", "boards/ibm/vga.xqa", "monitors/ibm/vga.vda"}) {
+        fs::create_directories(fs::path(home_ + "/" + file).parent_path());
+        fs::copy_file(std::string(LUMENIX_SOURCE_DIR) + "/share/" + file, home_ + "/" + file);
+    }
+    const std::string screen = "[SCREEN]\nDepth = 4;\n[RESOLUTIONS]\n640x480;\n";
+    ASSERT_EQ(readConfig(screen + screen), 1) << log_.text();
+    ASSERT_EQ(ddxInfo.numScreens, 2);
+    // A derived clock table goes with its screen; a driver's name is the
+    // host's, a layout put in by the setup tool its own.
+    const uint32_t durations[] = {100, 200};
+    XcfgCalculateClocks(ddxInfo.screens[0], 2, durations, 0, 25175);
+    char *driver = strdup("vga");
+    ddxInfo.screens[1]->driverName = driver;
+    char *layout = strdup("setup's");
+    kb.layout = layout;
+    XcfgRelease();
+    EXPECT_EQ(ddxInfo.numScreens, 0);
+    EXPECT_EQ(ddxInfo.screens[0], nullptr);
+    EXPECT_EQ(defaultFontPath, nullptr);
+    EXPECT_EQ(kb.layout, layout);
+    EXPECT_STREQ(driver, "vga");
+    std::free(driver);
+    // Released by the host with the rest of what stayed (TearDown).
+}
+
 // The bundled server home
 
 TEST_F(XcfgTest, BundledServerHomeReadsCleanly)
