@@ -280,19 +280,32 @@ TEST_F(VideoPageTest, WhatTheHardwareCannotDoIsMarked)
 
 namespace {
 
+// A monitor of today and a board listing its sizes beside the fixed ones:
+// 16 resolutions at 65536 colours, more than the column's 9 rows.
+struct TodaysHardware {
+    static Sizes today()
+    {
+        return {{1280, 720}, {1366, 768}, {1440, 900}, {1600, 900},
+                {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}};
+    }
+    static Sizes listed()
+    {
+        Sizes sizes = today();
+        for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
+            sizes.push_back({item[r].width, item[r].height});
+        return sizes;
+    }
+    Board board{{{65536, listed(), {{1024, 768}}}}};
+    Image monitor = buildImage(everySize(timingsOf(today())));
+};
+
 // A monitor of today with more sizes than the column has rows: the column
 // scrolls with the cursor, marks tell what lies beyond, and Space works on
 // an entry that was scrolled into view.
 TEST_F(VideoPageTest, AColumnLongerThanItsRowsScrolls)
 {
-    const Sizes today = {{1280, 720}, {1366, 768}, {1440, 900}, {1600, 900},
-                         {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}};
-    Sizes listed = today;
-    for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
-        listed.push_back({item[r].width, item[r].height});
-    Board board({{65536, listed, {{1024, 768}}}});
-    Image monitor = buildImage(everySize(timingsOf(today)));
-    start(&board, &monitor, {{640, 480}}, 65536);
+    TodaysHardware hw;
+    start(&hw.board, &hw.monitor, {{640, 480}}, 65536);
     // 16 resolutions on 9 rows.
     HeadlessRun r = page(1, "Up Space Down " + std::string("Down Down Down Down Down Down Down Down Down ") +
                                 "Right Left Enter");
@@ -317,14 +330,8 @@ TEST_F(VideoPageTest, AColumnLongerThanItsRowsScrolls)
 // column starts scrolled to it, with the cursor on it.
 TEST_F(VideoPageTest, AChoiceBeyondTheFirstRowsShowsAtOpening)
 {
-    const Sizes today = {{1280, 720}, {1366, 768}, {1440, 900}, {1600, 900},
-                         {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}};
-    Sizes listed = today;
-    for (int r = VIDEO_FIRST_RESOLUTION; r <= VIDEO_LAST_RESOLUTION; ++r)
-        listed.push_back({item[r].width, item[r].height});
-    Board board({{65536, listed, {{1024, 768}}}});
-    Image monitor = buildImage(everySize(timingsOf(today)));
-    start(&board, &monitor, {{1920, 1080}}, 65536);
+    TodaysHardware hw;
+    start(&hw.board, &hw.monitor, {{1920, 1080}}, 65536);
     HeadlessRun r = page(1, "Escape");
     ASSERT_FALSE(r.frames.empty());
     const lumenix_test::Frame &opened = r.frames[0];
