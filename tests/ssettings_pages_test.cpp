@@ -287,6 +287,16 @@ struct Pointer {
     const char *device;
 };
 
+// Puts a pointer into the configuration as a reading would leave it.
+void setPointer(const Pointer &in)
+{
+    PointerRec &p = ddxInfo.pointer;
+    p.source = in.source;
+    p.protocol = in.protocol;
+    std::free(p.device);
+    p.device = strdup(in.device);
+}
+
 void reportPointer()
 {
     const PointerRec &p = ddxInfo.pointer;
@@ -366,11 +376,7 @@ TEST_F(PagesTest, TheMouseTypePageOnEachHost)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.os) + ": " + c.keys);
         lumenix::setOSName(c.os);
-        PointerRec &p = ddxInfo.pointer;
-        p.source = c.in.source;
-        p.protocol = c.in.protocol;
-        std::free(p.device);
-        p.device = strdup(c.in.device);
+        setPointer(c.in);
         HeadlessRun r = run(c.keys, [] {
             squerymouse(); // as the tool's start leaves the values
             sselectmouse();
@@ -413,11 +419,7 @@ TEST_F(PagesTest, LinuxOffersItsCommonMouseDeviceWhereItExists)
         if (c.mice)
             devices.add("/dev/input/mice");
         lumenix::setOSName("LINUX");
-        PointerRec &p = ddxInfo.pointer;
-        p.source = c.in.source;
-        p.protocol = c.in.protocol;
-        std::free(p.device);
-        p.device = strdup(c.in.device);
+        setPointer(c.in);
         HeadlessRun r = run(c.keys, [] {
             squerymouse();
             sselectmouse();
