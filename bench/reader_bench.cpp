@@ -32,7 +32,6 @@
 
 #ifdef LUMENIX_READER_COUNT
 extern "C" long long vesaBytesScanned;
-extern "C" long long vesaBytesScannedInRuns;
 #endif
 
 namespace {
@@ -138,12 +137,10 @@ int once(const char *name)
             continue;
 #ifdef LUMENIX_READER_COUNT
         vesaBytesScanned = 0;
-        vesaBytesScannedInRuns = 0;
 #endif
         const int ok = w.read();
 #ifdef LUMENIX_READER_COUNT
-        std::printf("%s bytes scanned %lld, in plain runs %lld\n", name, vesaBytesScanned,
-                    vesaBytesScannedInRuns);
+        std::printf("%s bytes scanned %lld\n", name, vesaBytesScanned);
 #endif
         lumenix::resetGlobals();
         vdifReleaseEstablishedTimings();

@@ -23,8 +23,7 @@ import tempfile
 
 # The tokenizer and the lookups: a function is in the set when its name,
 # without its argument list, ends in one of these.
-SCANNERS = ("VESAToken", "VESASection", "lookup", "wideSkipStatements", "wideSkipToHeader",
-            "copyToken", "plainFind", "lineEnds")
+SCANNERS = ("VESAToken", "VESASection", "lookup", "copyToken")
 WORKLOADS = ("configuration", "monitor")
 
 
@@ -85,8 +84,7 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     bench = os.path.join(build, "bench", "reader_bench")
     count = os.path.join(build, "bench", "reader_bench_count")
-    print("%-14s %12s %12s %12s %8s %10s" % ("workload", "instructions", "tokenizer", "bytes", "per byte",
-                                            "in runs"))
+    print("%-14s %12s %12s %12s %8s" % ("workload", "instructions", "tokenizer", "bytes", "per byte"))
     profiles = []
     with tempfile.TemporaryDirectory() as tmp:
         for w in WORKLOADS:
@@ -97,10 +95,8 @@ def main():
             total, inside, parts = set_cost(out)
             text = subprocess.run([count, "--once", w], check=True, capture_output=True,
                                   text=True).stdout
-            m = re.search(r"bytes scanned (\d+), in plain runs (\d+)", text)
-            scanned, in_runs = int(m.group(1)), int(m.group(2))
-            print("%-14s %12d %12d %12d %8.2f %8.0f %%" % (w, total, inside, scanned, inside / scanned,
-                                                          100.0 * in_runs / scanned))
+            scanned = int(re.search(r"bytes scanned (\d+)", text).group(1))
+            print("%-14s %12d %12d %12d %8.2f" % (w, total, inside, scanned, inside / scanned))
             profiles.append((w, scanned, parts))
     for w, scanned, parts in profiles:
         print("%s, per byte scanned: %s" % (w, ", ".join(

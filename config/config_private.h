@@ -57,12 +57,6 @@ void vesaFileErrorF(const char *fileName, const char *format, ...)
 void vesaLineErrorF(const VESAContext *context, int line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Whether the reader steps over plain runs of statements and tokens 64
-// bytes at a time (set where the processor has the instructions for it);
-// off, it reads token by token. Both give the same tokens, lines and
-// reports: tests turn it off to check the token-by-token reading alone.
-extern bool vesaWideScan;
-
 // VESAGetString that also gives, in *line, the line of the value read from
 // the file, or the context's line when the default stands in.
 char *vesaGetStringAt(VESAContext *context, const char *key, const char *def, int *line);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -570,38 +569,30 @@ TEST_F(VesaTest, PathDepthLimit)
 // lowercase8 is LOWERCASE8, never the name "lowercase8" a caller asks for.
 TEST_F(VesaTest, WordsCompareUpperCasedWhateverTheirLength)
 {
-    const bool wide = vesaWideScan;
-    for (const bool w : {false, true}) {
-        if (w && !wide)
-            continue;
-        SCOPED_TRACE(w ? "wide reading" : "token by token");
-        vesaWideScan = w;
-        for (const std::string name : {"lowcase8", "lowercase16bytes", "mixedCase"}) {
-            SCOPED_TRACE(name);
-            std::string upper = name;
-            for (char &c : upper)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            Context root = open("[S]\n  " + name + " = 1;\n  B = 2;\n");
-            ASSERT_TRUE(root);
-            Context section(VESASection(root.get(), nullptr, "[S]"));
-            ASSERT_TRUE(section);
-            for (int round = 0; round < 2; ++round) { // the second from what the first learnt
-                EXPECT_EQ(VESAGetString(section.get(), name.c_str(), nullptr), nullptr);
-                EXPECT_STREQ(VESAGetString(section.get(), upper.c_str(), nullptr), "1");
-                EXPECT_STREQ(VESAGetString(section.get(), "B", nullptr), "2");
-            }
-        }
-        // An enclosing section named by a quoted header keeps its case: the
-        // word header [c]g.ddx after it is another name and is found.
-        Context root = open("\"[c]g.ddx\"\n  A = 1;\n[c]g.ddx\n  B = 2;\n");
+    for (const std::string name : {"lowcase8", "lowercase16bytes", "mixedCase"}) {
+        SCOPED_TRACE(name);
+        std::string upper = name;
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        Context root = open("[S]\n  " + name + " = 1;\n  B = 2;\n");
         ASSERT_TRUE(root);
-        Context quoted(VESASection(root.get(), nullptr, "[c]g.ddx"));
-        ASSERT_TRUE(quoted);
-        Context word(VESASection(quoted.get(), nullptr, "[C]G.DDX"));
-        ASSERT_TRUE(word);
-        EXPECT_STREQ(VESAGetString(word.get(), "B", nullptr), "2");
+        Context section(VESASection(root.get(), nullptr, "[S]"));
+        ASSERT_TRUE(section);
+        for (int round = 0; round < 2; ++round) { // a lookup leaves the place as it was
+            EXPECT_EQ(VESAGetString(section.get(), name.c_str(), nullptr), nullptr);
+            EXPECT_STREQ(VESAGetString(section.get(), upper.c_str(), nullptr), "1");
+            EXPECT_STREQ(VESAGetString(section.get(), "B", nullptr), "2");
+        }
     }
-    vesaWideScan = wide;
+    // An enclosing section named by a quoted header keeps its case: the
+    // word header [c]g.ddx after it is another name and is found.
+    Context root = open("\"[c]g.ddx\"\n  A = 1;\n[c]g.ddx\n  B = 2;\n");
+    ASSERT_TRUE(root);
+    Context quoted(VESASection(root.get(), nullptr, "[c]g.ddx"));
+    ASSERT_TRUE(quoted);
+    Context word(VESASection(quoted.get(), nullptr, "[C]G.DDX"));
+    ASSERT_TRUE(word);
+    EXPECT_STREQ(VESAGetString(word.get(), "B", nullptr), "2");
     EXPECT_EQ(VESAErrors, 0);
 }
 
@@ -638,6 +629,48 @@ TEST_F(VesaTest, StatementLookup)
     ASSERT_TRUE(top);
     EXPECT_STREQ(VESAGetString(top.get(), "A", nullptr), "1");
     EXPECT_EQ(VESAGetString(top.get(), "B", nullptr), nullptr);
+    EXPECT_EQ(VESAErrors, 0);
+}
+
+// Only a statement's first token is its key: a value, a word inside a
+// quoted string, part of a longer word or the separators between
+// statements never answer for one, and a key that is no word is found
+// only as a quoted key. Line ends inside a string are not counted.
+TEST_F(VesaTest, OnlyAStatementsFirstTokenIsItsKey)
+{
+    Context s = openSection("  HORSYNCTIME = 1;\n"
+                            "  HORADDRTIME = HORSYNCSTART;\n"
+                            "  XHORPIXEL = 2;\n"
+                            "  QNAME = \"HORBLANKTIME = 5\";\n"
+                            "  SEMI = \"a; HORPIXEL = 10\";\n"
+                            "  \"\n\" = 3;\n"
+                            "  \" A\" = 4;\n"
+                            "  HORSYNCSTART=7;HORPIXEL = 8;\n"
+                            "[NEXT]\n"
+                            "  HORPIXEL = 1;\n"
+                            "  NEXTONLY = 9;\n");
+    ASSERT_TRUE(s);
+    const struct {
+        const char *key;
+        const char *value; // null: the default stands
+        int line;
+    } cases[] = {
+        {"HORSYNCSTART", "7", 9},  {"HORPIXEL", "8", 9},   {"XHORPIXEL", "2", 4},
+        {"HORBLANKTIME", nullptr, 1}, {"HORPIXE", nullptr, 1}, {"ORPIXEL", nullptr, 1},
+        {"5", nullptr, 1},         {"\n", "3", 7},          {" A", "4", 8},
+        {" ", nullptr, 1},         {"A", nullptr, 1},       {"=", nullptr, 1},
+        {";", nullptr, 1},         {"", nullptr, 1},        {"NEXTONLY", nullptr, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.key)));
+        int line = 0;
+        const char *got = vesaGetStringAt(s.get(), c.key, nullptr, &line);
+        if (c.value)
+            EXPECT_STREQ(got, c.value);
+        else
+            EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(line, c.line);
+    }
     EXPECT_EQ(VESAErrors, 0);
 }
 
@@ -1108,226 +1141,6 @@ TEST_F(VesaTest, Comment)
         EXPECT_EQ(root->file->refCount, 1);
         EXPECT_EQ(root->position, root->file->text);
     }
-}
-
-// ------------------------------------------------------- the wide reading
-
-// Where the processor has it, lookups and header searches step over plain
-// statements 64 bytes at a time; what they find, where, and what they
-// report must be what the token-by-token reading finds. The bodies below
-// hold every shape the wide reading takes or leaves alone, and are read
-// after 0 to 63 blanks so that each of their bytes once falls on every
-// place of a 64-byte block.
-TEST_F(VesaTest, WideReadingFindsWhatTokenByTokenReadingFinds)
-{
-    const bool wide = vesaWideScan;
-    if (!wide)
-        GTEST_SKIP() << "no wide reading on this processor";
-    const std::string longWord(70, 'W');
-    const std::string bodies[] = {
-        "  HORPIXEL = 640;\n  VerPixel = 480;\n  NAME = \"640x480@60\";\n  SCANTYPE = NONINTERLACED;\n"
-        "  PATH = \"a/b;c=d\";\n  PIXELCLOCK = 25.175;\n\tTAB\t=\tyes;\r\n  CRLF = 1;\r\n",
-        "  A = 1;   // a comment; B = 2;\n  B = 3;\n  C = \"quoted \\\" quote\";\n  D = 4;\n",
-        "  NEG = -1;\n  AFTER = 2;\n  LAST = 3;\n",
-        "  K = \"line\nbreak\";\n  L = 5;\n  M = [NOTHEADER;\n  N = 6;\n",
-        "  Q = \"[QUOTED]\";\n  R = 7;\n",
-        "  " + longWord + " = 8;\n  S = " + longWord + ";\n  T = 9;\n",
-        // Tokens too long for the buffer are reported wherever they are read.
-        "  TOOLONG = " + std::string(1100, 'q') + ";\n  QUOTED = \"" + std::string(1100, 'q') +
-            "\";\n  AFTERLONG = 1;\n",
-        "  BEFORE = 1;\n[" + std::string(1100, 'H') + "]\n  HIDDEN = 2;\n",
-        "  U = 1\x01;\n  V = 2;\n  W = 3;\n",
-        std::string("  X = 1;\0  Y = 2;\n  Z = \"nul\0inside\";\n  END = 3;\n", 47),
-        "  P = a/b/c;\n  O = x//y;\n  I = 10;\n  J = 11;\n",
-        "  E = 1 ;\n  F =\n 2\n ;\n  G = (3), {4};\n  H = 5;\n",
-        "  UNCLOSED = \"runs to the end\n  AFTER = 1;\n",
-        // What the wide reading leaves alone in the middle of a statement.
-        std::string("  FIRST = 1;\n  NULKEY \0\0 = \"v\";\n  AFTERNUL = 2;\n  CKEY // note\n = 3;\n  DKEY = 4;\n", 81),
-    };
-    const char *keys[] = {"HORPIXEL", "VERPIXEL", "NAME", "SCANTYPE", "PATH", "PIXELCLOCK", "TAB",
-                          "CRLF", "A", "B", "C", "D", "NEG", "AFTER", "LAST", "K", "L", "M", "N",
-                          "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "END", "P", "O", "I",
-                          "J", "E", "F", "G", "H", "UNCLOSED", "FIRST", "NULKEY", "AFTERNUL", "CKEY", "DKEY",
-                          "TOOLONG", "QUOTED", "AFTERLONG", "BEFORE", "HIDDEN", "ABSENT", longWord.c_str()};
-    struct Reading {
-        std::string value, log;
-        int line = 0, errors = 0;
-        bool found = false;
-    };
-    const auto read = [](VESAContext *c, const char *key) {
-        Reading r;
-        lumenix::LogCapture log;
-        VESAErrors = 0;
-        const char *v = vesaGetStringAt(c, key, nullptr, &r.line);
-        r.found = v != nullptr;
-        r.value = v ? v : "";
-        r.log = log.text();
-        r.errors = VESAErrors;
-        return r;
-    };
-    for (const std::string &body : bodies) {
-        for (int shift = 0; shift < 64; ++shift) {
-            SCOPED_TRACE("shift " + std::to_string(shift) + " body " + body.substr(0, 20));
-            Context root = open("\n[S]\n" + std::string(static_cast<size_t>(shift), ' ') + body +
-                                "[NEXT]\n  HORPIXEL = 1;\n[S]\n  A = 2;\n");
-            ASSERT_TRUE(root);
-            Context section(VESASection(root.get(), nullptr, "[S]"));
-            ASSERT_TRUE(section);
-            for (const char *key : keys) {
-                SCOPED_TRACE(key);
-                vesaWideScan = false;
-                const Reading token = read(section.get(), key);
-                vesaWideScan = true;
-                const Reading wideRead = read(section.get(), key);
-                EXPECT_EQ(wideRead.found, token.found);
-                EXPECT_EQ(wideRead.value, token.value);
-                EXPECT_EQ(wideRead.line, token.line);
-                EXPECT_EQ(wideRead.log, token.log);
-                EXPECT_EQ(wideRead.errors, token.errors);
-            }
-            // Header searches and stepping: the same places and lines.
-            for (const char *header : {"[NEXT]", "[S]", "[NOWHERE]"}) {
-                SCOPED_TRACE(header);
-                VESAContext *found[2];
-                std::string logs[2];
-                for (int w = 0; w < 2; ++w) {
-                    vesaWideScan = w == 1;
-                    lumenix::LogCapture log;
-                    found[w] = VESASection(section.get(), nullptr, header);
-                    logs[w] = log.text();
-                }
-                EXPECT_EQ(logs[1], logs[0]);
-                ASSERT_EQ(found[0] != nullptr, found[1] != nullptr);
-                if (found[0]) {
-                    EXPECT_EQ(found[1]->position, found[0]->position);
-                    EXPECT_EQ(found[1]->line, found[0]->line);
-                }
-                VESADestroy(found[0]);
-                VESADestroy(found[1]);
-            }
-        }
-    }
-    vesaWideScan = wide;
-}
-
-// Lookups from one place learn the plain statements there, and the next
-// lookup looks for its key among them by its bytes. Words that look like
-// the key without being a statement's key (values, parts of longer words,
-// text in strings) must not be taken for it, whatever the order of the
-// lookups and wherever the bytes fall in a block.
-TEST_F(VesaTest, PlainRunsFindWhatTokenByTokenReadingFinds)
-{
-    const bool wide = vesaWideScan;
-    if (!wide)
-        GTEST_SKIP() << "no wide reading on this processor";
-    const std::string bodies[] = {
-        "  HORSYNCTIME = 1;\n  HORADDRTIME = HORSYNCSTART;\n  XHORPIXEL = 2;\n  HORPIXELX = 3;\n"
-        "  hOrPiXeL = 4;\n  QNAME = \"HORBLANKTIME = 5\";\n  EMPTY = \"\";\n\tHORBLANKTIME\t=\t6;\r\n"
-        "  HORSYNCSTART=7;HORPIXEL = 8;\n\n\n  VERPIXEL =\n 9;\n  SEMI = \"a; HORPIXEL = 10\";\n"
-        "  VERSYNCTIME = 11;\n  LAST = 12;\n",
-        // Statements of another shape end the run; what follows is read
-        // as before.
-        "  A = 1;\n  B ; C ;\n  D = 2;\n  E = 3;\n",
-        "  A = 1;\n  B = = ;\n  C = 2;\n  D = 3;\n",
-        "  A = 1;\n  \"B\" = 2;\n  C = 3;\n",
-        "  A = 1;\n  B = \"two\nlines\";\n  C = 3;\n",
-        "  A = 1;\n  B = 2 C = 3;\n  D = 4;\n",
-        "  A = 1;\n  B = [C];\n  D = 2;\n",
-        "  A = 1;  B = 2;  // C = 3;\n  D = 4;\n",
-        "  A=1;B=2;C=3;D=4;E=5;F=6;G=7;H=8;I=9;J=10;K=11;L=12;M=13;N=14;O=15;P=16;Q=17;R=18;\n",
-        // Keys that are no word are quoted strings; the separators between
-        // plain statements are not them.
-        "  A = 1;\n  B = 2;\n\n  \"\n\" = 3;\n  \" \" = 4;\n  \"A \" = 5;\n  C = 6;\n",
-    };
-    const std::vector<std::string> keys = {
-        "HORSYNCTIME", "HORADDRTIME", "XHORPIXEL", "HORPIXELX", "HORPIXEL", "QNAME",       "EMPTY",
-        "HORBLANKTIME", "HORSYNCSTART", "VERPIXEL", "SEMI",     "VERSYNCTIME", "LAST",     "ABSENT",
-        "A",           "B",           "C",         "D",         "E",        "F",           "K",
-        "R",           "HORPIXE",     "ORPIXEL",   "H",         "X",
-        "\n",          " ",           "\n  ",      "A ",        " A",      "=",           ";",
-        "a",           ""};
-    struct Reading {
-        std::string value, log;
-        int line = 0, errors = 0;
-        bool found = false;
-        bool operator==(const Reading &) const = default;
-    };
-    const auto read = [](VESAContext *c, const std::string &key) {
-        Reading r;
-        lumenix::LogCapture log;
-        VESAErrors = 0;
-        const char *v = vesaGetStringAt(c, key.c_str(), nullptr, &r.line);
-        r.found = v != nullptr;
-        r.value = v ? v : "";
-        r.log = log.text();
-        r.errors = VESAErrors;
-        return r;
-    };
-    const std::vector<std::string> backwards(keys.rbegin(), keys.rend());
-    for (const std::string &body : bodies) {
-        for (int shift = 0; shift < 64; ++shift) {
-            SCOPED_TRACE("shift " + std::to_string(shift) + " body " + body.substr(0, 20));
-            const std::string text = "\n[S]\n" + std::string(static_cast<size_t>(shift), ' ') + body +
-                                     "[NEXT]\n  HORPIXEL = 1;\n";
-            Context root = open(text);
-            ASSERT_TRUE(root);
-            // What each key reads token by token, from a fresh place.
-            std::map<std::string, Reading> expected;
-            vesaWideScan = false;
-            {
-                Context section(VESASection(root.get(), nullptr, "[S]"));
-                ASSERT_TRUE(section);
-                for (const std::string &key : keys)
-                    expected[key] = read(section.get(), key);
-            }
-            vesaWideScan = true;
-            for (const std::vector<std::string> *order : {&keys, &backwards, &keys}) {
-                Context section(VESASection(root.get(), nullptr, "[S]"));
-                ASSERT_TRUE(section);
-                for (const std::string &key : *order) {
-                    SCOPED_TRACE(key);
-                    const Reading r = read(section.get(), key);
-                    EXPECT_EQ(r.found, expected[key].found);
-                    EXPECT_EQ(r.value, expected[key].value);
-                    EXPECT_EQ(r.line, expected[key].line);
-                    EXPECT_EQ(r.log, expected[key].log);
-                    EXPECT_EQ(r.errors, expected[key].errors);
-                }
-            }
-        }
-    }
-    vesaWideScan = wide;
-}
-
-// What lookups learnt of a text goes with it: another text loaded at the
-// same place is read as itself.
-TEST_F(VesaTest, PlainRunsGoWithTheirText)
-{
-    const bool wide = vesaWideScan;
-    if (!wide)
-        GTEST_SKIP() << "no wide reading on this processor";
-    vesaWideScan = true;
-    const std::string padding(100, ' ');
-    for (int round = 0; round < 4; ++round) {
-        {
-            Context root = open("\n[S]\n" + padding + "A = 1;\n  B = 2;\n");
-            Context section(VESASection(root.get(), nullptr, "[S]"));
-            ASSERT_TRUE(section);
-            EXPECT_STREQ(VESAGetString(section.get(), "B", nullptr), "2");
-            EXPECT_STREQ(VESAGetString(section.get(), "A", nullptr), "1");
-        }
-        // The same length, so the loaded block may come back at the same
-        // address; here the second statement is out of step.
-        Context root = open("\n[S]\n" + padding + "A  1 ;\n  B = 2;\n");
-        Context section(VESASection(root.get(), nullptr, "[S]"));
-        ASSERT_TRUE(section);
-        lumenix::LogCapture log;
-        VESAErrors = 0;
-        EXPECT_EQ(VESAGetString(section.get(), "B", nullptr), nullptr);
-        EXPECT_EQ(VESAErrors, 1);
-        EXPECT_NE(log.text().find("';' expected after A"), std::string::npos) << log.text();
-    }
-    vesaWideScan = wide;
 }
 
 // ---------------------------------------------------------------- reports
