@@ -425,7 +425,6 @@ bool lowerOrWide8(uint64_t w) { return ((w & kTops8) | lowerLetters8(w)) != 0; }
     return t.kind == kNoToken || (t.length > 0 && t.start[0] == '[');
 }
 
-
 // p after a statement's key: the end of its other three tokens when they
 // are "=", a word that is no header and ";", with nothing but spaces around
 // them; else null. What would be reported about them (a word too long)

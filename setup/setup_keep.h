@@ -11,14 +11,14 @@
 void skeep(void *block);
 
 // The tool's one string copy: text in a new NUL-terminated block of the
-// standard allocator, with which the host releases the configuration's
-// strings; null when memory runs out. Whatever cannot be copied stays as
-// it was: the tool goes on with the value it had.
+// standard allocator, null when memory runs out. A copy put into the
+// configuration records is the host's from then on (host/records.h).
+// Whatever cannot be copied stays as it was: the tool goes on with the
+// value it had.
 char *scopy(std::string_view text);
 
-// Puts a copy of text into *slot (made with the standard allocator, with
-// which the host releases the configuration's strings) and keeps the old
-// value (skeep). False, with *slot unchanged, when memory runs out.
+// Puts a copy of text (scopy) into *slot and keeps the old value (skeep).
+// False, with *slot unchanged, when memory runs out.
 bool sreplace(char **slot, std::string_view text);
 
 #endif
