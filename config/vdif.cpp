@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "../host/host.h"
 #include "config_private.h"
@@ -154,7 +153,7 @@ const VDIFTiming *_VDIFGetEstablishedTiming(const char *name)
     if (!timingsLoaded)
         loadEstablishedTimings();
     for (int i = 0; i < ntimings; ++i)
-        if (strcasecmp(timings[i].name, name) == 0)
+        if (xcfg::ascii::sameFolded(timings[i].name, name))
             return &timings[i].timing;
     return nullptr;
 }

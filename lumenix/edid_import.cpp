@@ -3,7 +3,6 @@
 #include "edid_import.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +42,7 @@ namespace {
 bool withdrawn(std::string_view name)
 {
     constexpr std::string_view kMark = "DO NOT USE";
-    return name.size() >= kMark.size() && strncasecmp(name.data(), kMark.data(), kMark.size()) == 0;
+    return xcfg::ascii::sameFolded(name.substr(0, kMark.size()), kMark);
 }
 
 } // namespace

@@ -5,10 +5,11 @@
 #define LUMENIX_SETUP_SBOARD_NAME_H
 
 #include <stdint.h>
-#include <strings.h>
 
 #include <string>
 #include <string_view>
+
+#include "config/xcfg_ascii.h"
 
 namespace sname {
 
@@ -104,8 +105,8 @@ inline bool isMonitorFile(std::string_view file)
 {
     if (file.size() <= 4)
         return false;
-    const char *suffix = file.data() + file.size() - 4;
-    return strncasecmp(suffix, ".vda", 4) == 0 || strncasecmp(suffix, ".vdb", 4) == 0;
+    const std::string_view suffix = file.substr(file.size() - 4);
+    return xcfg::ascii::sameFolded(suffix, ".vda") || xcfg::ascii::sameFolded(suffix, ".vdb");
 }
 
 } // namespace sname
