@@ -12,6 +12,7 @@
 #include "host/records.h"
 #include "setup/sboard.h"
 #include "setup/svideo.h"
+#include "tests/programmable_board.h"
 #include "tests/vdif_image.h"
 
 namespace {
@@ -19,53 +20,45 @@ namespace {
 constexpr int kSizes = 30;
 constexpr int kTimingsPerSize = 10;
 
+// The 30 sizes, each 64 x 36 above the one before.
+BoardVisual::Sizes sizeList()
+{
+    BoardVisual::Sizes sizes;
+    for (int i = 0; i < kSizes; ++i)
+        sizes.push_back({640 + 64 * i, 480 + 36 * i});
+    return sizes;
+}
+
 struct Hardware {
-    std::vector<XQASize> sizes;
-    std::vector<int32_t> clocks = {0, 600000};
-    XQAVisual visual{};
-    XQABoard board{};
+    BoardVisual::Sizes sizes = sizeList();
+    ProgrammableBoard board{{{16777216, sizes, sizes, 90000, 32}}};
     vdif_image::Image monitor{nullptr, &std::free};
     ModeRec mode{};
     ScreenRec screen{};
 
     Hardware()
     {
-        for (int i = 0; i < kSizes; ++i)
-            sizes.push_back({static_cast<int16_t>(640 + 64 * i), static_cast<int16_t>(480 + 36 * i)});
         vdif_image::Block block{};
         block.limits.sectionLength = sizeof(VDIFLimits);
         block.limits.sectionTag = VDIF_TAG_LIMITS;
         for (int n = 0; n < kTimingsPerSize; ++n)
-            for (const XQASize &s : sizes) {
+            for (auto [width, height] : sizes) {
                 VDIFTiming t{};
                 t.sectionLength = sizeof t;
                 t.sectionTag = VDIF_TAG_TIMING;
-                t.horPixel = static_cast<uint16_t>(s.width);
-                t.verPixel = static_cast<uint16_t>(s.height);
+                t.horPixel = static_cast<uint16_t>(width);
+                t.verPixel = static_cast<uint16_t>(height);
                 t.characterWidth = 8;
                 // Rising clocks: the larger sizes' last timings lie above the
                 // visual's ceiling, so both verdicts are reached.
-                t.pixelClock = static_cast<uint32_t>(25000 + 1500 * (s.width / 64) + 4000 * n);
+                t.pixelClock = static_cast<uint32_t>(25000 + 1500 * (width / 64) + 4000 * n);
                 t.horTotalTime = 20000;
                 t.verTotalTime = 16000;
                 t.verFrequency = static_cast<uint32_t>(56000 + 2000 * n);
                 block.timings.push_back(t);
             }
         monitor = vdif_image::build({block});
-
-        visual.bitsPerPixel = 32;
-        visual.numberOfColors = 16777216;
-        visual.maxPixelClock = 90000;
-        visual.numResolutions = kSizes;
-        visual.resolutions = sizes.data();
-        visual.numDesktops = kSizes;
-        visual.desktops = sizes.data();
-        board.numClocks = 0;
-        board.clocks = clocks.data();
-        board.maxHorTotal = 65535;
-        board.maxVerTotal = 65535;
-        board.numVisuals = 1;
-        board.visuals = &visual;
+        board.clocks.programmable(0, 600000);
 
         mode.width = 1024;
         mode.height = 768;
@@ -74,7 +67,7 @@ struct Hardware {
         screen.numberOfColors = 16777216;
         ddxInfo.numScreens = 1;
         ddxInfo.screens[0] = &screen;
-        cboard.info = &board;
+        cboard.info = &board.rec;
         cmonitor.info = monitor.get();
         svreset();
         squeryvideo();

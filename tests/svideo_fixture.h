@@ -1,6 +1,7 @@
 // Hand-made video hardware for the tests of the video grid and its page:
-// boards with the visuals a test lists, monitor images with the timings it
-// lists, mode rings, and a fixture holding the first screen.
+// boards with the visuals a test lists (programmable_board.h), monitor
+// images with the timings it lists, mode rings, and a fixture holding the
+// first screen.
 #ifndef LUMENIX_TESTS_SVIDEO_FIXTURE_H
 #define LUMENIX_TESTS_SVIDEO_FIXTURE_H
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +20,7 @@
 #include "config/xqa.h"
 #include "host/host.h"
 #include "host/records.h"
+#include "programmable_board.h"
 #include "setup/sboard.h"
 #include "setup/setup.h"
 #include "setup/svideo.h"
@@ -27,8 +28,8 @@
 
 namespace svideo_fixture {
 
-using Size = std::pair<int, int>;
-using Sizes = std::vector<Size>;
+using Sizes = BoardVisual::Sizes;
+using Size = Sizes::value_type;
 
 // Entry indexes in svgrid() by what they show; -1 when the grid has no
 // such entry.
@@ -132,69 +133,9 @@ inline std::vector<Timing> timingsOf(const Sizes &sizes)
     return out;
 }
 
-struct VisualSpec {
-    uint32_t colors;
-    Sizes resolutions;
-    Sizes desktops = {};
-    int32_t maxPixelClock = 1000000;
-};
-
-// A board record whose arrays the test owns: by default a programmable
-// clock up to 1 GHz and totals of up to 65535, so that the visuals' ceilings
-// and the monitor decide.
-class Board {
-public:
-    explicit Board(const std::vector<VisualSpec> &visuals, uint8_t flags = 0)
-    {
-        rec.flags = flags;
-        programmable(1000000);
-        rec.maxHorTotal = 65535;
-        rec.maxVerTotal = 65535;
-        for (const VisualSpec &v : visuals) {
-            XQAVisual x{};
-            x.numberOfColors = v.colors;
-            x.maxPixelClock = v.maxPixelClock;
-            x.numResolutions = static_cast<int32_t>(v.resolutions.size());
-            x.resolutions = list(v.resolutions);
-            x.numDesktops = static_cast<int32_t>(v.desktops.size());
-            x.desktops = list(v.desktops);
-            visuals_.push_back(x);
-        }
-        rec.numVisuals = static_cast<int32_t>(visuals_.size());
-        rec.visuals = visuals_.data();
-    }
-    Board(const Board &) = delete;
-    Board &operator=(const Board &) = delete;
-
-    void programmable(int32_t top)
-    {
-        clocks_ = {0, top};
-        rec.numClocks = 0;
-        rec.clocks = clocks_.data();
-    }
-    void table(std::vector<int32_t> clocks)
-    {
-        clocks_ = std::move(clocks);
-        rec.numClocks = static_cast<int32_t>(clocks_.size());
-        rec.clocks = clocks_.data();
-    }
-
-    XQABoard rec{};
-
-private:
-    std::vector<int32_t> clocks_;
-    XQASize *list(const Sizes &sizes)
-    {
-        if (sizes.empty())
-            return nullptr;
-        auto &l = lists_.emplace_back();
-        for (auto [w, h] : sizes)
-            l.push_back({static_cast<int16_t>(w), static_cast<int16_t>(h)});
-        return l.data();
-    }
-    std::vector<XQAVisual> visuals_;
-    std::deque<std::vector<XQASize>> lists_;
-};
+// The board the video tests hand to the page, under the names they use.
+using Board = ProgrammableBoard;
+using VisualSpec = BoardVisual;
 
 // The modes of a ring, from its head; checks the prev links on the way.
 inline Sizes ringOf(const ModeRec *head)

@@ -76,7 +76,7 @@ TEST_F(VideoTest, AResolutionNeedsTheVisualsListAndATimingTheModeTimingAccepts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Board board({{256, c.visualResolutions, {}, c.visualCeiling}}, c.boardFlags);
-        board.programmable(c.boardTop);
+        board.clocks.programmable(0, c.boardTop);
         board.rec.maxHorTotal = c.maxHorTotal;
         Image monitor = buildImage(c.monitor);
         configure({{640, 480}}, 256);
@@ -91,7 +91,7 @@ TEST_F(VideoTest, AResolutionNeedsTheVisualsListAndATimingTheModeTimingAccepts)
 TEST_F(VideoTest, AClockTableNeedsAClockNearTheTimings)
 {
     Board board({{256, {{640, 480}, {800, 600}}}});
-    board.table({25175, 28322});
+    board.clocks.table({25175, 28322});
     Image monitor = buildImage({{0, {{640, 480}, {800, 600, 40000}}}});
     use(&board, &monitor);
     configure({{640, 480}}, 256);

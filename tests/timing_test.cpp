@@ -14,6 +14,7 @@
 #include "config/Xcfg.h"
 #include "config/vdif.h"
 #include "lumenix/services.h"
+#include "programmable_screen.h"
 #include "vdif_image.h"
 
 namespace {
@@ -104,46 +105,18 @@ VDIFTiming vga640x480()
 
 Image buildImage(const std::vector<LimitsSpec> &blocks) { return vdif_image::build(blocks); }
 
-// A screen as the board description and configuration leave it, with its
-// own mode ring; the test owns everything.
-class Screen {
+// A screen as the board description and configuration leave it: a VGA
+// driver's board with a table of nine clocks, 1 MiB of memory and its own
+// mode ring; the test owns everything.
+class Screen : public ProgrammableScreen {
 public:
-    Screen()
+    Screen() : ProgrammableScreen(0, 0, nullptr, "vga", "CHIP")
     {
-        rec.driverName = const_cast<char *>("vga");
-        rec.graphicsChip = const_cast<char *>("CHIP");
         rec.ramdac = const_cast<char *>("");
         rec.videoMemory = 1024;
-        rec.maxPixelClock = 1000000;
-        rec.maxHorTotal = 65535;
-        rec.maxVerTotal = 65535;
-        rec.panAlignX = 8;
-        rec.panAlignY = 1;
-        rec.bitsPerPixel = 8;
-        rec.flags = XCFG_FLAG_INTERLACE;
-        table({25175, 28322, 31500, 36000, 40000, 44900, 50000, 65000, 75000});
+        clocks.table({25175, 28322, 31500, 36000, 40000, 44900, 50000, 65000, 75000});
     }
-    Screen(const Screen &) = delete;
-    Screen &operator=(const Screen &) = delete;
 
-    void table(std::vector<int32_t> clocks)
-    {
-        clocks_ = std::move(clocks);
-        rec.numClocks = static_cast<int32_t>(clocks_.size());
-        rec.clocks = clocks_.data();
-    }
-    void programmable(int32_t low, int32_t high)
-    {
-        clocks_ = {low, high};
-        rec.numClocks = 0;
-        rec.clocks = clocks_.data();
-    }
-    void noClocks()
-    {
-        clocks_.clear();
-        rec.numClocks = -1;
-        rec.clocks = nullptr;
-    }
     void monitor(const std::vector<LimitsSpec> &blocks)
     {
         image_ = buildImage(blocks);
@@ -183,10 +156,7 @@ public:
         return XcfgSetupScreen(&rec, clockPerByte, horTotalPerByte);
     }
 
-    ScreenRec rec{};
-
 private:
-    std::vector<int32_t> clocks_;
     Image image_{nullptr, &std::free};
     std::vector<std::unique_ptr<ModeRec>> modes_;
     std::deque<std::string> names_; // stable addresses
@@ -202,7 +172,7 @@ protected:
     ModeRec countsOnProgrammableBoard(const VDIFTiming &t)
     {
         Screen s;
-        s.programmable(25000, 135000);
+        s.clocks.programmable(25000, 135000);
         ModeRec &m = s.only(t);
         EXPECT_EQ(s.setup(), 1) << log.text();
         return m;
@@ -283,11 +253,11 @@ TEST_F(TimingTest, BoardLine)
         s.rec.ramdac = const_cast<char *>(c.ramdac);
         s.rec.physBase = c.physBase;
         if (c.clocks == 2)
-            s.table({25175, 28322});
+            s.clocks.table({25175, 28322});
         else if (c.clocks == 0)
-            s.programmable(25000, 135000);
+            s.clocks.programmable(25000, 135000);
         else
-            s.noClocks();
+            s.clocks.none();
         log.clear();
         EXPECT_EQ(s.setup(), 1); // no monitor image
         EXPECT_EQ(log.text(), c.line);
@@ -299,7 +269,7 @@ TEST_F(TimingTest, BoardLineNamesDriverAndScreen)
     Screen s;
     s.rec.driverName = const_cast<char *>("s3");
     s.rec.screenNumber = 2;
-    s.table({65000});
+    s.clocks.table({65000});
     s.setup();
     EXPECT_EQ(log.text(), "s3,2: CHIP (1024k, [65.000MHz])\n");
 }
@@ -307,7 +277,7 @@ TEST_F(TimingTest, BoardLineNamesDriverAndScreen)
 TEST_F(TimingTest, WithoutMonitorOnlyTheBoardLineIsLogged)
 {
     Screen s;
-    s.programmable(25000, 48000);
+    s.clocks.programmable(25000, 48000);
     ModeRec &m = s.addMode("640x480", 640, 480);
     s.rec.desktopWidth = 1024;
     s.rec.desktopHeight = 768;
@@ -354,9 +324,9 @@ TEST_F(TimingTest, ClockChoice)
         SCOPED_TRACE(c.what);
         Screen s;
         if (c.programmable)
-            s.programmable(c.clocks[0], c.clocks[1]);
+            s.clocks.programmable(c.clocks[0], c.clocks[1]);
         else
-            s.table(c.clocks);
+            s.clocks.table(c.clocks);
         VDIFTiming t = makeTiming({640, 480, c.pixelClock, 656, 752, 800, 490, 492, 525});
         ModeRec &m = s.only(t);
         log.clear();
@@ -373,7 +343,7 @@ TEST_F(TimingTest, ClockChoice)
 TEST_F(TimingTest, ProgrammableBoardEndingAt48MHz)
 {
     Screen s;
-    s.programmable(25000, 48000);
+    s.clocks.programmable(25000, 48000);
     VDIFTiming t = makeTiming({800, 600, 50000, 856, 976, 1040, 637, 643, 666});
     t.horTotalTime = 20800;
     ModeRec &m = s.only(t);
@@ -388,7 +358,7 @@ TEST_F(TimingTest, ProgrammableBoardEndingAt48MHz)
 TEST_F(TimingTest, CeilingNeverRaised)
 {
     Screen s;
-    s.programmable(25000, 135000);
+    s.clocks.programmable(25000, 135000);
     s.rec.maxPixelClock = 80000; // the visual's own limit
     s.monitor({{makeLimits(), {makeTiming({1024, 768, 94500, 1072, 1168, 1376, 769, 772, 808})}}});
     s.addMode("1024x768", 1024, 768);
@@ -409,7 +379,7 @@ TEST_F(TimingTest, UnreadableVisualCeilingLeavesTheBoardsLimit)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.visualCeiling);
         Screen s;
-        s.programmable(25000, 135000);
+        s.clocks.programmable(25000, 135000);
         s.rec.maxPixelClock = c.visualCeiling;
         ModeRec &m = s.only(makeTiming({1280, 1024, 162000, 1344, 1536, 1800, 1025, 1028, 1066}));
         log.clear();
@@ -439,7 +409,7 @@ TEST_F(TimingTest, ClockPerByte)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Screen s;
-        s.programmable(25000, 135000);
+        s.clocks.programmable(25000, 135000);
         s.rec.bitsPerPixel = c.bitsPerPixel;
         // 1344 pixels per line at the pixel clock.
         s.monitor({{makeLimits(), {makeTiming({1024, 768, c.pixelClock, 1048, 1184, 1344, 771, 777, 806})}}});
@@ -543,7 +513,7 @@ TEST_F(TimingTest, SyncOnGreenAndFailureMessages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Screen s;
-        s.table({25175, 65000, 75000}); // ceiling 79500
+        s.clocks.table({25175, 65000, 75000}); // ceiling 79500
         if (c.boardSyncOnGreen)
             s.rec.flags |= XCFG_FLAG_SYNCONGREEN;
         s.monitor(c.blocks);
@@ -748,9 +718,9 @@ TEST_F(TimingTest, MalformedTimingsAreSkipped)
         SCOPED_TRACE(c.what);
         Screen s;
         if (c.programmable)
-            s.programmable(25000, 135000);
+            s.clocks.programmable(25000, 135000);
         else
-            s.table({0, 25175});
+            s.clocks.table({0, 25175});
         s.monitor({{makeLimits(), c.timings}});
         ModeRec &m = s.addMode("640x480", 640, 480);
         log.clear();
@@ -774,7 +744,7 @@ TEST_F(TimingTest, ProgrammableBoardWithoutAUsableTop)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.top);
         Screen s;
-        s.programmable(0, c.top);
+        s.clocks.programmable(0, c.top);
         ModeRec &m = s.only(vga640x480());
         log.clear();
         EXPECT_EQ(s.setup(), 0);
@@ -788,7 +758,7 @@ TEST_F(TimingTest, ProgrammableBoardWithoutAUsableTop)
 TEST_F(TimingTest, BoardWithoutClockInformation)
 {
     Screen s;
-    s.noClocks();
+    s.clocks.none();
     s.only(vga640x480());
     EXPECT_EQ(s.setup(), 0);
     EXPECT_EQ(s.rec.maxPixelClock, 0);
@@ -809,7 +779,7 @@ TEST_F(TimingTest, ClockTableWithoutItsArray)
 TEST_F(TimingTest, EmptyModeRing)
 {
     Screen s;
-    s.programmable(25000, 48000);
+    s.clocks.programmable(25000, 48000);
     s.monitor({{makeLimits(), {vga640x480()}}});
     s.rec.desktopWidth = 1024;
     s.rec.desktopHeight = 768;
@@ -990,7 +960,7 @@ TEST_F(TimingTest, ModeStatusAgreesWithTheSetUp)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Screen s;
-        s.table({25175, 65000, 75000}); // ceiling 79500
+        s.clocks.table({25175, 65000, 75000}); // ceiling 79500
         s.rec.flags = c.flags;
         s.rec.maxHorTotal = c.maxHorTotal;
         s.rec.maxVerTotal = c.maxVerTotal;
@@ -1010,7 +980,7 @@ TEST_F(TimingTest, ModeStatusAgreesWithTheSetUp)
 TEST_F(TimingTest, ModeStatusTakesThePerByteFlags)
 {
     Screen s;
-    s.programmable(25000, 135000);
+    s.clocks.programmable(25000, 135000);
     s.rec.bitsPerPixel = 16;
     s.rec.maxHorTotal = 2048;
     s.only(makeTiming({1024, 768, 65000, 1048, 1184, 1344, 771, 777, 806}));
