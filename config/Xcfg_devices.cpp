@@ -7,37 +7,12 @@
 #include "../host/host.h"
 #include "config_private.h"
 #include "Xcfg_keys.h"
+#include "xcfg_pair.h"
 
 using xcfg::getWord;
 namespace keys = xcfg::keys;
 
 namespace {
-
-// Reads one number the way "%ld" does: blanks, a sign, decimal digits.
-// Returns false when there is not a single digit.
-bool readNumber(const char *&s, long *out)
-{
-    const char *start = s;
-    char *end = nullptr;
-    long v = std::strtol(start, &end, 10);
-    if (end == start)
-        return false;
-    *out = v; // out of range: strtol's clamped value, as scanf leaves it
-    s = end;
-    return true;
-}
-
-// "%ld%*[xX]%ld": how many of the two numbers could be read.
-int readPair(const char *s, long *first, long *second)
-{
-    if (!readNumber(s, first))
-        return 0;
-    if (*s != 'x' && *s != 'X')
-        return 1;
-    while (*s == 'x' || *s == 'X')
-        ++s;
-    return readNumber(s, second) ? 2 : 1;
-}
 
 // Takes over a new copy of text for an owned string field. The earlier value
 // is released only when it is the reader's own from an earlier section or
@@ -119,11 +94,11 @@ void xcfgGetPair(VESAContext *section, const char *key, const char *def, long *f
 {
     int line = 0;
     const char *value = vesaGetStringAt(section, key, def, &line);
-    if (value && readPair(value, first, second) == 2)
+    if (value && xcfg::readPair(value, first, second) == 2)
         return;
     if (value)
         vesaLineErrorF(section, line, "two numbers joined by x expected (%s %s)\n", key, value);
-    if (readPair(def, first, second) != 2)
+    if (xcfg::readPair(def, first, second) != 2)
         *first = *second = 0;
 }
 

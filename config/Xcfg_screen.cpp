@@ -9,6 +9,7 @@
 #include "config_private.h"
 #include "Xcfg_keys.h"
 #include "vdif.h"
+#include "xcfg_pair.h"
 #include "xqa.h"
 
 namespace {
@@ -93,8 +94,8 @@ ModeRec *readModes(VESAStringList &list)
             continue;
         char *text = list.take(i);
         mode->name = text;
-        int width = 0, height = 0;
-        std::sscanf(text, "%d%*[xX]%d", &width, &height);
+        long width = 0, height = 0; // what "%d%*[xX]%d" would leave: the low bits
+        xcfg::readPair(text, &width, &height);
         mode->width = static_cast<uint16_t>(width);
         mode->height = static_cast<uint16_t>(height);
         if (!first) {

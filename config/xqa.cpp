@@ -2,13 +2,13 @@
 // facts and clocks, and one [VISUAL] section per pixel format.
 #include "xqa.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "../host/host.h"
 #include "config_private.h"
 #include "Xcfg_words.h"
 #include "vesa.h"
+#include "xcfg_pair.h"
 
 namespace {
 
@@ -72,8 +72,13 @@ int readSizes(VESAContext *visual, const char *name, XQASize **sizes)
         *sizes = static_cast<XQASize *>(Xcalloc(n * sizeof(XQASize)));
         if (!*sizes)
             n = 0;
-        for (int i = 0; i < n; ++i)
-            std::sscanf(list.words[i], "%hd%*[xX]%hd", &(*sizes)[i].width, &(*sizes)[i].height);
+        for (int i = 0; i < n; ++i) {
+            // The low 16 bits of each number, as "%hd%*[xX]%hd" stores them.
+            long width = 0, height = 0;
+            xcfg::readPair(list.words[i], &width, &height);
+            (*sizes)[i].width = static_cast<int16_t>(width);
+            (*sizes)[i].height = static_cast<int16_t>(height);
+        }
     }
     return n;
 }
