@@ -12,8 +12,9 @@ them (its terminfo's kcud1 and kcuu1, ESC O B and ESC O A in keypad mode):
   Enter                    the start screen
   Enter                    the first-run text, while /etc/Qorvel.ini is missing
   Down*4 Up*4              single moves in the main menu's form (measured)
-  Down*8 Enter             to Mouse Type, opening its list
-  Down*3 Up*3              single moves in the Mouse Type list (measured)
+  Down*8 Enter             to Mouse Type, opening its list at the bundled
+                           PS/2, the list's fifth entry of six
+  Up*3 Down*3              single moves in the Mouse Type list (measured)
 
 The same 13 entries (each label with its value, as the main menu showed
 them) go to `dialog --menu` under the same terminal, and Down*4 Up*4 there
@@ -276,7 +277,7 @@ def main():
     lead = ["Enter", "Enter"] if first_run() else ["Enter"]
     menu_moves = ["Down"] * 4 + ["Up"] * 4
     to_mouse = ["Down"] * 8 + ["Enter"]
-    list_moves = ["Down"] * 3 + ["Up"] * 3
+    list_moves = ["Up"] * 3 + ["Down"] * 3
     keys = lead + menu_moves + to_mouse + list_moves
 
     shots = headless_frames(lumenix, args.home, keys)
@@ -297,6 +298,11 @@ def main():
 
         menu = moves(len(lead), len(menu_moves))
         mouse = moves(len(lead) + len(menu_moves) + len(to_mouse), len(list_moves))
+        # A key that moves nothing (the cursor at a list's end) would count
+        # as a move of no bytes and pull the mean down.
+        if any(m[1] == 0 for m in menu + mouse):
+            sys.exit("measure: a measured key changed nothing on the screen; the key script no "
+                     "longer fits the menu or the list")
         if dialog is None:
             dialog = dialog_run(menu_entries(shots[len(lead)]), info, menu_moves)
         mode = "colour" if colour else "monochrome"
