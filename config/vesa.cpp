@@ -1,5 +1,6 @@
 // Sectioned description-file reader: one loaded text shared by contexts,
-// a tokenizer over it, section search, statement lookup and typed getters.
+// a tokenizer over it, section search, statement lookup (with what lookups
+// learn of a body, kept with the text) and typed getters.
 #include "vesa.h"
 
 #include "../host/host.h"
@@ -83,10 +84,64 @@ void vreport(const char *file, int line, const char *format, va_list args)
     ++VESAErrors;
 }
 
+// One token of the text as it lies there: nothing is copied until a caller
+// keeps it. A word's bytes are still in the case they were written in.
+enum : unsigned char { kNoToken = 0, kWordToken, kQuotedToken, kSignToken };
+
+struct Span {
+    const char *start;
+    size_t length; // bytes in the text; the token keeps kTokenMax of them
+    unsigned char kind;
+};
+
+// A statement of a body as a lookup finds it: its key, its value, and the
+// line a report about the value names.
+struct Statement {
+    Span key;
+    Span value;
+    int valueLine;
+};
+
+// What lookups know of one body of a loaded text. A body is read by
+// stepping over its statements from the place a lookup starts; the second
+// lookup from the same place reads all of them once and keeps them, so
+// that the lookups after it find their keys among the kept statements
+// instead of stepping over the text again (a timing's 25 keys read its
+// body once, not 25 times over). Only a plain body is kept: every
+// statement in it "key = value ;" as a lookup reads one, up to the body's
+// end, and nothing in it to report. A lookup then finds there what
+// stepping would find, and stepping would report nothing; any other body
+// is read by stepping, every time, with its reports.
+struct BodyMemo {
+    const char *lastFrom; // where the last lookup started, and its line
+    int lastLine;
+    const char *from; // where the kept statements start (null: nowhere)
+    int fromLine;
+    bool plain;       // whether the body from there is plain and kept
+    const char *end;  // right after its last statement, and the line there
+    int endLine;
+    Statement *statements; // Xalloc'd, the file's own
+    int count;
+    int capacity;
+};
+
+// The most statements a kept body holds; a longer one is read by stepping.
+constexpr int kBodyMemoMax = 4096;
+
+// A loaded file and what lookups learnt of it, allocated and released as
+// one block, so that what was learnt goes with the text.
+struct LoadedFile {
+    VESAFile file; // first: every VESAFile the reader makes is a LoadedFile
+    BodyMemo memo;
+};
+
+BodyMemo &memoOf(VESAFile *file) { return reinterpret_cast<LoadedFile *>(file)->memo; }
+
 void releaseFile(VESAFile *file)
 {
     if (!file || --file->refCount > 0)
         return;
+    Xfree(memoOf(file).statements);
     Xfree(file->text);
     Xfree(file->name);
     Xfree(file);
@@ -119,27 +174,6 @@ int copyPlace(VESAContext *target, const VESAContext *parent)
     return 1;
 }
 
-// One token of the text as it lies there: nothing is copied until a caller
-// keeps it. A word's bytes are still in the case they were written in.
-enum : unsigned char { kNoToken = 0, kWordToken, kQuotedToken, kSignToken };
-
-struct Span {
-    const char *start;
-    size_t length; // bytes in the text; the token keeps kTokenMax of them
-    unsigned char kind;
-};
-
-[[gnu::cold, gnu::noinline]] void reportIllegal(const VESAContext *context, int line,
-                                                unsigned char c)
-{
-    vesaLineErrorF(context, line, "illegal character %d\n", c);
-}
-
-[[gnu::cold, gnu::noinline]] void reportTooLong(const VESAContext *context, int line)
-{
-    vesaLineErrorF(context, line, "token too long, cut to %d characters\n", kTokenMax);
-}
-
 // The text a scan runs over. Every loop stops at the NUL that follows the
 // text, so none but the line-end case tests for the end; 16 bytes may be
 // looked at at once from any place up to safe, since the loaded block holds
@@ -148,12 +182,31 @@ struct Text {
     const VESAContext *context; // for reports
     const char *end;
     const char *safe;
+    // Set for a scan that must not report: what it would report only sets
+    // *quiet.
+    bool *quiet = nullptr;
 };
 
 Text textOf(const VESAContext *context)
 {
     const char *const end = context->file->end;
     return {context, end, end - 6};
+}
+
+[[gnu::cold, gnu::noinline]] void reportIllegal(const Text &text, int line, unsigned char c)
+{
+    if (text.quiet)
+        *text.quiet = true;
+    else
+        vesaLineErrorF(text.context, line, "illegal character %d\n", c);
+}
+
+[[gnu::cold, gnu::noinline]] void reportTooLong(const Text &text, int line)
+{
+    if (text.quiet)
+        *text.quiet = true;
+    else
+        vesaLineErrorF(text.context, line, "token too long, cut to %d characters\n", kTokenMax);
 }
 
 unsigned char byteAt(const char *p) { return static_cast<unsigned char>(*p); }
@@ -235,7 +288,7 @@ unsigned char byteAt(const char *p) { return static_cast<unsigned char>(*p); }
     p = wordEnd(text, p);
     const size_t length = static_cast<size_t>(p - start);
     if (length > kTokenMax) [[unlikely]]
-        reportTooLong(text.context, line);
+        reportTooLong(text, line);
     return {start, length, kWordToken};
 }
 
@@ -292,7 +345,7 @@ unsigned char byteAt(const char *p) { return static_cast<unsigned char>(*p); }
             p = q < text.end ? q + 1 : text.end;
             const size_t length = static_cast<size_t>(q - start);
             if (length > kTokenMax) [[unlikely]]
-                reportTooLong(text.context, line);
+                reportTooLong(text, line);
             return {start, length, kQuotedToken};
         }
         case kSlash:
@@ -304,7 +357,7 @@ unsigned char byteAt(const char *p) { return static_cast<unsigned char>(*p); }
             return wordToken(text, p, line);
         default:
             ++p;
-            reportIllegal(text.context, line, c);
+            reportIllegal(text, line, c);
             return {p, 0, kNoToken};
         }
     }
@@ -449,6 +502,69 @@ bool lowerOrWide8(uint64_t w) { return ((w & kTops8) | lowerLetters8(w)) != 0; }
     return *p == ';' ? p + 1 : nullptr;
 }
 
+// Reads the statements of the body at p, line, as a lookup steps over
+// them, without a report, into memo. True when the body is plain and all
+// its statements are kept; otherwise memo keeps none, and says so for p.
+bool learnBody(BodyMemo &memo, Text text, const char *p, int line)
+{
+    memo.from = p;
+    memo.fromLine = line;
+    memo.plain = false;
+    memo.count = 0;
+    bool troubled = false;
+    text.quiet = &troubled;
+    const char *end = p;
+    int endLine = line;
+    for (;;) {
+        const Span k = scan(text, p, line);
+        if (troubled)
+            return false;
+        if (endsBody(k))
+            break;
+        const Span eq = scan(text, p, line);
+        const Span v = scan(text, p, line);
+        const int valueLine = line;
+        const Span rest = scan(text, p, line);
+        // What a lookup takes for "=", a value and the ";" that keeps the
+        // next statement in step.
+        if (troubled || eq.kind == kNoToken || !equals(eq, "=", 1) || endsBody(v) ||
+            !equals(rest, ";", 1))
+            return false;
+        if (memo.count == memo.capacity) {
+            if (memo.capacity == kBodyMemoMax)
+                return false;
+            const int grown = memo.capacity ? memo.capacity * 2 : 32;
+            void *block = Xrealloc(memo.statements, static_cast<unsigned long>(grown) * sizeof(Statement));
+            if (!block)
+                return false;
+            memo.statements = static_cast<Statement *>(block);
+            memo.capacity = grown;
+        }
+        memo.statements[memo.count++] = {k, v, valueLine};
+        end = p;
+        endLine = line;
+    }
+    memo.end = end;
+    memo.endLine = endLine;
+    memo.plain = true;
+    return true;
+}
+
+// The first kept statement whose key is key, as stepping would find it.
+const Statement *keptStatement(const BodyMemo &memo, const char *key, size_t keyLength)
+{
+    for (int i = 0; i < memo.count; ++i)
+        if (equals(memo.statements[i].key, key, keyLength))
+            return &memo.statements[i];
+    return nullptr;
+}
+
+// Whether memo keeps the plain body at p, line.
+bool keeps(const BodyMemo &memo, const char *p, int line)
+{
+    return memo.plain && memo.from == p && memo.fromLine == line;
+}
+
 // Looks key up from the context's position, which it leaves as it was. The
 // value is left in the token buffer; *valueLine receives the line it stands
 // on.
@@ -464,6 +580,22 @@ bool lowerOrWide8(uint64_t w) { return ((w & kTops8) | lowerLetters8(w)) != 0; }
     const char *p = context->position;
     int line = context->line;
     const size_t keyLength = std::strlen(key);
+
+    // A second lookup from the same place learns the body there.
+    BodyMemo &memo = memoOf(context->file);
+    const bool learnt = memo.from == p && memo.fromLine == line;
+    if (!learnt && memo.lastFrom == p && memo.lastLine == line)
+        learnBody(memo, text, p, line);
+    memo.lastFrom = p;
+    memo.lastLine = line;
+    if (keeps(memo, p, line)) {
+        const Statement *found = keptStatement(memo, key, keyLength);
+        if (!found)
+            return nullptr;
+        *valueLine = found->valueLine;
+        return copyToken(found->value, context->token);
+    }
+
     bool outOfStep = false;
     for (;;) {
         const Span k = scan(text, p, line);
@@ -722,9 +854,10 @@ namespace {
 // allocated, when memory runs out.
 VESAContext *newRoot(const char *name, size_t size)
 {
-    VESAFile *file = static_cast<VESAFile *>(Xcalloc(sizeof(VESAFile)));
-    if (!file)
+    auto *loaded = static_cast<LoadedFile *>(Xcalloc(sizeof(LoadedFile)));
+    if (!loaded)
         return nullptr;
+    VESAFile *file = &loaded->file;
     file->refCount = 1;
     file->text = static_cast<char *>(Xalloc(static_cast<unsigned long>(size) + 10));
     file->name = xcfgStrdup(name);
@@ -885,6 +1018,15 @@ VESAContext *VESASection(VESAContext *parent, VESAContext **reuse, const char *n
     const Text text = textOf(work);
     const char *p = work->position;
     int line = work->line;
+    // No token of a kept body starts with "[", so none is a header or can
+    // be a header's name: a search for one goes on from the body's end.
+    if (wanted[0] == '[') {
+        const BodyMemo &memo = memoOf(work->file);
+        if (keeps(memo, p, line)) {
+            p = memo.end;
+            line = memo.endLine;
+        }
+    }
     for (;;) {
         const Span t = scan(text, p, line);
         if (t.kind == kNoToken)

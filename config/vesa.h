@@ -14,6 +14,9 @@ enum {
     VESA_MAX_DEPTH = 16     /* section names in a context's path */
 };
 
+/* A loaded file is made and released by the reader alone (VESAOpen,
+ * VESAOpenText, the last VESADestroy), which keeps what lookups learn of
+ * its text in the same block: never make or copy one elsewhere. */
 typedef struct VESAFile {
     int refCount;   /* contexts sharing the file */
     int length;     /* bytes in the file */

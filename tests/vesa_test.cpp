@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -765,6 +766,103 @@ TEST_F(VesaTest, LookupOverAStatementOutOfStepIsReported)
 }
 
 // ---------------------------------------------------------------- getters
+
+// Lookups from one place learn the body there, and section searches from
+// it step over what they learnt. Every later lookup and search must read
+// as the first lookup from that place in a freshly loaded text reads: the
+// same value, line and reports, whatever the body holds and in whatever
+// order keys are asked for.
+TEST_F(VesaTest, LaterLookupsReadAsAFirstLookupDoes)
+{
+    std::string many;
+    for (int i = 0; i < 5000; ++i) // more statements than a body keeps
+        many += "  K" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    const std::string bodies[] = {
+        "  A = 1;\n  B = \"two\";\n  C =\n 3;\n  D = x/y;\n  \"Q K\" = 4;\n  = = 5;\n"
+        "  E \"=\" 6 \";\"\n  F = \"quoted\nline\";\n  G = 7;\n",
+        "  A = 1; // B = 0;\n  B = 2;\n",
+        "  A = 1\n  B = 2;\n  C = 3;\n",
+        "  A = -1;\n  B = 2;\n  C = 3;\n",
+        "  A = " + std::string(1100, 'w') + ";\n  B = 2;\n",
+        "  A = 1;\n  B = 2\x01;\n  C = 3;\n",
+        "  A = 1;\n  B = 2\n[T]\n  C = 3;\n",
+        "  A 1 ;\n  B = 2;\n",
+        "  A = [X];\n  B = 2;\n",
+        "",
+        many,
+    };
+    const std::vector<std::string> keys = {"A", "B", "C", "D", "E", "F", "G", "Q K", "=", ";",
+                                           "K0", "K4999", "ABSENT"};
+    struct Reading {
+        std::string value, log;
+        int line = 0, errors = 0;
+        bool found = false;
+        bool operator==(const Reading &) const = default;
+    };
+    const auto read = [](VESAContext *c, const std::string &key) {
+        Reading r;
+        lumenix::LogCapture log;
+        VESAErrors = 0;
+        const char *v = vesaGetStringAt(c, key.c_str(), nullptr, &r.line);
+        r.found = v != nullptr;
+        r.value = v ? v : "";
+        r.log = log.text();
+        r.errors = VESAErrors;
+        return r;
+    };
+    struct Place {
+        bool found = false;
+        std::ptrdiff_t offset = 0;
+        int line = 0;
+        std::string log;
+        bool operator==(const Place &) const = default;
+    };
+    const auto search = [](VESAContext *section, const char *header) {
+        Place at;
+        lumenix::LogCapture log;
+        Context found(VESASection(section, nullptr, header));
+        at.log = log.text();
+        if (found) {
+            at.found = true;
+            at.offset = found->position - found->file->text;
+            at.line = found->line;
+        }
+        return at;
+    };
+    const std::vector<std::string> backwards(keys.rbegin(), keys.rend());
+    for (const std::string &body : bodies) {
+        SCOPED_TRACE(testing::PrintToString(body.substr(0, 40)));
+        const std::string text = "[S]\n" + body + "[NEXT]\n  A = 9;\n[S]\n  A = 2;\n";
+        const auto fresh = [&] {
+            Context root = open(text);
+            return Context(root ? VESASection(root.get(), nullptr, "[S]") : nullptr);
+        };
+        std::map<std::string, Reading> first;
+        for (const std::string &key : keys) {
+            Context section = fresh();
+            ASSERT_TRUE(section);
+            first[key] = read(section.get(), key);
+        }
+        std::map<std::string, Place> searched;
+        for (const char *header : {"[NEXT]", "[S]", "[NOWHERE]"}) {
+            Context section = fresh();
+            ASSERT_TRUE(section);
+            searched[header] = search(section.get(), header);
+        }
+
+        Context section = fresh();
+        ASSERT_TRUE(section);
+        for (const auto *order : {&keys, &backwards, &keys})
+            for (const std::string &key : *order) {
+                SCOPED_TRACE(key);
+                EXPECT_EQ(read(section.get(), key), first[key]);
+            }
+        for (const char *header : {"[NEXT]", "[S]", "[NOWHERE]"}) {
+            SCOPED_TRACE(header);
+            EXPECT_EQ(search(section.get(), header), searched[header]);
+        }
+    }
+}
 
 TEST_F(VesaTest, Integers)
 {
