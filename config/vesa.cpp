@@ -503,9 +503,9 @@ bool lowerOrWide8(uint64_t w) { return ((w & kTops8) | lowerLetters8(w)) != 0; }
 }
 
 // Reads the statements of the body at p, line, as a lookup steps over
-// them, without a report, into memo. True when the body is plain and all
-// its statements are kept; otherwise memo keeps none, and says so for p.
-bool learnBody(BodyMemo &memo, Text text, const char *p, int line)
+// them, without a report, into memo: all of them when the body is plain;
+// otherwise memo keeps none, and says so for p.
+void learnBody(BodyMemo &memo, Text text, const char *p, int line)
 {
     memo.from = p;
     memo.fromLine = line;
@@ -518,7 +518,7 @@ bool learnBody(BodyMemo &memo, Text text, const char *p, int line)
     for (;;) {
         const Span k = scan(text, p, line);
         if (troubled)
-            return false;
+            return;
         if (endsBody(k))
             break;
         const Span eq = scan(text, p, line);
@@ -529,14 +529,15 @@ bool learnBody(BodyMemo &memo, Text text, const char *p, int line)
         // next statement in step.
         if (troubled || eq.kind == kNoToken || !equals(eq, "=", 1) || endsBody(v) ||
             !equals(rest, ";", 1))
-            return false;
+            return;
         if (memo.count == memo.capacity) {
             if (memo.capacity == kBodyMemoMax)
-                return false;
+                return;
             const int grown = memo.capacity ? memo.capacity * 2 : 32;
-            void *block = Xrealloc(memo.statements, static_cast<unsigned long>(grown) * sizeof(Statement));
+            void *block =
+                Xrealloc(memo.statements, static_cast<unsigned long>(grown) * sizeof(Statement));
             if (!block)
-                return false;
+                return;
             memo.statements = static_cast<Statement *>(block);
             memo.capacity = grown;
         }
@@ -547,7 +548,6 @@ bool learnBody(BodyMemo &memo, Text text, const char *p, int line)
     memo.end = end;
     memo.endLine = endLine;
     memo.plain = true;
-    return true;
 }
 
 // The first kept statement whose key is key, as stepping would find it.
@@ -583,8 +583,8 @@ bool keeps(const BodyMemo &memo, const char *p, int line)
 
     // A second lookup from the same place learns the body there.
     BodyMemo &memo = memoOf(context->file);
-    const bool learnt = memo.from == p && memo.fromLine == line;
-    if (!learnt && memo.lastFrom == p && memo.lastLine == line)
+    const bool tried = memo.from == p && memo.fromLine == line;
+    if (!tried && memo.lastFrom == p && memo.lastLine == line)
         learnBody(memo, text, p, line);
     memo.lastFrom = p;
     memo.lastLine = line;
