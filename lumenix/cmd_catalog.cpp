@@ -4,7 +4,6 @@
 // home without loading a single description. The names are the ones the
 // tool's catalogs give, and the files are read by the rules the tool reads
 // them by.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "../setup/sboard_name.h"
 #include "commands.h"
 #include "config_api.h"
+#include "description_tree.h"
 #include "input.h"
 #include "services.h"
 
@@ -31,11 +30,6 @@ struct Entry {
     std::string path; // "vendor/file", relative to the description directory
     std::string name;
 };
-
-struct DirCloser {
-    void operator()(DIR *d) const { closedir(d); }
-};
-using Dir = std::unique_ptr<DIR, DirCloser>;
 
 // One catalog: where its descriptions lie and how one is named.
 struct Catalog {
@@ -76,12 +70,6 @@ constexpr Catalog kCatalogs[] = {
     {"monitors", "Xmonitors", "monitors", sname::isMonitorFile, monitorName},
 };
 
-bool isRegularFile(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Every description of the catalog under home, as the setup tool's scan
 // finds it: vendor directories not beginning with ".", regular files with
 // the description suffix, sorted as the tool sorts them. What cannot be
@@ -91,57 +79,38 @@ bool scan(const ConfigApi &api, const Catalog &catalog, const std::string &home,
           std::vector<Entry> &entries, int &problems)
 {
     const std::string directory = home + "/" + catalog.directory;
-    Dir top(opendir(directory.c_str()));
-    if (!top) {
+    std::vector<DescriptionFile> files;
+    if (!descriptionFiles(directory, catalog.isDescription, files)) {
         std::fprintf(stderr, "lumenix: catalog: cannot read %s: %s\n", printable(directory).c_str(),
                      std::strerror(errno));
         ++problems;
         return false;
     }
-    std::vector<std::string> vendors;
-    while (const dirent *d = readdir(top.get()))
-        if (d->d_name[0] != '.')
-            vendors.emplace_back(d->d_name);
-    std::sort(vendors.begin(), vendors.end());
-    for (const std::string &vendor : vendors) {
-        Dir dir(opendir((directory + "/" + vendor).c_str()));
-        if (!dir)
-            continue; // not a directory, as the tool's scan skips it
-        std::vector<std::string> files;
-        while (const dirent *d = readdir(dir.get()))
-            if (catalog.isDescription(d->d_name))
-                files.emplace_back(d->d_name);
-        std::sort(files.begin(), files.end());
-        for (const std::string &file : files) {
-            const std::string path = vendor + "/" + file;
-            const std::string full = directory + "/" + path;
-            if (!isRegularFile(full))
-                continue; // a FIFO or a device: the tool never opens one
-            // Loading a monitor resets the reader's error count, so the
-            // reports are counted as the log lines they make.
-            const unsigned long reports = logLineCount();
-            std::string name;
-            if (!catalog.name(api, full.c_str(), name)) {
-                std::fprintf(stderr, "lumenix: catalog: %s: not a usable description, left out\n",
-                             printable(full).c_str());
-                ++problems;
-                continue;
-            }
-            if (logLineCount() != reports) {
-                std::fprintf(stderr, "lumenix: catalog: %s: listed, but read with problems (above)\n",
-                             printable(full).c_str());
-                ++problems;
-            }
-            if (!sname::indexable(path, name)) {
-                std::fprintf(stderr,
-                             "lumenix: catalog: %s: left out: its path holds a blank or control "
-                             "character, or its index line would be longer than %zu characters\n",
-                             printable(full).c_str(), sname::kIndexLineMax);
-                ++problems;
-                continue;
-            }
-            entries.push_back({path, name});
+    for (const DescriptionFile &f : files) {
+        // Loading a monitor resets the reader's error count, so the
+        // reports are counted as the log lines they make.
+        const unsigned long reports = logLineCount();
+        std::string name;
+        if (!catalog.name(api, f.full.c_str(), name)) {
+            std::fprintf(stderr, "lumenix: catalog: %s: not a usable description, left out\n",
+                         printable(f.full).c_str());
+            ++problems;
+            continue;
         }
+        if (logLineCount() != reports) {
+            std::fprintf(stderr, "lumenix: catalog: %s: listed, but read with problems (above)\n",
+                         printable(f.full).c_str());
+            ++problems;
+        }
+        if (!sname::indexable(f.path, name)) {
+            std::fprintf(stderr,
+                         "lumenix: catalog: %s: left out: its path holds a blank or control "
+                         "character, or its index line would be longer than %zu characters\n",
+                         printable(f.full).c_str(), sname::kIndexLineMax);
+            ++problems;
+            continue;
+        }
+        entries.push_back({f.path, name});
     }
     // Byte-wise by name, as the tool sorts; equal names by path, so the
     // file is the same from run to run.

@@ -18,6 +18,7 @@
 #include "../config/vdif_walk.h"
 #include "../config/xcfg_file.h"
 #include "../setup/sboard_name.h"
+#include "description_tree.h"
 #include "edid_import.h"
 #include "services.h"
 
@@ -132,12 +133,6 @@ bool exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-bool isRegularFile(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A sysfs number file ("0x8086\n"); false when it cannot be read or holds
@@ -322,29 +317,22 @@ int matchRank(const Device &device, std::string_view id)
 std::vector<BoardIds> boardIds(const ConfigApi &api, const std::string &home)
 {
     std::vector<BoardIds> boards;
-    const std::string directory = home + "/boards";
+    std::vector<DescriptionFile> files;
+    descriptionFiles(home + "/boards", sname::isBoardFile, files);
     const int errors = *api.vesaErrors;
-    for (const std::string &vendor : entries(directory)) {
-        for (const std::string &file : entries(directory + "/" + vendor)) {
-            if (!sname::isBoardFile(file))
-                continue;
-            const std::string path = vendor + "/" + file;
-            const std::string full = directory + "/" + path;
-            if (!isRegularFile(full))
-                continue;
-            VESAContext *root = api.vesaOpen(full.c_str());
-            if (!root)
-                continue;
-            if (VESAContext *adapter = api.vesaSection(root, nullptr, "[ADAPTER_INFO]")) {
-                // The token buffer: copied before the next read.
-                const char *ids = api.vesaGetString(adapter, "PCIIDS", "");
-                BoardIds b{path, words(ids ? ids : "")};
-                if (!b.ids.empty())
-                    boards.push_back(std::move(b));
-                api.vesaDestroy(adapter);
-            }
-            api.vesaDestroy(root);
+    for (const DescriptionFile &f : files) {
+        VESAContext *root = api.vesaOpen(f.full.c_str());
+        if (!root)
+            continue;
+        if (VESAContext *adapter = api.vesaSection(root, nullptr, "[ADAPTER_INFO]")) {
+            // The token buffer: copied before the next read.
+            const char *ids = api.vesaGetString(adapter, "PCIIDS", "");
+            BoardIds b{f.path, words(ids ? ids : "")};
+            if (!b.ids.empty())
+                boards.push_back(std::move(b));
+            api.vesaDestroy(adapter);
         }
+        api.vesaDestroy(root);
     }
     // A faulty board is the catalog's to report, not the matcher's.
     *api.vesaErrors = errors;
@@ -408,47 +396,44 @@ MonitorLibrary::MonitorLibrary(const ConfigApi &api, std::string home, std::stri
         }
     }
     std::sort(indexed.begin(), indexed.end());
+    std::vector<DescriptionFile> files;
+    descriptionFiles(directory, sname::isMonitorFile, files);
     const int errors = *api_.vesaErrors;
-    for (const std::string &vendor : entries(directory)) {
-        for (const std::string &file : entries(directory + "/" + vendor)) {
-            if (!sname::isMonitorFile(file))
-                continue;
-            const std::string path = vendor + "/" + file;
-            const std::string full = directory + "/" + path;
-            if (!isRegularFile(full))
-                continue;
-            if (vendor == "detected")
-                files_.push_back(file);
-            const auto listed = std::lower_bound(indexed.begin(), indexed.end(),
-                                                 std::make_pair(path, std::string()));
-            const bool inIndex = listed != indexed.end() && listed->first == path;
-            std::vector<uint8_t> bytes;
-            std::string text;
-            if (readTreeFile(full, xcfg::file::Kind::Description, kDescriptionMax, bytes))
-                text.assign(bytes.begin(), bytes.end());
-            // Makers of the descriptions made from EDIDs, by PNP id.
-            const std::string_view head = std::string_view(text).substr(0, 1024);
-            const size_t pnp = head.find("PNP id ");
-            if (head.substr(0, head.find('\n')).find(kEdidMark) != std::string_view::npos &&
-                pnp != std::string_view::npos && pnp + 10 <= head.size())
-                makers_.emplace_back(std::string(head.substr(pnp + 7, 3)),
-                                     quotedValue(text, "MANUFACTURER"));
-            if (inIndex && vendor != "detected") {
-                names_.push_back(listed->second);
-                continue;
-            }
-            VDIFHeader *image = api_.vdifQuery(full.c_str());
-            if (!image)
-                continue; // the catalog leaves it out too
-            Detected d;
-            imageNames(image, d.maker, d.model);
-            Xfree(image);
-            names_.push_back(sname::monitorName(d.maker.c_str(), d.model.c_str()));
-            if (vendor == "detected") {
-                d.path = path;
-                d.text = std::move(text);
-                detected_.push_back(std::move(d));
-            }
+    for (const DescriptionFile &f : files) {
+        const std::string &vendor = f.vendor;
+        const std::string &path = f.path;
+        const std::string &full = f.full;
+        if (vendor == "detected")
+            files_.push_back(f.file);
+        const auto listed = std::lower_bound(indexed.begin(), indexed.end(),
+                                             std::make_pair(path, std::string()));
+        const bool inIndex = listed != indexed.end() && listed->first == path;
+        std::vector<uint8_t> bytes;
+        std::string text;
+        if (readTreeFile(full, xcfg::file::Kind::Description, kDescriptionMax, bytes))
+            text.assign(bytes.begin(), bytes.end());
+        // Makers of the descriptions made from EDIDs, by PNP id.
+        const std::string_view head = std::string_view(text).substr(0, 1024);
+        const size_t pnp = head.find("PNP id ");
+        if (head.substr(0, head.find('\n')).find(kEdidMark) != std::string_view::npos &&
+            pnp != std::string_view::npos && pnp + 10 <= head.size())
+            makers_.emplace_back(std::string(head.substr(pnp + 7, 3)),
+                                 quotedValue(text, "MANUFACTURER"));
+        if (inIndex && vendor != "detected") {
+            names_.push_back(listed->second);
+            continue;
+        }
+        VDIFHeader *image = api_.vdifQuery(full.c_str());
+        if (!image)
+            continue; // the catalog leaves it out too
+        Detected d;
+        imageNames(image, d.maker, d.model);
+        Xfree(image);
+        names_.push_back(sname::monitorName(d.maker.c_str(), d.model.c_str()));
+        if (vendor == "detected") {
+            d.path = path;
+            d.text = std::move(text);
+            detected_.push_back(std::move(d));
         }
     }
     *api_.vesaErrors = errors;
